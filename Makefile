@@ -1,0 +1,33 @@
+# Zwei Befehle für einen frischen Debian-12-Rechner: `make run` und `make test`.
+# Beide installieren zuerst, was fehlt (tools/einrichten.sh), und sind beliebig oft aufrufbar.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PRESET ?= default
+
+.PHONY: all einrichten build run test asan bench screenshot package clean
+
+all: build
+
+einrichten:
+	@bash tools/einrichten.sh
+
+build: einrichten
+	@cmake --preset $(PRESET) >/dev/null
+	@cmake --build --preset $(PRESET) -j $(JOBS)
+
+run: build
+	./build/$(PRESET)/app/ProjectNardel
+
+test: build
+	ctest --preset $(PRESET) -j $(JOBS)
+
+asan:
+	@$(MAKE) --no-print-directory test PRESET=asan
+
+bench: einrichten
+	@bash tools/einrichten.sh --alles
+	@cmake --preset bench >/dev/null
+	@cmake --build --preset bench -j $(JOBS)
+	bash bench/vergleich.sh
+
+clean:
+	rm -rf build

@@ -1,0 +1,216 @@
+// primzahltest: der Primzahltest-Lauf auf der Kommandozeile, für Skripte und Messungen.
+
+#include "platform/Plattform.h"
+#include "run/PrimzahlLauf.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+namespace {
+
+using namespace PrimzahlLauf;
+
+// Ein Fehler in der Bedienung; what() ist der deutsche Satz für die Standardfehlerausgabe.
+class EBedienung : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+constexpr int statusPrim = 0;
+constexpr int statusNichtPrim = 1;
+constexpr int statusFehler = 2;
+constexpr int statusAbgebrochen = 130;
+
+TSteuerung* laufendeSteuerung = nullptr;
+
+extern "C" void BeiStrgC(int) {
+    if (laufendeSteuerung != nullptr) laufendeSteuerung->Stoppe();
+}
+
+std::string Hilfe() {
+    std::string verfahren;
+    for (const std::string& name : VerfahrenNamen()) verfahren += (verfahren.empty() ? "" : ", ") + name;
+    return "Aufruf: primzahltest [OPTIONEN] ZAHL\n"
+           "       primzahltest [OPTIONEN] --exponent E\n"
+           "\n"
+           "Prüft, ob eine lange ganze Zahl eine Primzahl ist: listet die Zahl in Gruppen zu neun Ziffern,\n"
+           "ihre ganzzahlige Wurzel und, wenn sie keine Primzahl ist, den kleinsten Teiler und seinen\n"
+           "Kofaktor; danach das Urteil und die Rechenzeit.\n"
+           "\n"
+           "  ZAHL                die Dezimalzahl, genau so, wie sie dasteht (nur Ziffern 0 bis 9)\n"
+           "  -e, --exponent E    statt ZAHL die Zahl 2^E - 1 prüfen, E von 1 bis 999\n"
+           "  --verfahren NAME    das Verfahren der Probedivision: " + verfahren + "\n"
+           "                      (voreingestellt: " + VerfahrenNamen().front() + ")\n"
+           "  --threads N         Zahl der Threads (voreingestellt: alle Kerne)\n"
+           "  -h, --help          diese Hilfe zeigen\n"
+           "  --version           die Version zeigen\n"
+           "  --                  alles Weitere ist die ZAHL, auch wenn sie mit - beginnt\n"
+           "\n"
+           "Rückgabewert: 0 Primzahl, 1 keine Primzahl, 2 falsche Eingabe oder Bedienung, 130 abgebrochen.\n";
+}
+
+int LeseGanzzahl(std::string_view text, int kleinste, int groesste, const std::string& fehler) {
+    if (text.empty() || text.size() > 9) throw EBedienung(fehler);
+    int wert = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') throw EBedienung(fehler);
+        wert = wert * 10 + (c - '0');
+    }
+    if (wert < kleinste || wert > groesste) throw EBedienung(fehler);
+    return wert;
+}
+
+struct TOptionen {
+    TEingaben eingaben;
+    std::string verfahren;
+    unsigned threads = 0;
+    bool hilfe = false;
+    bool version = false;
+};
+
+TOptionen LeseOptionen(int argc, char** argv) {
+    TOptionen o;
+    std::optional<std::string> zahl;
+    std::optional<int> exponent;
+    bool nurNochZahl = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const auto wert = [&]() -> std::string_view {
+            if (i + 1 >= argc) throw EBedienung("Die Option " + std::string(arg) + " braucht einen Wert.");
+            return argv[++i];
+        };
+        if (!nurNochZahl && (arg == "-h" || arg == "--help")) {
+            o.hilfe = true;
+        } else if (!nurNochZahl && arg == "--version") {
+            o.version = true;
+        } else if (!nurNochZahl && (arg == "-e" || arg == "--exponent")) {
+            exponent = LeseGanzzahl(wert(), 1, 999, "Der Exponent muss eine ganze Zahl von 1 bis 999 sein.");
+        } else if (!nurNochZahl && arg == "--verfahren") {
+            o.verfahren = wert();
+        } else if (!nurNochZahl && arg == "--threads") {
+            o.threads = static_cast<unsigned>(
+                LeseGanzzahl(wert(), 1, 4096, "Die Zahl der Threads muss eine ganze Zahl von 1 bis 4096 sein."));
+        } else if (!nurNochZahl && arg == "--") {
+            nurNochZahl = true;
+        } else if (!nurNochZahl && arg.size() > 2 && arg.substr(0, 2) == "--") {
+            throw EBedienung("Unbekannte Option " + Plattform::GueltigesUtf8(arg) +
+                             " (primzahltest --help zeigt die Optionen).");
+        } else {
+            if (zahl) throw EBedienung("Bitte nur eine Zahl angeben.");
+            zahl = std::string(arg);
+        }
+    }
+    if (o.hilfe || o.version) return o;
+    if (zahl && exponent) throw EBedienung("Bitte entweder eine Zahl oder --exponent angeben, nicht beides.");
+    if (!zahl && !exponent) throw EBedienung("Keine Zahl angegeben (primzahltest --help zeigt den Aufruf).");
+    if (exponent) {
+        o.eingaben.modus = 1;
+        o.eingaben.exponent = *exponent;
+    } else {
+        o.eingaben.modus = 0;
+        o.eingaben.zahlText = *zahl;
+    }
+    return o;
+}
+
+// Eine Fortschrittszeile auf dem Terminal, einige Male je Sekunde erneuert.
+class TFortschrittsZeile {
+public:
+    void Zeige(const TFortschritt& f) {
+        const std::int64_t jetzt = Plattform::MonotoneMillisekunden();
+        if (beginn < 0) beginn = jetzt;
+        if (jetzt - zuletzt < 250) return;
+        zuletzt = jetzt;
+        std::string zeile;
+        if (f.phase == TFortschritt::TPhase::Wurzel) {
+            zeile = "Wurzel wird berechnet …";
+        } else {
+            const long double anteil = f.wurzel > 0 ? f.teiler / f.wurzel : 0;
+            char puffer[160];
+            const double vergangen = static_cast<double>(jetzt - beginn) / 1000.0;
+            const double rest = anteil > 0 ? vergangen * static_cast<double>((1 - anteil) / anteil) : 0;
+            std::snprintf(puffer, sizeof puffer, "Teiler %.0Lf erreicht, %.1f %% bis zur Wurzel, noch etwa %.0f s",
+                          f.teiler, static_cast<double>(anteil * 100), rest);
+            zeile = puffer;
+        }
+        std::fprintf(stderr, "\r%s\033[K", zeile.c_str());
+        std::fflush(stderr);
+        sichtbar = true;
+    }
+    void Loesche() {
+        if (sichtbar) std::fprintf(stderr, "\r\033[K");
+        sichtbar = false;
+    }
+
+private:
+    std::int64_t beginn = -1;
+    std::int64_t zuletzt = 0;
+    bool sichtbar = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        const TOptionen optionen = LeseOptionen(argc, argv);
+        if (optionen.hilfe) {
+            std::cout << Hilfe();
+            return 0;
+        }
+        if (optionen.version) {
+            std::cout << "primzahltest (Primzahltest für lange Zahlen) 1.0.0\n";
+            return 0;
+        }
+        std::unique_ptr<TVerfahren> verfahren = optionen.verfahren.empty()
+                                                    ? ErzeugeStandardVerfahren(optionen.threads)
+                                                    : ErzeugeVerfahren(optionen.verfahren, optionen.threads);
+        if (!verfahren) {
+            throw EBedienung("Unbekanntes Verfahren " + Plattform::GueltigesUtf8(optionen.verfahren) +
+                             " (primzahltest --help nennt die Verfahren).");
+        }
+
+        TSteuerung steuerung;
+        TFortschrittsZeile zeile;
+        if (isatty(STDERR_FILENO)) {
+            steuerung.fortschritt = [&](const TFortschritt& f) { zeile.Zeige(f); };
+        }
+        steuerung.hinweis = [&](const std::string& text) {
+            zeile.Loesche();
+            std::fprintf(stderr, "%s\n", text.c_str());
+        };
+        laufendeSteuerung = &steuerung;
+        std::signal(SIGINT, BeiStrgC);
+
+        TLaufErgebnis ergebnis;
+        try {
+            FuehreLaufAus(optionen.eingaben, *verfahren, steuerung, ergebnis);
+        } catch (const EAbbruch&) {
+            zeile.Loesche();
+            std::fprintf(stderr, "Abgebrochen.\n");
+            return statusAbgebrochen;
+        }
+        zeile.Loesche();
+        std::string ausgabe;
+        for (const std::string& z : ergebnis.zeilen) {
+            ausgabe += z;
+            ausgabe += '\n';
+        }
+        ausgabe += ergebnis.urteil + "\n" + ergebnis.rechenzeit + "\n";
+        std::fwrite(ausgabe.data(), 1, ausgabe.size(), stdout);
+        std::fflush(stdout);
+        return ergebnis.prim ? statusPrim : statusNichtPrim;
+    } catch (const Plattform::EConvertError& fehler) {
+        std::fprintf(stderr, "%s\n", Plattform::FehlerkastenText(fehler.what()).c_str());
+        return statusFehler;
+    } catch (const EBedienung& fehler) {
+        std::fprintf(stderr, "%s\n", fehler.what());
+        return statusFehler;
+    }
+}

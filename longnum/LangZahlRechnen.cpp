@@ -1,0 +1,376 @@
+#include "longnum/LangZahlRechnen.h"
+
+#include "platform/Plattform.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstddef>
+
+namespace LangZahlRechnen {
+
+namespace {
+
+using Extended = long double;
+
+constexpr Extended basis = 1000000000.0L; // 10^9
+constexpr Extended groesste = 999999999.0L;
+
+// Länge eines Feldes; ein leeres Feld (ohne Element 0) zählt wie eines der Länge 1.
+std::size_t Laenge(const TFeld& x) { return std::max<std::size_t>(x.size(), 1); }
+
+// Gruppe i, außerhalb des Feldes 0 (das Verbreitern mit Nullgruppen).
+Extended Gruppe(const TFeld& x, std::size_t i) { return i < x.size() ? x[i] : 0.0L; }
+
+// Setzt die Länge, ohne Element 0 anzutasten; ein leeres Feld bekommt Element 0 = 0.
+void SetzeLaenge(TFeld& x, std::size_t laenge) { x.resize(std::max<std::size_t>(laenge, 1)); }
+
+} // namespace
+
+void KardinalZuFeld(TFeld& Ergebnis, std::uint32_t a) {
+    SetzeLaenge(Ergebnis, 1);
+    do {
+        Ergebnis.push_back(static_cast<Extended>(a % 1000000000u));
+        a /= 1000000000u;
+    } while (a != 0);
+}
+
+void TextZuFeld(std::string_view Text, TFeld& Ergebnis) {
+    // Jedes Zeichen geht durch die Umwandlung der Plattform, von rechts nach links. Ziffern gelingen
+    // immer; also scheitert die Umwandlung genau am am weitesten rechts stehenden Nicht-Ziffer-Zeichen.
+    // Das wird vorab gesucht, damit bei einem Fehler keine halbe Zahl entsteht.
+    std::size_t fehlerStart = Text.size();
+    std::size_t fehlerLaenge = 0; // 0: ungültiges Byte, das als U+FFFD gemeldet wird
+    std::size_t n = 0;            // Zeichen, nicht Bytes
+    for (std::size_t pos = 0; pos < Text.size(); ++n) {
+        const unsigned char b = static_cast<unsigned char>(Text[pos]);
+        if (b >= '0' && b <= '9') {
+            ++pos;
+            continue;
+        }
+        fehlerStart = pos;
+        fehlerLaenge = Plattform::Utf8ZeichenLaenge(Text, pos);
+        pos += fehlerLaenge == 0 ? 1 : fehlerLaenge;
+    }
+    if (fehlerStart < Text.size()) {
+        Plattform::ZeichenZuZahl(fehlerLaenge == 0 ? std::string_view("\xEF\xBF\xBD")
+                                                   : Text.substr(fehlerStart, fehlerLaenge));
+        assert(false && "ZeichenZuZahl wirft für jedes Nicht-Ziffer-Zeichen");
+    }
+
+    // Ab hier ist jedes Zeichen eine Ziffer und ein Byte.
+    TFeld zahl(1, 0.0L);
+    zahl.reserve(n / 9 + 2);
+    const auto ziffer = [&](std::size_t position) { // Position von 1 an, von links gezählt
+        return Plattform::ZeichenZuZahl(Text.substr(position - 1, 1));
+    };
+    for (std::size_t j = 1; j <= n / 9; ++j) {
+        std::int32_t gruppe = 0;
+        std::int32_t w = 1;
+        for (std::size_t k = 1; k <= 9; ++k) {
+            gruppe += w * ziffer(n + 10 - k - 9 * j); // w·d < 10^9 passt in 32 Bit
+            w *= 10;
+        }
+        zahl.push_back(static_cast<Extended>(gruppe));
+    }
+    if (n % 9 != 0) {
+        std::int32_t gruppe = 0;
+        std::int32_t w = 1;
+        for (std::size_t k = 1; k <= n % 9; ++k) {
+            gruppe += w * ziffer(n + 10 - k - 9 * (n / 9 + 1));
+            w *= 10;
+        }
+        zahl.push_back(static_cast<Extended>(gruppe));
+    }
+    Ergebnis = std::move(zahl);
+}
+
+void FeldAusgeben(std::vector<std::string>& Zeilen, const TFeld& Zahl) {
+    if (Zahl.empty()) {
+        Zeilen.push_back(Plattform::Format10_0f(0.0L));
+        return;
+    }
+    const std::size_t oben = Zahl.size() - 1;
+    Zeilen.push_back(Plattform::Format10_0f(Zahl[oben]));
+    static const std::string nullen = "00000000000000000000";
+    for (std::size_t i = oben; i-- > 1;) {
+        const std::string ziffern = nullen + Plattform::GanzzahlText(Zahl[i]);
+        Zeilen.push_back(Plattform::Format10s(std::string_view(ziffern).substr(ziffern.size() - 9)));
+    }
+}
+
+bool Kleiner(const TFeld& a, const TFeld& b) {
+    if (b.size() > a.size()) return true;
+    if (b.size() < a.size()) return false;
+    if (a.empty()) return false;
+    std::size_t i = a.size() - 1;
+    while (i > 1 && a[i] == b[i]) --i;
+    return b[i] > a[i];
+}
+
+void Addiere(TFeld& Summe, const TFeld& a, const TFeld& b) {
+    // Stelle i des Ergebnisses wird erst geschrieben, nachdem Stelle i beider Operanden gelesen ist;
+    // so darf Summe a oder b sein, ohne Kopie.
+    const std::size_t la = a.size();
+    const std::size_t lb = b.size();
+    const std::size_t n = std::max(Laenge(a), Laenge(b)) - 1;
+    SetzeLaenge(Summe, n + 1);
+    Extended uebertrag = 0.0L;
+    for (std::size_t i = 1; i <= n; ++i) {
+        // t ≤ 2·999.999.999 + 1 < 2^64: exakt
+        const Extended t = (i < la ? a[i] : 0.0L) + (i < lb ? b[i] : 0.0L) + uebertrag;
+        if (t >= basis) {
+            Summe[i] = t - basis;
+            uebertrag = 1.0L;
+        } else {
+            Summe[i] = t;
+            uebertrag = 0.0L;
+        }
+    }
+    if (uebertrag == 1.0L) Summe.push_back(1.0L);
+}
+
+void Subtrahiere(TFeld& Differenz, const TFeld& a, const TFeld& b) {
+    if (Kleiner(a, b)) {
+        Differenz.assign({-1.0L, -1.0L});
+        return;
+    }
+    const std::size_t la = a.size();
+    const std::size_t lb = b.size();
+    const std::size_t n = Laenge(a) - 1;
+    SetzeLaenge(Differenz, n + 1);
+    Extended borger = 0.0L;
+    for (std::size_t i = 1; i <= n; ++i) {
+        const Extended t = (i < la ? a[i] : 0.0L) - (i < lb ? b[i] : 0.0L) - borger;
+        if (t < 0.0L) {
+            Differenz[i] = t + basis;
+            borger = 1.0L;
+        } else {
+            Differenz[i] = t;
+            borger = 0.0L;
+        }
+    }
+    if (n == 0) return;
+    std::size_t oben = n;
+    while (Differenz[oben] == 0.0L && oben > 1) --oben;
+    Differenz.resize(oben + 1);
+}
+
+void Multipliziere(TFeld& Produkt, const TFeld& a, const TFeld& b) {
+    // Das Ergebnis wird beim Rechnen mehrfach gelesen und geschrieben: Operanden, die das Ergebnis
+    // selbst sind, werden vorher kopiert.
+    const TFeld kopieA = (&Produkt == &a) ? a : TFeld{};
+    const TFeld kopieB = (&Produkt == &b) ? b : TFeld{};
+    const TFeld& x = (&Produkt == &a) ? kopieA : a;
+    const TFeld& y = (&Produkt == &b) ? kopieB : b;
+    const std::size_t la = Laenge(x);
+    const std::size_t lb = Laenge(y);
+
+    SetzeLaenge(Produkt, la + lb - 1);
+    std::fill(Produkt.begin() + 1, Produkt.end(), 0.0L);
+    for (std::size_t j = 1; j <= lb - 1; ++j) {
+        Extended uebertrag = 0.0L;
+        for (std::size_t i = 1; i <= la - 1; ++i) {
+            // t < 999.999.999² + 2·10^9 < 10^18 + 2·10^9 < 2^64: exakt, und t/10^9 abgeschnitten ist
+            // der ganzzahlige Quotient (Abstand zur nächsten ganzen Zahl ≥ 10^-9 ≫ Rundungsfehler).
+            const Extended t = Gruppe(x, i) * Gruppe(y, j) + Produkt[i + j - 1] + uebertrag;
+            uebertrag = std::trunc(t / basis);
+            Produkt[i + j - 1] = t - uebertrag * basis;
+        }
+        Produkt[la - 1 + j] = uebertrag;
+    }
+    std::size_t k = Produkt.size();
+    while (k > 1 && Produkt[k - 1] == 0.0L) --k;
+    Produkt.resize(k);
+}
+
+namespace {
+
+// Division durch eine Gruppe v ≠ 0. Dieselben Werte wie die allgemeine Langdivision mit n = 1: dort
+// ist V[2] = 0, der Test der zweiten Schätzung greift nie, jedes Fenster U[j] < v, also ist die erste
+// Schätzung exakt und nie eine Korrektur nötig. Es bleibt der Quotient ⌊(r·10^9 + g) / v⌋ je Gruppe,
+// alles ganze Zahlen unter 2^64 und damit dieselben Extended-Werte. Schreibt nur in die Ergebnisse:
+// ohne Speicheranforderung, wenn sie Platz haben.
+void DividiereDurchGruppe(TFeld& Quotient, TFeld& Rest, const TFeld& a, Extended v) {
+    const std::size_t m = a.size() - 1;
+    // Führende Nullgruppen des Dividenden ergeben Quotientengruppen 0, die am Ende wegfallen.
+    std::size_t oben = m;
+    while (oben > 1 && a[oben] == 0.0L) --oben;
+    Extended r = 0.0L;
+    if (&Quotient == &a) {
+        for (std::size_t i = oben; i >= 1; --i) {
+            const Extended x = r * basis + Quotient[i]; // < v·10^9 ≤ 10^18: exakt
+            const Extended q = std::trunc(x / v);
+            r = x - q * v;
+            Quotient[i] = q;
+        }
+    } else {
+        SetzeLaenge(Quotient, oben + 1);
+        for (std::size_t i = oben; i >= 1; --i) {
+            const Extended x = r * basis + a[i];
+            const Extended q = std::trunc(x / v);
+            r = x - q * v;
+            Quotient[i] = q;
+        }
+    }
+    std::size_t k = oben;
+    while (k > 1 && Quotient[k] == 0.0L) --k;
+    Quotient.resize(k + 1);
+    SetzeLaenge(Rest, 2);
+    Rest[1] = r;
+}
+
+// Der führende Teil eines Divisors mit führenden Nullgruppen (nur über Text erreichbar): ohne sie
+// stünde im Nenner der ersten Schätzung eine 0. Ein Divisor in Normalform bleibt, wie er ist.
+TFeld OhneFuehrendeNullen(const TFeld& b) {
+    std::size_t oben = Laenge(b) - 1;
+    while (oben > 1 && b[oben] == 0.0L) --oben;
+    TFeld ergebnis(oben + 1, 0.0L);
+    for (std::size_t i = 1; i <= oben; ++i) ergebnis[i] = b[i];
+    if (!b.empty()) ergebnis[0] = b[0];
+    return ergebnis;
+}
+
+} // namespace
+
+void Dividiere(TFeld& Quotient, TFeld& Rest, const TFeld& a, const TFeld& b) {
+    const std::size_t la = Laenge(a);
+    std::size_t lb = Laenge(b);
+    if (lb > 2 && b[lb - 1] == 0.0L) {
+        const TFeld divisor = OhneFuehrendeNullen(b);
+        Dividiere(Quotient, Rest, a, divisor);
+        return;
+    }
+    if (lb == 1) { // ein Divisor ohne Gruppen ist die Null
+        Dividiere(Quotient, Rest, a, TFeld{0.0L, 0.0L});
+        return;
+    }
+
+    // 1. Abkürzung: beide um eine Nullgruppe verbreitert verglichen, also nach Länge zuerst.
+    //    Ein Dividend mit führenden Nullgruppen ist länger und nimmt sie nicht.
+    if (la < lb || (la == lb && [&] {
+            std::size_t i = la - 1;
+            while (i > 1 && Gruppe(a, i) == Gruppe(b, i)) --i;
+            return Gruppe(b, i) > Gruppe(a, i);
+        }())) {
+        const TFeld dividend = a.empty() ? TFeld{0.0L} : a;
+        KardinalZuFeld(Quotient, 0);
+        Rest = dividend;
+        return;
+    }
+
+    const std::size_t m = la - 1; // Gruppen des Dividenden
+    const std::size_t n = lb - 1; // Gruppen des Divisors, m ≥ n ≥ 1
+    if (n == 1 && b[1] != 0.0L) {
+        const Extended v = b[1];
+        DividiereDurchGruppe(Quotient, Rest, a, v);
+        return;
+    }
+
+    // 2. Arbeitsfelder, die höchste Gruppe zuerst.
+    std::vector<Extended> U(m + 2, 0.0L);
+    std::vector<Extended> V(n + 2, 0.0L);
+    std::vector<Extended> T(n + 2, 0.0L);
+    std::vector<Extended> Q(m - n + 1, 0.0L);
+    for (std::size_t i = 1; i <= m; ++i) U[i] = a[m - i + 1];
+    for (std::size_t i = 1; i <= n; ++i) V[i] = b[n - i + 1];
+
+    // 3. Eine Quotientengruppe je Schritt, auf dem Fenster U[j] … U[j + n].
+    for (std::size_t j = 0; j <= m - n; ++j) {
+        const Extended oben2 = U[j] * basis + U[j + 1]; // < 10^18 + 10^9: exakt
+        Extended qDach;
+        if (U[j] == V[1]) {
+            qDach = groesste;
+        } else {
+            // U[j] < V[1], also Quotient < 10^9; abgeschnitten exakt (Abstand ≥ 1/V[1] > 10^-9)
+            qDach = std::trunc(oben2 / V[1]);
+        }
+        // rDach ≥ 0 und < 2·10^18 + 10^9 < 2^64: exakt
+        const Extended rDach = (oben2 - qDach * V[1]) * basis + U[j + 2];
+        if (rDach < V[2] * qDach) {
+            // Zweite Schätzung ⌊X / Y⌋ ganzzahlig: X reicht bis etwa 10^27. Der Test greift nur mit
+            // V[2] > 0, also Y > 0, und nur, wenn ⌊X / Y⌋ < qDach ≤ 999.999.999 ist.
+            __extension__ typedef unsigned __int128 u128;
+            const u128 X = (static_cast<u128>(static_cast<std::uint64_t>(U[j])) * 1000000000u +
+                            static_cast<std::uint64_t>(U[j + 1])) *
+                               1000000000u +
+                           static_cast<std::uint64_t>(U[j + 2]);
+            const u128 Y = static_cast<u128>(static_cast<std::uint64_t>(V[1])) * 1000000000u +
+                           static_cast<std::uint64_t>(V[2]);
+            qDach = static_cast<Extended>(static_cast<std::uint64_t>(X / Y));
+        }
+        // 3.3 T = qDach · V
+        Extended uebertrag = 0.0L;
+        for (std::size_t i = n; i >= 1; --i) {
+            const Extended t = V[i] * qDach + uebertrag; // < 10^18: exakt
+            uebertrag = std::trunc(t / basis);
+            T[i] = t - uebertrag * basis;
+        }
+        T[0] = uebertrag;
+        // 3.4 Fenster minus T
+        Extended borger = 0.0L;
+        for (std::size_t i = j + n + 1; i-- > j;) {
+            const Extended t = U[i] - T[i - j] - borger;
+            if (t < 0.0L) {
+                U[i] = t + basis;
+                borger = 1.0L;
+            } else {
+                U[i] = t;
+                borger = 0.0L;
+            }
+        }
+        Q[j] = qDach;
+        // 3.6 Eine Korrektur: qDach war um eins zu groß, V zurückaddieren; der letzte Übertrag entfällt.
+        if (borger == 1.0L) {
+            Q[j] = Q[j] - 1.0L;
+            Extended c = 0.0L;
+            for (std::size_t i = j + n + 1; i-- > j;) {
+                const Extended t = U[i] + V[i - j] + c;
+                c = std::trunc(t / basis);
+                U[i] = t - c * basis;
+            }
+        }
+    }
+
+    // 4. Quotient ohne führende Nullgruppen, mindestens eine Gruppe.
+    std::size_t k = 0;
+    while (Q[k] == 0.0L && k < m - n) ++k;
+    SetzeLaenge(Quotient, m - n - k + 2);
+    for (std::size_t i = 1; i <= m - n - k + 1; ++i) Quotient[i] = Q[m - n + 1 - i];
+
+    // 5. Rest in U[m − n + 1] … U[m], ebenso.
+    k = m - n + 1;
+    while (U[k] == 0.0L && k < m) ++k;
+    SetzeLaenge(Rest, m - k + 2);
+    for (std::size_t i = 1; i <= m - k + 1; ++i) Rest[i] = U[m + 1 - i];
+}
+
+void Wurzel(TFeld& w, const TFeld& x) { Wurzel(w, x, {}); }
+
+void Wurzel(TFeld& w, const TFeld& x, const std::function<void()>& proSchritt) {
+    const TFeld zahl = x;
+    TFeld zwei;
+    KardinalZuFeld(zwei, 2);
+    TFeld naeherung;
+    TFeld rest;
+    Dividiere(naeherung, rest, zahl, zwei);
+    TFeld y;
+    TFeld d;
+    bool fertig;
+    do {
+        if (proSchritt) proSchritt();
+        Dividiere(y, rest, zahl, naeherung);
+        Addiere(y, y, naeherung);
+        Dividiere(y, rest, y, zwei);
+        if (Kleiner(y, naeherung)) {
+            Subtrahiere(d, naeherung, y);
+        } else {
+            Subtrahiere(d, y, naeherung);
+        }
+        fertig = Kleiner(d, zwei);
+        naeherung = y;
+    } while (!fertig);
+    w = y;
+}
+
+} // namespace LangZahlRechnen

@@ -1,0 +1,130 @@
+#include "platform/Plattform.h"
+
+#include <chrono>
+#include <cmath>
+#include <ctime>
+
+namespace Plattform {
+
+namespace {
+constexpr std::string_view ersatzzeichen = "\xEF\xBF\xBD";
+}
+
+std::size_t Utf8ZeichenLaenge(std::string_view text, std::size_t pos) {
+    const auto b0 = static_cast<unsigned char>(text[pos]);
+    if (b0 < 0x80) return 1;
+    std::size_t laenge;
+    std::uint32_t kleinster;
+    std::uint32_t wert;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        laenge = 2, kleinster = 0x80, wert = b0 & 0x1Fu;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        laenge = 3, kleinster = 0x800, wert = b0 & 0x0Fu;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        laenge = 4, kleinster = 0x10000, wert = b0 & 0x07u;
+    } else {
+        return 0;
+    }
+    if (text.size() - pos < laenge) return 0;
+    for (std::size_t i = 1; i < laenge; ++i) {
+        const auto b = static_cast<unsigned char>(text[pos + i]);
+        if ((b & 0xC0u) != 0x80u) return 0;
+        wert = (wert << 6) | (b & 0x3Fu);
+    }
+    // Überlange Formen, Ersatzzeichen der UTF-16-Paare und Werte über U+10FFFF sind kein UTF-8.
+    if (wert < kleinster || (wert >= 0xD800 && wert <= 0xDFFF) || wert > 0x10FFFF) return 0;
+    return laenge;
+}
+
+std::string GueltigesUtf8(std::string_view text) {
+    std::string ergebnis;
+    ergebnis.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t laenge = Utf8ZeichenLaenge(text, pos);
+        if (laenge == 0) {
+            ergebnis += ersatzzeichen;
+            ++pos;
+        } else {
+            ergebnis.append(text.substr(pos, laenge));
+            pos += laenge;
+        }
+    }
+    return ergebnis;
+}
+
+int ZeichenZuZahl(std::string_view text) {
+    if (text.size() == 1 && text[0] >= '0' && text[0] <= '9') return text[0] - '0';
+    throw EConvertError("'" + GueltigesUtf8(text) + "' ist kein gültiger Integerwert");
+}
+
+std::string GanzzahlText(long double wert) {
+    // Die Werte sind ganze Zahlen weit unter 2^64; ohne printf bleibt das Gebietsschema draußen.
+    const bool negativ = wert < 0;
+    long double betrag = negativ ? -wert : wert;
+    betrag = std::nearbyint(betrag);
+    char puffer[48];
+    char* ende = puffer + sizeof puffer;
+    char* p = ende;
+    if (betrag < 18446744073709551616.0L) {
+        auto u = static_cast<std::uint64_t>(betrag);
+        do {
+            *--p = static_cast<char>('0' + u % 10);
+            u /= 10;
+        } while (u != 0);
+    } else {
+        // Nicht erreichbar für Gruppen; dennoch ganz ausgeben statt abzuschneiden.
+        while (betrag >= 1.0L && p > puffer + 1) {
+            const long double rest = std::fmod(betrag, 10.0L);
+            *--p = static_cast<char>('0' + static_cast<int>(rest));
+            betrag = std::floor(betrag / 10.0L);
+        }
+    }
+    if (negativ) *--p = '-';
+    return std::string(p, ende);
+}
+
+std::string Format10s(std::string_view text) {
+    if (text.size() >= 10) return std::string(text);
+    std::string ergebnis(10 - text.size(), ' ');
+    ergebnis += text;
+    return ergebnis;
+}
+
+std::string Format10_0f(long double wert) { return Format10s(GanzzahlText(wert)); }
+
+std::string SekundenText(std::int64_t millisekunden) {
+    const bool negativ = millisekunden < 0;
+    const std::uint64_t betrag =
+        negativ ? std::uint64_t(0) - static_cast<std::uint64_t>(millisekunden) : static_cast<std::uint64_t>(millisekunden);
+    const std::uint64_t hundertstel = (betrag + 5) / 10; // Hälften von der Null weg
+    std::string nachkomma = std::to_string(hundertstel % 100);
+    if (nachkomma.size() < 2) nachkomma.insert(0, 1, '0');
+    return (negativ && hundertstel != 0 ? "-" : "") + std::to_string(hundertstel / 100) + "." + nachkomma;
+}
+
+TUhrzeit LeseUhrzeit() {
+    const auto jetzt = std::chrono::system_clock::now();
+    const std::time_t sekunden = std::chrono::system_clock::to_time_t(jetzt);
+    std::tm ortszeit{};
+    localtime_r(&sekunden, &ortszeit);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(jetzt.time_since_epoch()).count() % 1000;
+    return TUhrzeit{ortszeit.tm_hour, ortszeit.tm_min, ortszeit.tm_sec, static_cast<int>(ms < 0 ? ms + 1000 : ms)};
+}
+
+std::int64_t MonotoneMillisekunden() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace Plattform
+
+namespace Plattform {
+
+std::string FehlerkastenText(std::string_view meldung) {
+    std::string text(meldung);
+    // Das letzte Byte eines Mehrbyte-Zeichens ist ≥ 0x80, wie das Zeichen selbst nach "." kommt.
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.')) text += '.';
+    return text;
+}
+
+} // namespace Plattform

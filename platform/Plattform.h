@@ -1,0 +1,67 @@
+#pragma once
+// Die Laufzeit-Dienste, auf die sich die Rechnung verlässt: Umwandlung eines Zeichens in eine
+// Ganzzahl, Zahlenformate und Uhr. Ohne Qt; die Fensterdienste stehen in PlattformQt.h.
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace Plattform {
+
+/// Umwandlungsfehler; what() ist der Text des Systems in UTF-8, etwa "'a' ist kein gültiger Integerwert".
+class EConvertError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Wandelt einen Text aus genau einem Zeichen in eine Ganzzahl: "0" … "9" ergeben 0 … 9.
+/// Jeder andere Text (auch der leere, andere Ziffernschriften, ungültiges UTF-8) wirft EConvertError
+/// mit "'%s' ist kein gültiger Integerwert"; ungültige Bytes erscheinen dort als U+FFFD.
+int ZeichenZuZahl(std::string_view text);
+
+/// Länge des UTF-8-Zeichens, das bei text[pos] beginnt (1 bis 4), oder 0, wenn dort kein gültiges
+/// Zeichen beginnt (das Byte zählt dann als ein Zeichen U+FFFD). Voraussetzung: pos < text.size().
+std::size_t Utf8ZeichenLaenge(std::string_view text, std::size_t pos);
+
+/// Macht aus beliebigen Bytes gültiges UTF-8: jedes ungültige Byte wird U+FFFD.
+std::string GueltigesUtf8(std::string_view text);
+
+/// "%10.0f": ganze Zahl in Festkomma ohne Nachkommastellen, rechtsbündig in 10 Zeichen.
+/// Unabhängig vom Gebietsschema.
+std::string Format10_0f(long double wert);
+
+/// "%10s": Text rechtsbündig in 10 Zeichen (längere Texte bleiben ganz).
+std::string Format10s(std::string_view text);
+
+/// Der Text einer ganzen Zahl in Dezimalziffern, mit "-" davor, wenn sie negativ ist.
+std::string GanzzahlText(long double wert);
+
+/// Festkomma mit zwei Nachkommastellen aus ganzen Millisekunden, Hälften von der Null weg gerundet,
+/// Punkt als Dezimaltrenner, mindestens eine Ziffer vor dem Punkt: 125 ergibt "0.13".
+std::string SekundenText(std::int64_t millisekunden);
+
+/// Uhrzeit des Tages (Ortszeit).
+struct TUhrzeit {
+    int stunde = 0;
+    int minute = 0;
+    int sekunde = 0;
+    int millisekunde = 0;
+};
+
+/// Liest die Ortszeit.
+TUhrzeit LeseUhrzeit();
+
+/// Monotone Uhr in Millisekunden, unabhängig von Zeitumstellung und Mitternacht.
+std::int64_t MonotoneMillisekunden();
+
+} // namespace Plattform
+
+namespace Plattform {
+
+/// Der Text des Fehlerkastens zu einer Fehlermeldung: ein Punkt wird angehängt, wenn das letzte Zeichen
+/// in der Zeichenordnung nach "." kommt ("'a' ist kein gültiger Integerwert" wird so zum Satz).
+std::string FehlerkastenText(std::string_view meldung);
+
+} // namespace Plattform
