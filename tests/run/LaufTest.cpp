@@ -75,7 +75,14 @@ INSTANTIATE_TEST_SUITE_P(
               false},
         TFall{"die getippte 1 ebenso", 0, 13, "000000000001",
               {"         0", " 000000001", "", "Wurzel=", "         1"}, false},
-        TFall{"e = 2: 3 ist prim (W = 2 < 3)", 1, 2, "", {"         3", "", "Wurzel=", "         2"}, true}));
+        TFall{"e = 2: 3 ist prim (W = 2 < 3)", 1, 2, "", {"         3", "", "Wurzel=", "         2"}, true}),
+    [](const ::testing::TestParamInfo<TFall>& info) {
+        std::string name = "Fall" + std::to_string(info.index) + "_";
+        for (const char c : std::string(info.param.warum)) {
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) name += c;
+        }
+        return name;
+    });
 
 TEST(Lauf, UmwandlungsfehlerLaesstDieZeilenLeer) {
     struct TText {
