@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,62 @@ TEST(Lauf, TageszeitLiegtImTag) {
     const long double t = Tageszeit();
     EXPECT_GE(t, 0.0L);
     EXPECT_LT(t, 86400.0L);
+}
+
+} // namespace
+
+namespace {
+
+// Ein Lauf, den die Rückmeldung selbst anhält, sobald die Bedingung gilt.
+struct TAngehalten {
+    bool abbruch = false;
+    PrimzahlLauf::TLaufErgebnis ergebnis;
+    std::vector<PrimzahlLauf::TFortschritt> meldungen;
+};
+
+TAngehalten HalteAn(const std::string& text, int meldungenBisStop) {
+    using namespace PrimzahlLauf;
+    TReferenz referenz;
+    TSteuerung steuerung;
+    TAngehalten a;
+    steuerung.fortschritt = [&](const TFortschritt& f) {
+        a.meldungen.push_back(f);
+        if (static_cast<int>(a.meldungen.size()) >= meldungenBisStop) steuerung.Stoppe();
+    };
+    try {
+        FuehreLaufAus(TEingaben{0, 13, text}, referenz, steuerung, a.ergebnis);
+    } catch (const EAbbruch&) {
+        a.abbruch = true;
+    }
+    return a;
+}
+
+TEST(Lauf, StopInDerProbedivisionBehaeltDieAuflistung) {
+    // 10^18 + 9 ist prim; ohne Stop liefe die wörtliche Schleife eine Minute.
+    const TAngehalten a = HalteAn("1000000000000000009", 3);
+    ASSERT_TRUE(a.abbruch);
+    EXPECT_FALSE(a.ergebnis.fertig);
+    EXPECT_EQ(a.ergebnis.zeilen,
+              (Zeilen{"         1", " 000000000", " 000000009", "", "Wurzel=", "         1", " 000000000"}));
+    ASSERT_EQ(a.meldungen.size(), 3u);
+    EXPECT_EQ(a.meldungen[0].phase, PrimzahlLauf::TFortschritt::TPhase::Wurzel);
+    for (std::size_t i = 1; i < a.meldungen.size(); ++i) {
+        EXPECT_EQ(a.meldungen[i].phase, PrimzahlLauf::TFortschritt::TPhase::Probedivision);
+        EXPECT_EQ(a.meldungen[i].wurzel, 1000000000.0L);
+        EXPECT_GT(a.meldungen[i].teiler, 3.0L);
+        EXPECT_LE(a.meldungen[i].teiler, a.meldungen[i].wurzel);
+    }
+    EXPECT_GT(a.meldungen[2].teiler, a.meldungen[1].teiler);
+}
+
+TEST(Lauf, StopWaehrendDerWurzel) {
+    // Die Wurzel einer Zahl mit 20.000 Ziffern braucht viele tausend Newton-Schritte.
+    const std::string text = "7" + std::string(19999, '1');
+    const auto beginn = std::chrono::steady_clock::now();
+    const TAngehalten a = HalteAn(text, 1); // die erste Meldung kündigt die Wurzel an
+    EXPECT_TRUE(a.abbruch);
+    EXPECT_LT(std::chrono::steady_clock::now() - beginn, std::chrono::seconds(5));
+    EXPECT_EQ(a.ergebnis.zeilen.size(), 20000u / 9 + 1) << "nur die Auflistung von N";
 }
 
 } // namespace
