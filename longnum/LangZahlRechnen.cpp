@@ -233,16 +233,21 @@ TFeld OhneFuehrendeNullen(const TFeld& b) {
 
 } // namespace
 
-void Dividiere(TFeld& Quotient, TFeld& Rest, const TFeld& a, const TFeld& b) {
+namespace {
+
+// Die Langdivision; haken (wenn gesetzt) wird nach jeder Quotientengruppe aufgerufen und darf werfen,
+// damit eine lange Division (Wurzel einer Zahl mit 100.000 Ziffern) anhalten kann.
+void DividiereMitHaken(TFeld& Quotient, TFeld& Rest, const TFeld& a, const TFeld& b,
+                       const std::function<void()>* haken) {
     const std::size_t la = Laenge(a);
     std::size_t lb = Laenge(b);
     if (lb > 2 && b[lb - 1] == 0.0L) {
         const TFeld divisor = OhneFuehrendeNullen(b);
-        Dividiere(Quotient, Rest, a, divisor);
+        DividiereMitHaken(Quotient, Rest, a, divisor, haken);
         return;
     }
     if (lb == 1) { // ein Divisor ohne Gruppen ist die Null
-        Dividiere(Quotient, Rest, a, TFeld{0.0L, 0.0L});
+        DividiereMitHaken(Quotient, Rest, a, TFeld{0.0L, 0.0L}, haken);
         return;
     }
 
@@ -330,6 +335,7 @@ void Dividiere(TFeld& Quotient, TFeld& Rest, const TFeld& a, const TFeld& b) {
                 U[i] = t - c * basis;
             }
         }
+        if (haken != nullptr && (j & 63) == 63) (*haken)();
     }
 
     // 4. Quotient ohne führende Nullgruppen, mindestens eine Gruppe.
@@ -345,12 +351,19 @@ void Dividiere(TFeld& Quotient, TFeld& Rest, const TFeld& a, const TFeld& b) {
     for (std::size_t i = 1; i <= m - k + 1; ++i) Rest[i] = U[m + 1 - i];
 }
 
+} // namespace
+
+void Dividiere(TFeld& Quotient, TFeld& Rest, const TFeld& a, const TFeld& b) {
+    DividiereMitHaken(Quotient, Rest, a, b, nullptr);
+}
+
 void Wurzel(TFeld& w, const TFeld& x) { Wurzel(w, x, {}); }
 
 void Wurzel(TFeld& w, const TFeld& x, const std::function<void()>& proSchritt) {
     const TFeld zahl = x;
     TFeld zwei;
     KardinalZuFeld(zwei, 2);
+    const std::function<void()>* haken = proSchritt ? &proSchritt : nullptr;
     TFeld naeherung;
     TFeld rest;
     Dividiere(naeherung, rest, zahl, zwei);
@@ -359,7 +372,7 @@ void Wurzel(TFeld& w, const TFeld& x, const std::function<void()>& proSchritt) {
     bool fertig;
     do {
         if (proSchritt) proSchritt();
-        Dividiere(y, rest, zahl, naeherung);
+        DividiereMitHaken(y, rest, zahl, naeherung, haken);
         Addiere(y, y, naeherung);
         Dividiere(y, rest, y, zwei);
         if (Kleiner(y, naeherung)) {

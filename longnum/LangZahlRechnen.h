@@ -59,8 +59,8 @@ void Dividiere(TFeld& Quotient, TFeld& Rest, const TFeld& a, const TFeld& b);
 /// Ergebnis ist s = ⌊√x⌋ oder s + 1, je nachdem, wo die Iteration endet. w darf x sein.
 void Wurzel(TFeld& w, const TFeld& x);
 
-/// Wie Wurzel, ruft aber vor jedem Iterationsschritt proSchritt() auf; wirft proSchritt, so bricht
-/// die Rechnung ab (w bleibt dann unverändert).
+/// Wie Wurzel, ruft aber vor jedem Iterationsschritt und in langen Divisionen alle 64 Quotientengruppen
+/// proSchritt() auf; wirft proSchritt, so bricht die Rechnung ab (w bleibt dann unverändert).
 void Wurzel(TFeld& w, const TFeld& x, const std::function<void()>& proSchritt);
 
 } // namespace LangZahlRechnen
