@@ -1,0 +1,135 @@
+#pragma once
+// Die Fenstereinheit Sorvanel: das Hauptfenster TKelvaro mit seinen Bedienelementen, der Umschaltung
+// der beiden Eingabearten (DatenClick) und dem Primzahltest-Lauf hinter "Rechne" (RechneClick).
+
+#include "run/PrimzahlLauf.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+class QAction;
+class QButtonGroup;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QStringListModel;
+
+namespace Plattform {
+class TSanduhr;
+}
+
+namespace Sorvanel {
+
+/// Liefert für jeden Lauf ein frisches Verfahren der Probedivision.
+using TVerfahrenFabrik = std::function<std::unique_ptr<PrimzahlLauf::TVerfahren>()>;
+
+/// Das Hauptfenster. Der Lauf arbeitet in einem eigenen Thread; das Fenster zeichnet sich weiter,
+/// zeigt den Fortschritt und lässt sich abbrechen oder schließen. Alle Elemente tragen ihren Namen
+/// als objectName.
+class TKelvaro : public QWidget {
+    Q_OBJECT
+
+public:
+    /// Das Fenster mit dem voreingestellten Verfahren.
+    explicit TKelvaro(QWidget* eltern = nullptr);
+    /// Das Fenster mit einem bestimmten Verfahren (für Tests und Messungen).
+    explicit TKelvaro(TVerfahrenFabrik fabrik, QWidget* eltern = nullptr);
+    /// Hält einen laufenden Lauf an und wartet auf seinen Thread.
+    ~TKelvaro() override;
+
+    /// true, solange ein Lauf arbeitet.
+    bool LaeuftGerade() const { return laufNummer != 0; }
+
+    /// Die Zeilen der Ausgabeliste, wie sie dastehen.
+    QStringList AusgabeZeilen() const;
+
+public slots:
+    /// Der Primzahltest-Lauf mit den Eingaben des Fensters; kehrt sofort zurück, der Lauf arbeitet weiter.
+    void RechneClick();
+    /// Zeigt die Elemente der gewählten Eingabeart.
+    void DatenClick();
+    /// Setzt den Stoppwunsch des laufenden Laufs.
+    void AbbrechenClick();
+    /// Kopiert die gewählten Zeilen der Liste (ohne Wahl alle) als Text, eine je Zeile.
+    void KopiereAusgabe();
+
+signals:
+    /// Nach jedem Lauf, auch nach Abbruch und Fehler, wenn das Fenster wieder bedienbar ist.
+    void LaufBeendet();
+
+protected:
+    void closeEvent(QCloseEvent* ereignis) override;
+    void showEvent(QShowEvent* ereignis) override;
+
+private:
+    void BaueElemente();
+    void SetzeBedienbar(bool bedienbar);
+    void HalteLaufAn();
+    void PasseAussenmassAn();
+
+    // Im Thread des Fensters, über die Ereignisschleife aus dem Lauf-Thread gerufen.
+    void ZeigeFortschritt(unsigned nummer, PrimzahlLauf::TFortschritt fortschritt, std::int64_t zeitpunkt);
+    void ZeigeHinweis(unsigned nummer, const QString& text);
+    void HaengeZeilenAn(unsigned nummer, const QStringList& zeilen);
+    void BeendeLauf(unsigned nummer);
+
+    TVerfahrenFabrik verfahrenFabrik;
+
+    QLabel* labelExpo = nullptr;
+    QSpinBox* spinEditN = nullptr;
+    QListView* ausgabe = nullptr;
+    QStringListModel* ausgabeModell = nullptr;
+    QPushButton* rechne = nullptr;
+    QGroupBox* daten = nullptr;
+    QButtonGroup* datenGruppe = nullptr;
+    QRadioButton* eingebenKnopf = nullptr;
+    QRadioButton* berechnenKnopf = nullptr;
+    QLabel* labelZahl = nullptr;
+    QLineEdit* eingabe = nullptr;
+    QLabel* labelErg = nullptr;
+    QLabel* labelRZ = nullptr;
+    QPushButton* abbrechen = nullptr;
+    QProgressBar* fortschrittsBalken = nullptr;
+    QLabel* fortschrittsText = nullptr;
+    QLabel* hinweis = nullptr;
+    QAction* kopieren = nullptr;
+
+    // Der laufende Lauf: Nummer 0 heißt keiner. Meldungen früherer Läufe werden an der Nummer erkannt.
+    unsigned laufNummer = 0;
+    unsigned letzteNummer = 0;
+    std::thread laufThread;
+    std::unique_ptr<PrimzahlLauf::TSteuerung> steuerung;
+    std::unique_ptr<Plattform::TSanduhr> sanduhr;
+
+    // Das Ergebnis des Lauf-Threads, geschrieben vor seiner letzten Meldung, gelesen nach join().
+    struct TAusgang {
+        QStringList zeilen;
+        PrimzahlLauf::TLaufErgebnis ergebnis;
+        bool abgebrochen = false;
+        std::optional<std::string> fehler;
+    };
+    TAusgang ausgang;
+
+    // Für die geschätzte Restzeit: der erste Fortschritt der Probedivision.
+    std::int64_t schaetzBeginnZeit = -1;
+    long double schaetzBeginnTeiler = 0;
+    bool aussenmassAngepasst = false;
+};
+
+/// Lädt Qts eigene Texte (Standardknöpfe, Kontextmenüs) auf Deutsch, wenn das System sie mitbringt
+/// (Debian qt6-translations-l10n). Braucht das Anwendungsobjekt; gibt zurück, ob sie geladen sind.
+bool LadeDeutscheQtTexte();
+
+} // namespace Sorvanel
