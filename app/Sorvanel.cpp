@@ -470,6 +470,19 @@ void TKelvaro::closeEvent(QCloseEvent* ereignis) {
     QWidget::closeEvent(ereignis);
 }
 
+bool TKelvaro::focusNextPrevChild(bool vorwaerts) {
+    // Die Radiogruppe ist ein Halt der Tab-Reihenfolge: den Fokus nimmt nur der gewählte Eintrag,
+    // zwischen den Einträgen wechseln die Pfeiltasten.
+    if (!QWidget::focusNextPrevChild(vorwaerts)) return false;
+    auto* knopf = qobject_cast<QRadioButton*>(QApplication::focusWidget());
+    if (knopf != nullptr && knopf->parentWidget() == daten && !knopf->isChecked()) {
+        if (QAbstractButton* gewaehlt = datenGruppe->checkedButton()) {
+            gewaehlt->setFocus(vorwaerts ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        }
+    }
+    return true;
+}
+
 void TKelvaro::showEvent(QShowEvent* ereignis) {
     QWidget::showEvent(ereignis);
     if (aussenmassAngepasst) return;

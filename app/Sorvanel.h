@@ -72,6 +72,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* ereignis) override;
     void showEvent(QShowEvent* ereignis) override;
+    bool focusNextPrevChild(bool vorwaerts) override;
 
 private:
     void BaueElemente();
