@@ -8,7 +8,7 @@ pakete=(
     qt6-base-dev qt6-translations-l10n libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libgmp-dev libprimesieve-dev primesieve
-    fonts-liberation2 xvfb xauth
+    fonts-liberation2 xvfb xauth locales
     desktop-file-utils
 )
 if [ "${1:-}" = "--alles" ]; then
