@@ -1,7 +1,9 @@
 #include "run/Verfahren.h"
+#include "run/detail/Woertlich.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 namespace PrimzahlLauf {
 
@@ -19,6 +21,10 @@ long double Naeherung(const TFeld& x) {
 TTeilerErgebnis TReferenz::SucheTeiler(const TFeld& N, const TFeld& W, const TSteuerung& steuerung) {
     TFeld D;
     LangZahlRechnen::KardinalZuFeld(D, 3);
+    return detail::SucheWoertlich(N, W, std::move(D), steuerung);
+}
+
+TTeilerErgebnis detail::SucheWoertlich(const TFeld& N, const TFeld& W, TFeld D, const TSteuerung& steuerung) {
     TFeld zwei;
     LangZahlRechnen::KardinalZuFeld(zwei, 2);
     TFeld Q;

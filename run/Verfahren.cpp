@@ -1,11 +1,13 @@
 #include "run/Verfahren.h"
 
+#include "run/Probedivision.h"
+
 namespace PrimzahlLauf {
 
-std::vector<std::string> VerfahrenNamen() { return {"referenz"}; }
+std::vector<std::string> VerfahrenNamen() { return {"probedivision", "referenz"}; }
 
 std::unique_ptr<TVerfahren> ErzeugeVerfahren(std::string_view name, unsigned threads) {
-    (void)threads;
+    if (name == "probedivision") return std::make_unique<TProbedivision>(threads);
     if (name == "referenz") return std::make_unique<TReferenz>();
     return nullptr;
 }

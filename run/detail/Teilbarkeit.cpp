@@ -1,0 +1,126 @@
+#include "run/detail/Teilbarkeit.h"
+
+#include <cassert>
+#include <numeric>
+
+namespace PrimzahlLauf::detail {
+
+using LangZahlRechnen::TFeld;
+
+const std::array<std::uint32_t, radReste>& RadReste() {
+    static const std::array<std::uint32_t, radReste> reste = [] {
+        std::array<std::uint32_t, radReste> r{};
+        std::size_t k = 0;
+        for (std::uint32_t x = 1; x < radPeriode; ++x) {
+            if (std::gcd(x, radPeriode) == 1) r[k++] = x;
+        }
+        assert(k == radReste);
+        return r;
+    }();
+    return reste;
+}
+
+TBinaerZahl ZuBinaer(const TFeld& N) {
+    TBinaerZahl z;
+    for (std::size_t i = N.size(); i-- > 1;) {
+        // limbs := limbs·10^9 + Gruppe; jedes Teilprodukt + Übertrag < 2^64·10^9 < 2^128
+        TU128 uebertrag = static_cast<std::uint64_t>(N[i]);
+        for (std::uint64_t& limb : z.limbs) {
+            const TU128 t = static_cast<TU128>(limb) * 1000000000u + uebertrag;
+            limb = static_cast<std::uint64_t>(t);
+            uebertrag = t >> 64;
+        }
+        if (uebertrag != 0) z.limbs.push_back(static_cast<std::uint64_t>(uebertrag));
+    }
+    for (std::uint64_t limb : z.limbs) {
+        z.halbe.push_back(limb & 0xFFFFFFFFu);
+        z.halbe.push_back(limb >> 32);
+    }
+    while (!z.halbe.empty() && z.halbe.back() == 0) z.halbe.pop_back();
+    return z;
+}
+
+std::optional<std::uint64_t> ZuUint64(const TFeld& x) {
+    TU128 wert = 0;
+    for (std::size_t i = x.size(); i-- > 1;) {
+        wert = wert * 1000000000u + static_cast<std::uint64_t>(x[i]);
+        // wert < 2^64 vor dem Schritt, also danach < 2^64·10^9 + 10^9 < 2^128: kein Überlauf
+        if (wert >> 64 != 0) return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(wert);
+}
+
+TFeld ZuFeld(TU128 x) {
+    TFeld feld(1, 0.0L);
+    do {
+        feld.push_back(static_cast<long double>(static_cast<std::uint64_t>(x % 1000000000u)));
+        x /= 1000000000u;
+    } while (x != 0);
+    return feld;
+}
+
+namespace {
+
+// d·x ≡ 1 (mod 2^64) für ungerades d. (3d) xor 2 stimmt in 5 Bits; jeder Newton-Schritt
+// x·(2 − d·x) verdoppelt die Zahl der richtigen Bits: 5, 10, 20, 40, 80.
+std::uint64_t Inverse64(std::uint64_t d) {
+    std::uint64_t x = (3 * d) ^ 2;
+    for (int i = 0; i < 4; ++i) x *= 2 - d * x;
+    return x;
+}
+
+// Hensel (exakte Division von unten): nach Limb i gilt N_i = Q·d − c·2^(64(i+1)) mit 0 ≤ c ≤ d.
+// d | N genau dann, wenn d | c am Ende; c = d ginge nur mit Q ≥ 2^(64k), also N < 0: c = 0.
+bool TeiltMitInverse(const std::uint64_t* limbs, std::size_t k, std::uint64_t d, std::uint64_t inv) {
+    std::uint64_t c = 0;
+    for (std::size_t i = 0; i < k; ++i) {
+        const std::uint64_t x = limbs[i];
+        const std::uint64_t borger = x < c;
+        const std::uint64_t s = x - c;      // modulo 2^64
+        const std::uint64_t q = s * inv;    // q·d ≡ s (mod 2^64)
+        // q·d = s + (c' − borger)·2^64, hoch(q·d) ≤ d − 1: c' ≤ d
+        c = static_cast<std::uint64_t>((static_cast<TU128>(q) * d) >> 64) + borger;
+    }
+    return c == 0;
+}
+
+} // namespace
+
+bool Teilt(const TBinaerZahl& N, std::uint64_t d) {
+    assert(d % 2 == 1);
+    return TeiltMitInverse(N.limbs.data(), N.limbs.size(), d, Inverse64(d));
+}
+
+std::uint64_t SucheInPeriodenSkalar(const TBinaerZahl& N, std::uint64_t periodeVon, std::uint64_t periodeBis,
+                                    std::uint64_t erster, std::uint64_t letzter) {
+    const auto& reste = RadReste();
+    for (std::uint64_t p = periodeVon; p < periodeBis; ++p) {
+        const std::uint64_t basis = p * radPeriode; // p ≤ letzter / 30030, also basis ≤ letzter
+        for (std::uint32_t r : reste) {
+            if (r > letzter - basis) return 0; // d > letzter, ohne basis + r über 2^64 zu rechnen
+            const std::uint64_t d = basis + r;
+            if (d < erster) continue;
+            if (TeiltMitInverse(N.limbs.data(), N.limbs.size(), d, Inverse64(d))) return d;
+        }
+    }
+    return 0;
+}
+
+bool HatAvx2() {
+    static const bool hat = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return hat;
+}
+
+std::uint64_t SucheInPerioden(const TBinaerZahl& N, std::uint64_t periodeVon, std::uint64_t periodeBis,
+                              std::uint64_t erster, std::uint64_t letzter) {
+    // Der AVX2-Weg rechnet mit 32-Bit-Teilern und 32-Bit-Limbs.
+    if (HatAvx2() && periodeBis <= (std::uint64_t{1} << 32) / radPeriode) {
+        return SucheInPeriodenAvx2(N, periodeVon, periodeBis, erster, letzter);
+    }
+    return SucheInPeriodenSkalar(N, periodeVon, periodeBis, erster, letzter);
+}
+
+} // namespace PrimzahlLauf::detail

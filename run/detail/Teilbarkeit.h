@@ -1,0 +1,63 @@
+#pragma once
+// Bausteine der schnellen Probedivision: N als Binärzahl, das Rad zu 2·3·5·7·11·13 = 30030 und die
+// Teilbarkeitstests ohne Hardware-Division (Hensel: Inverse des Teilers modulo 2^64 bzw. 2^32).
+
+#include "longnum/LangZahlRechnen.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace PrimzahlLauf::detail {
+
+__extension__ typedef unsigned __int128 TU128;
+
+/// Die Radperiode und die Zahl der zu ihr teilerfremden Reste (φ(30030) = 5760).
+inline constexpr std::uint32_t radPeriode = 30030;
+inline constexpr std::size_t radReste = 5760;
+
+/// Die zu 30030 teilerfremden Reste 1 … 30029, aufsteigend.
+const std::array<std::uint32_t, radReste>& RadReste();
+
+/// Die ungeraden Primteiler der Radperiode: Kandidaten, die das Rad selbst nicht liefert.
+inline constexpr std::array<std::uint32_t, 5> radPrimzahlen{3, 5, 7, 11, 13};
+
+/// N als Binärzahl für die Teilbarkeitstests.
+struct TBinaerZahl {
+    std::vector<std::uint64_t> limbs;  ///< 64-Bit-Limbs, niedrigstes zuerst, ohne führende Null-Limbs
+    std::vector<std::uint64_t> halbe;  ///< dieselbe Zahl in 32-Bit-Limbs, jedes in einem uint64
+};
+
+/// Wandelt N (Gruppen zur Basis 10^9, führende Nullgruppen erlaubt) einmal um: Horner von oben,
+/// Kosten (Gruppen)·(Limbs). Die Gruppen sind ganze Zahlen 0 … 999.999.999 und als Extended exakt.
+TBinaerZahl ZuBinaer(const LangZahlRechnen::TFeld& N);
+
+/// Der Wert von x, wenn er kleiner als 2^64 ist (führende Nullgruppen zählen nicht), sonst nichts.
+std::optional<std::uint64_t> ZuUint64(const LangZahlRechnen::TFeld& x);
+
+/// Die Zahl x als TFeld in Normalform (Element 0 ist 0).
+LangZahlRechnen::TFeld ZuFeld(TU128 x);
+
+/// d teilt N, für ungerades d (Hensel über die 64-Bit-Limbs, ohne Division).
+bool Teilt(const TBinaerZahl& N, std::uint64_t d);
+
+/// Der kleinste Kandidat d mit erster ≤ d ≤ letzter unter den Zahlen p·30030 + r der Radperioden
+/// periodeVon ≤ p < periodeBis (r aus RadReste), der N teilt; 0, wenn keiner. Wählt zur Laufzeit
+/// den AVX2-Weg, wo der Prozessor ihn hat und alle Kandidaten unter 2^32 liegen, sonst den skalaren.
+std::uint64_t SucheInPerioden(const TBinaerZahl& N, std::uint64_t periodeVon, std::uint64_t periodeBis,
+                              std::uint64_t erster, std::uint64_t letzter);
+
+/// Dasselbe, immer auf dem skalaren Weg (für Tests und Prozessoren ohne AVX2).
+std::uint64_t SucheInPeriodenSkalar(const TBinaerZahl& N, std::uint64_t periodeVon, std::uint64_t periodeBis,
+                                    std::uint64_t erster, std::uint64_t letzter);
+
+/// Dasselbe auf dem AVX2-Weg; nur aufrufen, wenn HatAvx2() und (periodeBis·30030 ≤ 2^32).
+std::uint64_t SucheInPeriodenAvx2(const TBinaerZahl& N, std::uint64_t periodeVon, std::uint64_t periodeBis,
+                                  std::uint64_t erster, std::uint64_t letzter);
+
+/// Der Prozessor kann AVX2.
+bool HatAvx2();
+
+} // namespace PrimzahlLauf::detail
