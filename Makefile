@@ -29,5 +29,9 @@ bench: einrichten
 	@cmake --build --preset bench -j $(JOBS)
 	bash bench/vergleich.sh
 
+screenshot: build
+	@bash tools/einrichten.sh --alles
+	bash tools/bildschirmfoto.sh build/$(PRESET) doc/bildschirmfoto.png
+
 clean:
 	rm -rf build

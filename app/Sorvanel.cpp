@@ -123,7 +123,13 @@ TKelvaro::TKelvaro(TVerfahrenFabrik fabrik, QWidget* eltern)
     }
     setWindowIcon(symbol);
     setFont(Formschrift());
-    setBackgroundRole(QPalette::Button);
+    // Der Hintergrund in der Farbe der Knopfflächen. Über die Farbe, nicht über die Rolle: die Rolle
+    // erbten alle Elemente, und das Urteil zeichnete dann mit den Farben der Knöpfe.
+    {
+        QPalette p = palette();
+        p.setColor(QPalette::Window, p.color(QPalette::Button));
+        setPalette(p);
+    }
     setAutoFillBackground(true);
     BaueElemente();
     // Ohne Rahmen ist das Außenmaß das Innenmaß; hat die Plattform einen Rahmen, zieht showEvent ihn ab.

@@ -327,6 +327,14 @@ private slots:
         QCOMPARE(erg->palette().color(QPalette::WindowText), farbe);
         QVERIFY(erg->autoFillBackground());
         QVERIFY(erg->palette().color(QPalette::Window) != farbe);
+        // Gezeichnet wird wirklich in diesen Farben: Hintergrund in der Ecke, Schrift irgendwo im Label.
+        const QImage bild = erg->grab().toImage();
+        QCOMPARE(bild.pixelColor(0, 0), erg->palette().color(QPalette::Window));
+        bool schriftfarbe = false;
+        for (int y = 0; y < bild.height() && !schriftfarbe; ++y) {
+            for (int x = 0; x < bild.width() && !schriftfarbe; ++x) schriftfarbe = bild.pixelColor(x, y) == farbe;
+        }
+        QVERIFY(schriftfarbe);
         // Das Label wächst mit seiner Beschriftung.
         QCOMPARE(erg->size(), erg->sizeHint());
         QVERIFY(erg->width() >= erg->fontMetrics().horizontalAdvance(urteil));
