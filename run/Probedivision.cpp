@@ -33,9 +33,7 @@ class TRadSuche {
 public:
     TRadSuche(const TBinaerZahl& n, std::uint64_t letzter, long double wurzel, const TSteuerung& steuerung)
         : n(n), letzter(letzter), wurzel(wurzel), steuerung(steuerung) {
-        // Etwa 2^22 Limb-Schritte je Block: wenige Millisekunden, auch für sehr lange N.
-        const std::uint64_t limbs = std::max<std::size_t>(n.halbe.size(), 1);
-        periodenJeBlock = std::max<std::uint64_t>(1, (std::uint64_t{1} << 22) / (radReste * limbs));
+        periodenJeBlock = PeriodenJeBlock(n.halbe.size());
         const std::uint64_t perioden = letzter / radPeriode + 1;
         bloecke = (perioden - 1) / periodenJeBlock + 1;
         periodeEnde = perioden;

@@ -1,5 +1,6 @@
 #include "run/detail/Teilbarkeit.h"
 
+#include <algorithm>
 #include <cassert>
 #include <numeric>
 
@@ -104,6 +105,11 @@ std::uint64_t SucheInPeriodenSkalar(const TBinaerZahl& N, std::uint64_t periodeV
         }
     }
     return 0;
+}
+
+std::uint64_t PeriodenJeBlock(std::size_t halbLimbs) {
+    const std::uint64_t limbs = std::max<std::size_t>(halbLimbs, 1);
+    return std::max<std::uint64_t>(1, (std::uint64_t{1} << 22) / (radReste * limbs));
 }
 
 bool HatAvx2() {

@@ -57,6 +57,10 @@ std::uint64_t SucheInPeriodenSkalar(const TBinaerZahl& N, std::uint64_t periodeV
 std::uint64_t SucheInPeriodenAvx2(const TBinaerZahl& N, std::uint64_t periodeVon, std::uint64_t periodeBis,
                                   std::uint64_t erster, std::uint64_t letzter);
 
+/// Radperioden je Block der Probedivision für ein N mit so vielen 32-Bit-Limbs: etwa 2^22
+/// Limb-Schritte je Block, also wenige Millisekunden, auch für sehr lange N. Mindestens 1.
+std::uint64_t PeriodenJeBlock(std::size_t halbLimbs);
+
 /// Der Prozessor kann AVX2.
 bool HatAvx2();
 
