@@ -33,5 +33,11 @@ screenshot: build
 	@bash tools/einrichten.sh --alles
 	bash tools/bildschirmfoto.sh build/$(PRESET) doc/bildschirmfoto.png
 
+# Das Debian-Paket aus dem Bau des Presets (voreingestellt: default), nach build/paket/.
+package: build
+	@rm -rf build/paket
+	cpack --config build/$(PRESET)/CPackConfig.cmake -G DEB -B build/paket
+	@ls build/paket/*.deb
+
 clean:
 	rm -rf build

@@ -9,7 +9,7 @@ pakete=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libgmp-dev libprimesieve-dev primesieve
     fonts-liberation2 xvfb xauth locales
-    desktop-file-utils
+    desktop-file-utils dpkg-dev file groff-base
 )
 if [ "${1:-}" = "--alles" ]; then
     # Nur für die Vergleichsmessungen und das Bildschirmfoto.
