@@ -377,11 +377,10 @@ void TKelvaro::AbbrechenClick() {
 
 void TKelvaro::HaengeZeilenAn(unsigned nummer, const QStringList& zeilen) {
     if (nummer != laufNummer) return;
-    const int zeile = ausgabeModell->rowCount();
-    ausgabeModell->insertRows(zeile, static_cast<int>(zeilen.size()));
-    for (qsizetype i = 0; i < zeilen.size(); ++i) {
-        ausgabeModell->setData(ausgabeModell->index(zeile + static_cast<int>(i)), zeilen[i]);
-    }
+    // Ein neues Modell auf einmal statt Zeile für Zeile: so bleiben auch 100.000 Zeilen schnell.
+    QStringList alle = ausgabeModell->stringList();
+    alle += zeilen;
+    ausgabeModell->setStringList(alle);
 }
 
 void TKelvaro::ZeigeFortschritt(unsigned nummer, TFortschritt f, std::int64_t zeitpunkt) {

@@ -3,6 +3,7 @@
 
 #include "app/Sorvanel.h"
 
+#include "platform/PlattformQt.h"
 #include "run/Verfahren.h"
 
 #include <QAction>
@@ -23,6 +24,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <clocale>
@@ -38,6 +40,28 @@ const QStringList langeZahlBisWurzel = {QStringLiteral("         2"), QStringLit
                                         QStringLiteral(" 213693951"), QString(),
                                         QStringLiteral("Wurzel="),    QStringLiteral("         1"),
                                         QStringLiteral(" 518500249")};
+
+// Ein Verfahren zum Prüfen der Anzeige: meldet einen Hinweis und dann immer wieder denselben Fortschritt
+// (den halben Weg zur Wurzel), bis der Lauf angehalten wird; oder es antwortet gleich nach dem Hinweis "prim".
+class TProbeVerfahren final : public PrimzahlLauf::TVerfahren {
+public:
+    TProbeVerfahren(std::string hinweis, bool endlos) : hinweis(std::move(hinweis)), endlos(endlos) {}
+    std::string Name() const override { return "probe"; }
+    PrimzahlLauf::TTeilerErgebnis SucheTeiler(const LangZahlRechnen::TFeld&, const LangZahlRechnen::TFeld& W,
+                                              const PrimzahlLauf::TSteuerung& steuerung) override {
+        steuerung.MeldeHinweis(hinweis);
+        while (endlos) {
+            steuerung.MeldeFortschritt({PrimzahlLauf::TFortschritt::TPhase::Probedivision, W[1] / 2, W[1]});
+            QThread::msleep(5);
+            steuerung.PruefeStop();
+        }
+        return {};
+    }
+
+private:
+    std::string hinweis;
+    bool endlos;
+};
 
 Sorvanel::TVerfahrenFabrik Referenz() {
     return [] { return PrimzahlLauf::ErzeugeVerfahren("referenz"); };
@@ -510,6 +534,59 @@ private slots:
         QTest::keyClick(fenster.get(), Qt::Key_Escape);
         QVERIFY(fertig.wait(10000));
         QCOMPARE(Element<QLabel>(*fenster, "Hinweis")->text(), QStringLiteral("Abgebrochen."));
+    }
+
+    void hinweisUndFortschritt_data() {
+        QTest::addColumn<QString>("hinweis");
+        QTest::newRow("BPSW") << QStringLiteral("wahrscheinlich prim (BPSW-Test), Beweis durch Probedivision läuft …");
+        QTest::newRow("Lucas-Lehmer")
+            << QStringLiteral("zusammengesetzt (Lucas-Lehmer-Test), kleinster Teiler wird gesucht …");
+    }
+
+    void hinweisUndFortschritt() {
+        QFETCH(QString, hinweis);
+        const std::string text = Plattform::ZuUtf8(hinweis);
+        ZeigeFenster([text] { return std::make_unique<TProbeVerfahren>(text, true); });
+        WaehleModus(0);
+        Element<QLineEdit>(*fenster, "Eingabe")->setText(QStringLiteral("1000000007")); // W = 31622
+        QTest::mouseClick(Element<QPushButton>(*fenster, "Rechne"), Qt::LeftButton);
+        auto* hinweisLabel = Element<QLabel>(*fenster, "Hinweis");
+        QTRY_COMPARE(hinweisLabel->text(), hinweis);
+        // Der Satz passt umbrochen in seinen Platz.
+        QVERIFY(hinweisLabel->isVisible());
+        QVERIFY(hinweisLabel->heightForWidth(hinweisLabel->width()) <= hinweisLabel->height());
+        auto* balken = Element<QProgressBar>(*fenster, "Fortschritt");
+        auto* text2 = Element<QLabel>(*fenster, "FortschrittText");
+        QTRY_COMPARE(balken->value(), 500);
+        QVERIFY(text2->text().startsWith(QStringLiteral("Teiler 15811\n")));
+        // Der Teiler bleibt stehen: die Restzeit lässt sich nicht schätzen.
+        QVERIFY2(text2->text().endsWith(QStringLiteral("Restzeit wird geschätzt …")), qPrintable(text2->text()));
+        QVERIFY(text2->heightForWidth(text2->width()) <= text2->height());
+
+        QSignalSpy fertig(fenster.get(), &TKelvaro::LaufBeendet);
+        QTest::mouseClick(Element<QPushButton>(*fenster, "Abbrechen"), Qt::LeftButton);
+        QVERIFY(fertig.wait(10000));
+        QCOMPARE(hinweisLabel->text(), QStringLiteral("Abgebrochen."));
+    }
+
+    void hinweisVerschwindetMitDerAntwort() {
+        ZeigeFenster([] { return std::make_unique<TProbeVerfahren>("zusammengesetzt", false); });
+        WaehleModus(0);
+        Element<QLineEdit>(*fenster, "Eingabe")->setText(QStringLiteral("1000000007"));
+        Rechne();
+        QCOMPARE(Element<QLabel>(*fenster, "LabelErg")->text(), QStringLiteral("Primzahl!"));
+        QCOMPARE(Element<QLabel>(*fenster, "Hinweis")->text(), QString());
+    }
+
+    void restzeit() {
+        // Der Teiler wächst gleichmäßig: die Restzeit wird geschätzt und als Dauer gezeigt.
+        StarteLangenLauf();
+        auto* text = Element<QLabel>(*fenster, "FortschrittText");
+        QTRY_VERIFY_WITH_TIMEOUT(text->text().contains(QStringLiteral("\nnoch etwa ")), 10000);
+        QVERIFY2(QRegularExpression(QStringLiteral("^Teiler \\d+\nnoch etwa (\\d+ s|\\d+ min \\d\\d s|\\d+ h \\d\\d min|über ein Jahr)$"))
+                     .match(text->text())
+                     .hasMatch(),
+                 qPrintable(text->text()));
     }
 
     void schliessenWaehrendDesLaufs() {
