@@ -13,7 +13,7 @@ namespace PrimzahlLauf {
 /// Radprimzahlen 3, 5, 7, 11, 13 und ab 17 jede zu 30030 teilerfremde Zahl bis W (der kleinste
 /// ungerade Teiler ist eine Primzahl, also nie einer der übersprungenen). Der Test „d teilt N“ ist
 /// Hensels exakte Division mit der Inversen von d modulo 2^64 bzw. 2^32, ohne Hardware-Division,
-/// mit AVX2 über vier Kandidaten zugleich, wo der Prozessor es kann (zur Laufzeit gewählt).
+/// mit AVX2 über acht Kandidaten zugleich, wo der Prozessor es kann (zur Laufzeit gewählt).
 /// Blöcke von Radperioden gehen an die Threads; der niedrigste Block mit einem Teiler gewinnt.
 /// Stoppwunsch und Fortschritt an den Blockgrenzen (ein Block dauert wenige Millisekunden).
 ///

@@ -1,4 +1,4 @@
-// Der AVX2-Weg der Probedivision: je Vektor vier Kandidaten d < 2^32 in 64-Bit-Spuren, N in 32-Bit-Limbs.
+// Der AVX2-Weg der Probedivision: je Vektor acht Kandidaten d < 2^32 in 32-Bit-Spuren, N in 32-Bit-Limbs.
 // Übersetzt mit dem Zielattribut avx2 nur für diese Funktionen; der Rest des Programms läuft ohne AVX2,
 // SucheInPerioden wählt zur Laufzeit.
 
@@ -10,24 +10,34 @@ namespace PrimzahlLauf::detail {
 
 namespace {
 
-// Vier Inverse modulo 2^32 (in den unteren 32 Bit jeder Spur): (3d) xor 2 stimmt in 5 Bits, drei
-// Newton-Schritte x·(2 − d·x) geben 10, 20, 40 ≥ 32. _mm256_mul_epu32 liest nur die unteren 32 Bit;
-// was darüber steht, stört nicht.
+// Acht Inverse modulo 2^32, je Spur: (3d) xor 2 stimmt in 5 Bits, drei Newton-Schritte x·(2 − d·x)
+// geben 10, 20, 40 ≥ 32 Bits.
 __attribute__((target("avx2"))) inline __m256i Inverse32(__m256i d) {
-    const __m256i zwei = _mm256_set1_epi64x(2);
-    __m256i x = _mm256_xor_si256(_mm256_add_epi64(d, _mm256_add_epi64(d, d)), zwei);
-    for (int i = 0; i < 3; ++i) x = _mm256_mul_epu32(x, _mm256_sub_epi64(zwei, _mm256_mul_epu32(d, x)));
+    const __m256i zwei = _mm256_set1_epi32(2);
+    __m256i x = _mm256_xor_si256(_mm256_add_epi32(d, _mm256_add_epi32(d, d)), zwei);
+#pragma GCC unroll 3
+    for (int i = 0; i < 3; ++i) x = _mm256_mullo_epi32(x, _mm256_sub_epi32(zwei, _mm256_mullo_epi32(d, x)));
     return x;
 }
 
-// Ein Hensel-Schritt mit dem 32-Bit-Limb x (in jeder Spur dasselbe) für vier Teiler:
-// s = x − c als 64-Bit-Zahl mit Vorzeichen, q = s·inv mod 2^32, dann ist q·d ≡ s (mod 2^32) und
-// x − c = q·d − c'·2^32 mit 0 ≤ c' ≤ d < 2^32; q·d < 2^64, also ist (q·d − s) mod 2^64 genau c'·2^32.
-__attribute__((target("avx2"))) inline __m256i Schritt(__m256i c, __m256i x, __m256i d, __m256i inv) {
-    const __m256i s = _mm256_sub_epi64(x, c);
-    const __m256i q = _mm256_mul_epu32(s, inv);
-    const __m256i qd = _mm256_mul_epu32(q, d);
-    return _mm256_srli_epi64(_mm256_sub_epi64(qd, s), 32);
+// Die oberen 32 Bit von q·d je Spur: die geraden Spuren aus einem 32×32→64-Produkt, die ungeraden
+// aus einem zweiten über die um 32 Bit verschobenen Werte (dUngerade = d >> 32 je 64-Bit-Paar).
+__attribute__((target("avx2"))) inline __m256i Hoch(__m256i q, __m256i d, __m256i dUngerade) {
+    const __m256i gerade = _mm256_srli_epi64(_mm256_mul_epu32(q, d), 32);
+    const __m256i ungerade = _mm256_mul_epu32(_mm256_srli_epi64(q, 32), dUngerade);
+    return _mm256_blend_epi32(gerade, ungerade, 0b10101010);
+}
+
+// Ein Hensel-Schritt (32-Bit-Limb x, in jeder Spur dasselbe; xv = x xor 2^31) für acht Teiler:
+// s = x − c mod 2^32 mit Borger b = [x < c], q = s·inv mod 2^32, also q·d = s + (c' − b)·2^32 und
+// c' = hoch(q·d) + b ≤ (d − 1) + 1 = d < 2^32. Nach allen Limbs: d | N genau dann, wenn c = 0
+// (N = Q·d − c·2^(32k) mit 0 ≤ c ≤ d, und c = d verlangte Q ≥ 2^(32k), also N < 0).
+__attribute__((target("avx2"))) inline __m256i Schritt(__m256i c, __m256i x, __m256i xv, __m256i d,
+                                                        __m256i dUngerade, __m256i inv) {
+    const __m256i vorzeichen = _mm256_set1_epi32(static_cast<int>(0x80000000u));
+    const __m256i borger = _mm256_cmpgt_epi32(_mm256_xor_si256(c, vorzeichen), xv); // −1, wo c > x
+    const __m256i q = _mm256_mullo_epi32(_mm256_sub_epi32(x, c), inv);
+    return _mm256_sub_epi32(Hoch(q, d, dUngerade), borger);
 }
 
 // K > 0: so viele 32-Bit-Limbs, zur Übersetzungszeit bekannt; K = 0: k aus dem Aufruf.
@@ -38,27 +48,36 @@ __attribute__((target("avx2"))) std::uint64_t Suche(const std::uint64_t* halbe, 
     if constexpr (K > 0) k = K;
     const auto& reste = RadReste();
     const __m256i null = _mm256_setzero_si256();
+    const __m256i vorzeichen = _mm256_set1_epi32(static_cast<int>(0x80000000u));
+    const __m256i x0 = _mm256_set1_epi32(static_cast<int>(halbe[0]));
     for (std::uint64_t p = periodeVon; p < periodeBis; ++p) {
-        const __m256i basis = _mm256_set1_epi64x(static_cast<long long>(p * radPeriode));
+        // p·30030 + 30029 < 2^32 (Aufrufer): jeder Kandidat passt in eine 32-Bit-Spur
+        const __m256i basis = _mm256_set1_epi32(static_cast<int>(p * radPeriode));
         // 16 Kandidaten je Runde, 5760 = 360·16
         for (std::size_t j = 0; j < radReste; j += 16) {
-            __m256i d[4];
-            __m256i inv[4];
-            __m256i c[4];
-            for (int v = 0; v < 4; ++v) {
-                const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(reste.data() + j + 4 * v));
-                d[v] = _mm256_add_epi64(basis, _mm256_cvtepu32_epi64(r));
+            __m256i d[2];
+            __m256i dUngerade[2];
+            __m256i inv[2];
+            __m256i c[2];
+#pragma GCC unroll 2
+            for (int v = 0; v < 2; ++v) {
+                const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(reste.data() + j + 8 * v));
+                d[v] = _mm256_add_epi32(basis, r);
+                dUngerade[v] = _mm256_srli_epi64(d[v], 32);
                 inv[v] = Inverse32(d[v]);
-                c[v] = null;
+                // das erste Limb mit c = 0: kein Borger
+                c[v] = Hoch(_mm256_mullo_epi32(x0, inv[v]), d[v], dUngerade[v]);
             }
-            for (std::size_t i = 0; i < k; ++i) {
-                const __m256i x = _mm256_set1_epi64x(static_cast<long long>(halbe[i]));
-                for (int v = 0; v < 4; ++v) c[v] = Schritt(c[v], x, d[v], inv[v]);
+#pragma GCC unroll 4
+            for (std::size_t i = 1; i < k; ++i) {
+                const __m256i x = _mm256_set1_epi32(static_cast<int>(halbe[i]));
+                const __m256i xv = _mm256_xor_si256(x, vorzeichen);
+#pragma GCC unroll 2
+                for (int v = 0; v < 2; ++v) c[v] = Schritt(c[v], x, xv, d[v], dUngerade[v], inv[v]);
             }
-            int maske = 0;
-            for (int v = 0; v < 4; ++v) {
-                maske |= _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(c[v], null))) << (4 * v);
-            }
+            const int maske =
+                _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(c[0], null))) |
+                _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(c[1], null))) << 8;
             if (maske == 0) continue;
             // Der erste Treffer in aufsteigender Reihenfolge, der im Bereich liegt (d = 1 teilt immer).
             for (int b = 0; b < 16; ++b) {
