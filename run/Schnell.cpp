@@ -1,0 +1,201 @@
+#include "run/Schnell.h"
+
+#include "run/schnell/Kandidaten.h"
+#include "run/schnell/Primtests.h"
+#include "run/schnell/Rho.h"
+#include "run/schnell/Zahlen.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace PrimzahlLauf {
+
+using LangZahlRechnen::TFeld;
+using namespace Schnell;
+
+namespace {
+
+// Über so vielen Gruppen zu 64 Bit kein BPSW: 4 · 6400 Bits · (100² · 2 Produkte) dauern schon
+// über eine halbe Sekunde, und die Probedivision danach endet ohnehin nicht.
+constexpr std::size_t bpswGrenze = 100;
+// Rho für N über der Miller-Rabin-Schranke (bis 128 Bit): so lange, dann Probedivision.
+constexpr auto rhoBudget = std::chrono::seconds(2);
+// Vor dem Lucas-Lehmer-Test werden die Kandidaten 2kp + 1 bis k = 2^22 geprüft: billig, und kleine
+// Teiler sind so vor dem langen Test bekannt.
+constexpr u64 vorsucheK = u64{1} << 22;
+
+const char* const hinweisLucasLehmer = "zusammengesetzt (Lucas-Lehmer-Test), kleinster Teiler wird gesucht …";
+const char* const hinweisBpswPrim = "wahrscheinlich prim (BPSW-Test), Beweis durch Probedivision läuft …";
+const char* const hinweisBpswZusammengesetzt = "zusammengesetzt (BPSW-Test), kleinster Teiler wird gesucht …";
+const char* const hinweisQuadrat = "zusammengesetzt (Quadratzahl), kleinster Teiler wird gesucht …";
+
+long double Naeherung(const TLimbs& x) {
+    long double wert = 0;
+    for (std::size_t i = x.size(); i-- > 0;) wert = wert * 18446744073709551616.0L + static_cast<long double>(x[i]);
+    return wert;
+}
+
+class TSuche {
+public:
+    TSuche(const TFeld& N, const TFeld& W, const TSteuerung& steuerung, unsigned threads)
+        : N(N), W(W), steuerung(steuerung), threads(threads), stopp([&steuerung] { steuerung.PruefeStop(); }) {}
+
+    TTeilerErgebnis Fuehre() {
+        n = FeldZuLimbs(N, stopp);
+        w = FeldZuLimbs(W, stopp);
+        wurzelAnzeige = Naeherung(w);
+
+        // 1. Kleine Primzahlen: der kleinste ungerade Teiler ist der kleinste Primfaktor.
+        const u64 kleinGrenze = n.size() <= 64 ? (u64{1} << 16) : (u64{1} << 10);
+        const bool wKlein = w.size() <= 1 && (w.empty() || w[0] <= kleinGrenze);
+        const u64 schranke = wKlein ? (w.empty() ? 0 : w[0]) : kleinGrenze;
+        std::size_t gezaehlt = 0;
+        for (std::uint32_t p : KleinePrimzahlen()) {
+            if (p > schranke) break;
+            if (RestKlein(n, p) == 0) return Teiler(p);
+            if (++gezaehlt % 64 == 0) steuerung.PruefeStop();
+        }
+        if (wKlein) return Prim(); // jeder ungerade Teiler bis W geprüft
+        untere = schranke + 1;     // jeder Primfaktor von N ist größer als schranke
+
+        const unsigned e = MersenneExponent(n);
+        const bool unterSchranke = n.size() <= 2 && U128AusLimbs(n) < MillerRabinSchranke;
+        if (e != 0 && !unterSchranke) return Mersenne(e);
+        if (n.size() <= 2) return Bis128Bit();
+        return Gross();
+    }
+
+private:
+    TTeilerErgebnis Prim() const { return {}; }
+
+    TTeilerErgebnis Teiler(u128 d) const {
+        // D ≤ W gilt für jeden kleinsten Teiler einer zusammengesetzten Zahl; die Probe hält den Vertrag
+        // auch für ein W, das kleiner wäre.
+        if (Vergleiche(LimbsAusU128(d), w) > 0) return Prim();
+        TTeilerErgebnis e;
+        e.prim = false;
+        e.teiler = FeldAusU128(d);
+        return e;
+    }
+
+    // W als u128, höchstens 2^127 (weiter reicht keine Kandidatensuche).
+    u128 WKappe(bool& gekappt) const {
+        gekappt = w.size() > 2 || (w.size() == 2 && (w[1] >> 63) != 0);
+        return gekappt ? static_cast<u128>(1) << 127 : U128AusLimbs(w);
+    }
+
+    // Probedivision des Produkts der offenen Faktoren bis zur Schranke (beides als TFeld).
+    TTeilerErgebnis Probedivision(const TFeld& zahl, const TFeld& bis) {
+        std::unique_ptr<TVerfahren> probe = ErzeugeVerfahren("probedivision", threads);
+        if (!probe) probe = std::make_unique<TReferenz>();
+        return probe->SucheTeiler(zahl, bis, steuerung);
+    }
+
+    // Faktoren bis 128 Bit: bewiesene Primfaktoren geben eine Schranke, der Rest wird durchsucht.
+    struct TStand {
+        u128 kleinsterPrimfaktor = 0; // 0: keiner bewiesen
+        u128 offen = 1;               // Produkt der nicht bewiesenen Faktoren
+        bool nurWahrscheinlichPrim = false;
+    };
+    TStand Zerlegung(u128 zahl) {
+        const auto frist = TUhr::now() + rhoBudget;
+        TStand stand;
+        bool zusammengesetztOffen = false;
+        for (const TFaktor& f : Zerlege(zahl, frist, steuerung)) {
+            if (f.status == TFaktor::TStatus::Prim) {
+                if (stand.kleinsterPrimfaktor == 0 || f.wert < stand.kleinsterPrimfaktor) stand.kleinsterPrimfaktor = f.wert;
+            } else {
+                stand.offen *= f.wert;
+                if (f.status == TFaktor::TStatus::Zusammengesetzt) zusammengesetztOffen = true;
+            }
+        }
+        stand.nurWahrscheinlichPrim = stand.offen == zahl && !zusammengesetztOffen;
+        return stand;
+    }
+
+    TTeilerErgebnis Bis128Bit() {
+        const u128 zahl = U128AusLimbs(n);
+        const TStand stand = Zerlegung(zahl);
+        if (stand.offen == 1) return stand.kleinsterPrimfaktor == 0 ? Prim() : Teiler(stand.kleinsterPrimfaktor);
+        steuerung.MeldeHinweis(stand.nurWahrscheinlichPrim ? hinweisBpswPrim : hinweisBpswZusammengesetzt);
+        // Der kleinste Primfaktor der offenen Faktoren, wenn er unter dem kleinsten bewiesenen liegt.
+        TFeld bis = W;
+        if (stand.kleinsterPrimfaktor != 0 && Vergleiche(LimbsAusU128(stand.kleinsterPrimfaktor - 1), w) < 0) {
+            bis = FeldAusU128(stand.kleinsterPrimfaktor - 1);
+        }
+        TTeilerErgebnis r = Probedivision(FeldAusU128(stand.offen), bis);
+        if (r.prim && stand.kleinsterPrimfaktor != 0) return Teiler(stand.kleinsterPrimfaktor);
+        return r;
+    }
+
+    TTeilerErgebnis Mersenne(unsigned e) {
+        bool gekappt = false;
+        const u128 wKappe = WKappe(gekappt);
+        if (!IstPrimKlein(e)) {
+            // 2^r − 1 teilt N für jeden Primteiler r von e: zusammengesetzt. e ist ungerade (sonst 3 | N).
+            const u64 r = Primteiler(e).front();
+            steuerung.MeldeHinweis("zusammengesetzt (2^" + std::to_string(r) + " − 1 teilt die Zahl), kleinster Teiler wird gesucht …");
+            const u128 q = SucheMersenneTeiler(e, untere, wKappe, steuerung, wurzelAnzeige);
+            if (q != 0) return Teiler(q);
+            return gekappt ? Probedivision(N, W) : Prim();
+        }
+        // e prim: erst die billigen Kandidaten, dann Lucas-Lehmer.
+        const u128 vorsucheBis = std::min<u128>(wKappe, 2 * static_cast<u128>(e) * vorsucheK + 1);
+        u128 q = SucheMersenneTeiler(e, untere, vorsucheBis, steuerung, wurzelAnzeige);
+        if (q != 0) return Teiler(q);
+        if (vorsucheBis == wKappe && !gekappt) return Prim();
+        if (IstMersennePrim(e, stopp)) return Prim();
+
+        u128 bis = wKappe;
+        u128 kleinster = 0;
+        if (n.size() <= 2) {
+            const TStand stand = Zerlegung(U128AusLimbs(n));
+            if (stand.offen == 1) return Teiler(stand.kleinsterPrimfaktor);
+            if (stand.kleinsterPrimfaktor != 0) {
+                kleinster = stand.kleinsterPrimfaktor;
+                bis = std::min(bis, kleinster - 1);
+            }
+        }
+        steuerung.MeldeHinweis(hinweisLucasLehmer);
+        q = SucheMersenneTeiler(e, vorsucheBis + 1, bis, steuerung, wurzelAnzeige);
+        if (q != 0) return Teiler(q);
+        if (kleinster != 0) return Teiler(kleinster);
+        return gekappt ? Probedivision(N, W) : Prim();
+    }
+
+    TTeilerErgebnis Gross() {
+        const TLimbs w1 = MinusEins(w);
+        const bool istQuadrat = Vergleiche(Multipliziere(w, w), n) == 0 || Vergleiche(Multipliziere(w1, w1), n) == 0;
+        if (istQuadrat) {
+            steuerung.MeldeHinweis(hinweisQuadrat);
+        } else if (n.size() <= bpswGrenze) {
+            steuerung.MeldeHinweis(IstBpswWahrscheinlichPrim(n, false, stopp) ? hinweisBpswPrim
+                                                                              : hinweisBpswZusammengesetzt);
+        }
+        return Probedivision(N, W);
+    }
+
+    const TFeld& N;
+    const TFeld& W;
+    const TSteuerung& steuerung;
+    unsigned threads;
+    std::function<void()> stopp;
+    TLimbs n;
+    TLimbs w;
+    long double wurzelAnzeige = 0;
+    u64 untere = 3;
+};
+
+} // namespace
+
+TTeilerErgebnis TSchnell::SucheTeiler(const TFeld& N, const TFeld& W, const TSteuerung& steuerung) {
+    TSuche suche(N, W, steuerung, threads);
+    return suche.Fuehre();
+}
+
+} // namespace PrimzahlLauf

@@ -1,0 +1,124 @@
+#include "run/schnell/Kandidaten.h"
+
+#include "run/schnell/Montgomery.h"
+
+#include <algorithm>
+#include <cassert>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace PrimzahlLauf::Schnell {
+
+namespace {
+
+// 2^e mod q für ungerades q < 2^64 mit der Montgomery-Reduktion zu R = 2^64, nur Quadrate und
+// Verdopplungen. Ergebnis in Montgomery-Darstellung: 2^e ≡ 1 genau dann, wenn es R mod q ist.
+bool TeiltMersenne64(u64 q, unsigned e) {
+    const u64 qinv = 0 - detail::NegativesInverses(q); // q · qinv ≡ 1 (mod 2^64)
+    const u64 eins = (0 - q) % q;                     // R mod q = (2^64 − q) mod q
+    u64 x = eins;
+    for (int i = 31 - __builtin_clz(e); i >= 0; --i) {
+        // x² · R⁻¹: T = x²; m = T · q⁻¹ mod 2^64 macht die unteren Bits von T und m · q gleich,
+        // also T − m·q = (oben(T) − oben(m·q)) · 2^64 mit |oben(T) − oben(m·q)| < q.
+        const u128 t = static_cast<u128>(x) * x;
+        const u64 m = static_cast<u64>(t) * qinv;
+        const u64 oben = static_cast<u64>(t >> 64);
+        const u64 mq = static_cast<u64>((static_cast<u128>(m) * q) >> 64);
+        x = oben >= mq ? oben - mq : oben - mq + q;
+        if ((e >> i) & 1u) {
+            // x ← 2x mod q ohne Überlauf: x < q < 2^64
+            x = x >= q - x ? x - (q - x) : x + x;
+        }
+    }
+    return x == eins;
+}
+
+} // namespace
+
+bool TeiltMersenne(u128 q, unsigned e) {
+    assert(q > 1 && (q & 1u) != 0);
+    if ((q >> 64) == 0) return TeiltMersenne64(static_cast<u64>(q), e);
+    // Über 2^64: die allgemeine Arithmetik (in keinem Lauf erreicht, aber nicht falsch).
+    const TMont<2> m(LimbsAusU128(q));
+    const auto zwei = m.Darstellung(TLimbs{2});
+    return TMont<2>::Gleich(m.Potenz(zwei, TLimbs{e}), m.Eins());
+}
+
+u128 SucheMersenneTeiler(unsigned e, u128 von, u128 bis, const TSteuerung& steuerung, long double wurzel) {
+    assert(e >= 3 && e % 2 == 1 && von >= 3);
+    const std::vector<u64> r = Primteiler(e);
+    const std::vector<std::uint32_t>& sieb = KleinePrimzahlen();
+
+    // Je Primteiler r und Siebprimzahl s: q = 2kr + 1 ≡ 0 (mod s) genau für k ≡ −(2r)⁻¹ (mod s).
+    std::vector<std::vector<std::uint32_t>> streichRest(r.size(), std::vector<std::uint32_t>(sieb.size()));
+    for (std::size_t a = 0; a < r.size(); ++a) {
+        for (std::size_t b = 0; b < sieb.size(); ++b) {
+            const u64 s = sieb[b];
+            const u64 zweiR = (2 * r[a]) % s;
+            if (zweiR == 0) {
+                streichRest[a][b] = UINT32_MAX; // s = r: q ≡ 1 (mod s), nie durch s teilbar
+                continue;
+            }
+            // (2r)⁻¹ mod s nach Fermat: (2r)^(s−2)
+            u64 inv = 1, basis = zweiR;
+            for (u64 k = s - 2; k != 0; k >>= 1) {
+                if (k & 1u) inv = inv * basis % s;
+                basis = basis * basis % s;
+            }
+            streichRest[a][b] = static_cast<std::uint32_t>((s - inv) % s);
+        }
+    }
+
+    constexpr u64 kJeBlock = u64{1} << 16;
+    const u128 blockBreite = 2 * static_cast<u128>(r.front()) * kJeBlock;
+    std::vector<std::uint8_t> gestrichen(kJeBlock + 1);
+    std::vector<u128> kandidaten;
+    auto zuletzt = std::chrono::steady_clock::now();
+
+    for (u128 q0 = von; q0 <= bis;) {
+        const u128 q1 = bis - q0 < blockBreite ? bis : q0 + blockBreite - 1; // Block [q0, q1]
+        kandidaten.clear();
+        for (std::size_t a = 0; a < r.size(); ++a) {
+            const u128 zweiR = 2 * static_cast<u128>(r[a]);
+            const u128 ka = (q0 - 1 + zweiR - 1) / zweiR; // kleinstes k mit 2kr + 1 ≥ q0
+            const u128 kb = (q1 - 1) / zweiR;             // größtes k mit 2kr + 1 ≤ q1
+            if (kb < ka) continue;
+            const std::size_t anzahl = static_cast<std::size_t>(kb - ka + 1);
+            std::fill(gestrichen.begin(), gestrichen.begin() + static_cast<std::ptrdiff_t>(anzahl), 0);
+            for (std::size_t b = 0; b < sieb.size(); ++b) {
+                const std::uint32_t rest = streichRest[a][b];
+                if (rest == UINT32_MAX) continue;
+                const u64 s = sieb[b];
+                std::size_t i = static_cast<std::size_t>((rest + s - static_cast<u64>(ka % s)) % s);
+                if (i < anzahl && zweiR * (ka + i) + 1 == s) i += s; // s selbst ist ein Kandidat
+                for (; i < anzahl; i += s) gestrichen[i] = 1;
+            }
+            for (std::size_t i = 0; i < anzahl; ++i) {
+                if (gestrichen[i] != 0) continue;
+                const u128 q = zweiR * (ka + i) + 1;
+                const unsigned mod8 = static_cast<unsigned>(q & 7u);
+                if (mod8 == 1 || mod8 == 7) kandidaten.push_back(q);
+            }
+        }
+        if (r.size() > 1) {
+            std::sort(kandidaten.begin(), kandidaten.end());
+            kandidaten.erase(std::unique(kandidaten.begin(), kandidaten.end()), kandidaten.end());
+        }
+        for (u128 q : kandidaten) {
+            if (TeiltMersenne(q, e)) return q;
+        }
+        steuerung.PruefeStop();
+        const auto jetzt = std::chrono::steady_clock::now();
+        if (jetzt - zuletzt > std::chrono::milliseconds(200)) {
+            zuletzt = jetzt;
+            steuerung.MeldeFortschritt({TFortschritt::TPhase::Probedivision, static_cast<long double>(q1), wurzel});
+        }
+        if (q1 == bis) break;
+        q0 = q1 + 1;
+    }
+    return 0;
+}
+
+} // namespace PrimzahlLauf::Schnell

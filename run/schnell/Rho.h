@@ -1,0 +1,35 @@
+#pragma once
+// Pollard-Brent-rho für Zahlen bis 128 Bit und die vollständige Zerlegung in bewiesene Primfaktoren.
+
+#include "run/Verfahren.h"
+#include "run/schnell/Zahlen.h"
+
+#include <chrono>
+#include <vector>
+
+namespace PrimzahlLauf::Schnell {
+
+using TUhr = std::chrono::steady_clock;
+
+/// Ein echter Teiler der ungeraden zusammengesetzten Zahl n (1 < Ergebnis < n), oder 0, wenn bis zur
+/// Frist keiner gefunden ist. Prüft den Stoppwunsch alle 128 Schritte (wirft EAbbruch). Erwartete
+/// Kosten etwa √p Montgomery-Multiplikationen für den kleinsten Primfaktor p.
+u128 FindeTeilerRho(u128 n, TUhr::time_point frist, const TSteuerung& steuerung);
+
+/// Ein Faktor einer Zerlegung und was über ihn bewiesen ist.
+struct TFaktor {
+    enum class TStatus {
+        Prim,               ///< bewiesen prim (Miller-Rabin unter der Schranke, Lucas-Lehmer)
+        WahrscheinlichPrim, ///< BPSW bestanden, nicht bewiesen
+        Zusammengesetzt,    ///< bewiesen zusammengesetzt, bis zur Frist nicht zerlegt
+    };
+    u128 wert = 0;
+    TStatus status = TStatus::Prim;
+};
+
+/// Zerlegt die ungerade Zahl n > 1 in Faktoren, deren Produkt n ist. Faktoren unter der
+/// Miller-Rabin-Schranke werden ohne Frist vollständig zerlegt (jeder Primfaktor ist dann < 2^41,
+/// rho braucht höchstens einige Millionen Schritte); größere nur bis zur Frist.
+std::vector<TFaktor> Zerlege(u128 n, TUhr::time_point frist, const TSteuerung& steuerung);
+
+} // namespace PrimzahlLauf::Schnell

@@ -1,0 +1,159 @@
+#include "run/schnell/Zahlen.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstddef>
+
+namespace PrimzahlLauf::Schnell {
+
+using LangZahlRechnen::TFeld;
+
+void Normalisiere(TLimbs& x) {
+    while (!x.empty() && x.back() == 0) x.pop_back();
+}
+
+TLimbs FeldZuLimbs(const TFeld& x, const std::function<void()>& proSchritt) {
+    TLimbs ergebnis;
+    std::size_t schritte = 0;
+    // Horner von der obersten Gruppe: ergebnis = ergebnis · 10^9 + g.
+    for (std::size_t i = x.size(); i-- > 1;) {
+        u64 uebertrag = static_cast<u64>(x[i]);
+        for (u64& limb : ergebnis) {
+            // limb · 10^9 + übertrag < 2^64 · 10^9 + 2^64 < 2^128
+            const u128 t = static_cast<u128>(limb) * 1000000000u + uebertrag;
+            limb = static_cast<u64>(t);
+            uebertrag = static_cast<u64>(t >> 64);
+        }
+        if (uebertrag != 0) ergebnis.push_back(uebertrag);
+        if (proSchritt && ++schritte % 256 == 0) proSchritt();
+    }
+    Normalisiere(ergebnis);
+    return ergebnis;
+}
+
+TFeld FeldAusU128(u128 x) {
+    TFeld ergebnis{0.0L};
+    do {
+        ergebnis.push_back(static_cast<long double>(static_cast<u64>(x % 1000000000u)));
+        x /= 1000000000u;
+    } while (x != 0);
+    return ergebnis;
+}
+
+TLimbs LimbsAusU128(u128 x) {
+    TLimbs ergebnis{static_cast<u64>(x), static_cast<u64>(x >> 64)};
+    Normalisiere(ergebnis);
+    return ergebnis;
+}
+
+u128 U128AusLimbs(const TLimbs& x) {
+    assert(x.size() <= 2);
+    u128 ergebnis = 0;
+    if (x.size() > 1) ergebnis = static_cast<u128>(x[1]) << 64;
+    if (!x.empty()) ergebnis |= x[0];
+    return ergebnis;
+}
+
+int Vergleiche(const TLimbs& a, const TLimbs& b) {
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    for (std::size_t i = a.size(); i-- > 0;) {
+        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+    }
+    return 0;
+}
+
+TLimbs Multipliziere(const TLimbs& a, const TLimbs& b) {
+    if (a.empty() || b.empty()) return {};
+    TLimbs p(a.size() + b.size(), 0);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        u64 uebertrag = 0;
+        for (std::size_t j = 0; j < b.size(); ++j) {
+            // a_i · b_j + p + übertrag ≤ (2^64 − 1)² + 2 · (2^64 − 1) = 2^128 − 1
+            const u128 t = static_cast<u128>(a[i]) * b[j] + p[i + j] + uebertrag;
+            p[i + j] = static_cast<u64>(t);
+            uebertrag = static_cast<u64>(t >> 64);
+        }
+        p[i + b.size()] = uebertrag;
+    }
+    Normalisiere(p);
+    return p;
+}
+
+TLimbs MinusEins(TLimbs a) {
+    for (u64& limb : a) {
+        if (limb-- != 0) break;
+    }
+    Normalisiere(a);
+    return a;
+}
+
+u64 RestKlein(const TLimbs& x, u64 m) {
+    u64 rest = 0;
+    for (std::size_t i = x.size(); i-- > 0;) {
+        rest = static_cast<u64>(((static_cast<u128>(rest) << 64) | x[i]) % m);
+    }
+    return rest;
+}
+
+unsigned BitLaenge(const TLimbs& x) {
+    if (x.empty()) return 0;
+    return static_cast<unsigned>(64 * (x.size() - 1)) + 64u - static_cast<unsigned>(__builtin_clzll(x.back()));
+}
+
+unsigned MersenneExponent(const TLimbs& x) {
+    if (x.empty()) return 0;
+    for (std::size_t i = 0; i + 1 < x.size(); ++i) {
+        if (x[i] != ~u64{0}) return 0;
+    }
+    const u64 oben = x.back();
+    if ((oben & (oben + 1)) != 0) return 0; // 2^b − 1 hat keine Lücke, oben + 1 ist dann eine Potenz von 2
+    return BitLaenge(x);
+}
+
+const std::vector<std::uint32_t>& KleinePrimzahlen() {
+    static const std::vector<std::uint32_t> primzahlen = [] {
+        constexpr std::uint32_t grenze = 1u << 16;
+        std::vector<bool> zusammengesetzt(grenze, false);
+        std::vector<std::uint32_t> p;
+        for (std::uint32_t i = 3; i < grenze; i += 2) {
+            if (zusammengesetzt[i]) continue;
+            p.push_back(i);
+            for (std::uint64_t j = std::uint64_t{i} * i; j < grenze; j += 2 * i) zusammengesetzt[j] = true;
+        }
+        return p;
+    }();
+    return primzahlen;
+}
+
+bool IstPrimKlein(u64 n) {
+    if (n < 2) return false;
+    if (n % 2 == 0) return n == 2;
+    for (u64 d = 3; d * d <= n; d += 2) {
+        if (n % d == 0) return false;
+    }
+    return true;
+}
+
+std::vector<u64> Primteiler(u64 n) {
+    std::vector<u64> teiler;
+    for (u64 d = 2; d * d <= n; ++d) {
+        if (n % d != 0) continue;
+        teiler.push_back(d);
+        while (n % d == 0) n /= d;
+    }
+    if (n > 1) teiler.push_back(n);
+    return teiler;
+}
+
+u128 GanzeWurzel(u128 x) {
+    // Näherung im Extended-Format (64 Bit Mantisse), dann auf das exakte ⌊√x⌋ verbessert.
+    u128 r = static_cast<u128>(std::sqrt(static_cast<long double>(x)));
+    const u128 groesste = ~u64{0}; // (2^64 − 1)² < 2^128: kein Überlauf beim Quadrieren
+    r = std::min(r, groesste);
+    while (r * r > x) --r;
+    while (r < groesste && (r + 1) * (r + 1) <= x) ++r;
+    return r;
+}
+
+} // namespace PrimzahlLauf::Schnell

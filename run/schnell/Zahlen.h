@@ -1,0 +1,69 @@
+#pragma once
+// Binäre Zahlen für das Verfahren Schnell: 64-Bit-Gruppen, die Umwandlung von und zu TFeld, kleine
+// Primzahlen und die Erkennung der Form 2^e − 1.
+
+#include "longnum/LangZahlRechnen.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace PrimzahlLauf::Schnell {
+
+using u64 = std::uint64_t;
+__extension__ typedef unsigned __int128 u128; // GCC-Erweiterung, native 128 Bit
+
+/// Eine nicht negative Zahl in Binärgruppen zu 64 Bit, die niedrigste zuerst, ohne führende
+/// Nullgruppen; die Null ist leer.
+using TLimbs = std::vector<u64>;
+
+/// Schneidet führende Nullgruppen ab.
+void Normalisiere(TLimbs& x);
+
+/// Der Wert eines TFeld (führende Nullgruppen erlaubt). Kosten etwa k²/2 Schritte für k Gruppen;
+/// proSchritt() wird alle 256 Gruppen aufgerufen und darf werfen (Stopp).
+TLimbs FeldZuLimbs(const LangZahlRechnen::TFeld& x, const std::function<void()>& proSchritt = {});
+
+/// Die Zahl als TFeld in Normalform (Element 0 ist 0).
+LangZahlRechnen::TFeld FeldAusU128(u128 x);
+
+TLimbs LimbsAusU128(u128 x);
+/// Voraussetzung: x.size() ≤ 2.
+u128 U128AusLimbs(const TLimbs& x);
+
+/// −1, 0, 1 für a < b, a = b, a > b.
+int Vergleiche(const TLimbs& a, const TLimbs& b);
+
+/// a · b nach der Schulmethode.
+TLimbs Multipliziere(const TLimbs& a, const TLimbs& b);
+
+/// a − 1 für a ≥ 1.
+TLimbs MinusEins(TLimbs a);
+
+/// x mod m für 0 < m < 2^64 (eine Hardware-Division je Gruppe).
+u64 RestKlein(const TLimbs& x, u64 m);
+
+/// Anzahl der Bits (0 für die Null).
+unsigned BitLaenge(const TLimbs& x);
+
+/// Bit i von x (0 jenseits der Länge).
+inline bool Bit(const TLimbs& x, unsigned i) {
+    return i / 64 < x.size() && ((x[i / 64] >> (i % 64)) & 1u) != 0;
+}
+
+/// e, wenn x = 2^e − 1 mit e ≥ 1, sonst 0.
+unsigned MersenneExponent(const TLimbs& x);
+
+/// Die ungeraden Primzahlen unter 2^16, aufsteigend.
+const std::vector<std::uint32_t>& KleinePrimzahlen();
+
+/// Ist n prim? Probedivision, für n < 2^32 gedacht (Exponenten, Siebprimzahlen).
+bool IstPrimKlein(u64 n);
+
+/// Die verschiedenen Primteiler von n > 0, aufsteigend (Probedivision).
+std::vector<u64> Primteiler(u64 n);
+
+/// ⌊√x⌋ exakt.
+u128 GanzeWurzel(u128 x);
+
+} // namespace PrimzahlLauf::Schnell

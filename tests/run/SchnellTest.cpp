@@ -1,0 +1,639 @@
+// Tests des Verfahrens Schnell gegen GMP (Urteile, Teiler, Arithmetik), gegen eine erschöpfende
+// Ordnungssuche über alle Primzahlen (kleinste Teiler von 2^e − 1) und gegen TReferenz (ganze Läufe).
+
+#include "run/PrimzahlLauf.h"
+#include "run/Schnell.h"
+#include "run/schnell/Kandidaten.h"
+#include "run/schnell/Montgomery.h"
+#include "run/schnell/Primtests.h"
+#include "run/schnell/Rho.h"
+#include "run/schnell/Zahlen.h"
+
+#include <gmpxx.h>
+#include <gtest/gtest.h>
+#include <primesieve.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace PrimzahlLauf;
+using namespace PrimzahlLauf::Schnell;
+using LangZahlRechnen::TFeld;
+
+constexpr unsigned long saat = 20261230;
+
+// ---------------------------------------------------------------------------------------------
+// Umrechnungen für GMP, unabhängig vom Code unter Test.
+
+TFeld ZuFeld(const mpz_class& x) {
+    TFeld feld{0.0L};
+    mpz_class rest = x;
+    do {
+        feld.push_back(static_cast<long double>(mpz_class(rest % 1000000000u).get_ui()));
+        rest /= 1000000000u;
+    } while (rest != 0);
+    return feld;
+}
+
+mpz_class AusFeld(const TFeld& x) {
+    mpz_class wert = 0;
+    for (std::size_t i = x.size(); i-- > 1;) {
+        wert *= 1000000000u;
+        wert += static_cast<unsigned long>(x[i]);
+    }
+    return wert;
+}
+
+mpz_class AusLimbs(const TLimbs& x) {
+    mpz_class wert = 0;
+    for (std::size_t i = x.size(); i-- > 0;) {
+        wert <<= 64;
+        wert += mpz_class(std::to_string(x[i]));
+    }
+    return wert;
+}
+
+TLimbs ZuLimbs(const mpz_class& x) {
+    TLimbs limbs;
+    mpz_class rest = x;
+    const mpz_class maske = (mpz_class(1) << 64) - 1;
+    while (rest != 0) {
+        const mpz_class gruppe = rest & maske;
+        limbs.push_back(std::stoull(gruppe.get_str()));
+        rest >>= 64;
+    }
+    return limbs;
+}
+
+u128 ZuU128(const mpz_class& x) {
+    const TLimbs l = ZuLimbs(x);
+    return U128AusLimbs(l);
+}
+
+mpz_class AusU128(u128 x) { return AusLimbs(LimbsAusU128(x)); }
+
+mpz_class Mersenne(unsigned e) { return (mpz_class(1) << e) - 1; }
+
+bool IstPrimGmp(const mpz_class& x) { return mpz_probab_prime_p(x.get_mpz_t(), 40) != 0; }
+
+// Was die wörtliche Schleife bei N anhält: GMP-Wurzel als W (⌊√N⌋ ist eine zulässige Wurzel).
+struct TAntwort {
+    bool prim = true;
+    mpz_class teiler = 0;
+};
+
+TAntwort FrageSchnell(const mpz_class& n, TSteuerung& steuerung) {
+    TSchnell schnell(2);
+    const TTeilerErgebnis e = schnell.SucheTeiler(ZuFeld(n), ZuFeld(sqrt(n)), steuerung);
+    TAntwort a;
+    a.prim = e.prim;
+    if (!e.prim) a.teiler = AusFeld(e.teiler);
+    return a;
+}
+
+TAntwort FrageSchnell(const mpz_class& n) {
+    TSteuerung steuerung;
+    return FrageSchnell(n, steuerung);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Arithmetik gegen GMP.
+
+TEST(SchnellArithmetik, UmwandlungenUndMultiplikation) {
+    gmp_randclass zufall(gmp_randinit_default);
+    zufall.seed(saat);
+    SCOPED_TRACE("Saat " + std::to_string(saat));
+    for (int i = 0; i < 200; ++i) {
+        const mpz_class a = zufall.get_z_bits(1 + i * 7);
+        const mpz_class b = zufall.get_z_bits(1 + (i * 13) % 700);
+        SCOPED_TRACE("a = " + a.get_str() + ", b = " + b.get_str());
+        const TLimbs la = FeldZuLimbs(ZuFeld(a));
+        ASSERT_EQ(AusLimbs(la), a);
+        EXPECT_EQ(AusLimbs(Multipliziere(la, FeldZuLimbs(ZuFeld(b)))), a * b);
+        if (a > 0) { EXPECT_EQ(AusLimbs(MinusEins(la)), a - 1); }
+        EXPECT_EQ(RestKlein(la, 4294967291u), mpz_class(a % 4294967291u).get_ui());
+        EXPECT_EQ(RestKlein(la, 18446744073709551557ull), ZuU128(a % mpz_class("18446744073709551557")));
+        if (a < (mpz_class(1) << 128)) {
+            EXPECT_EQ(AusFeld(FeldAusU128(ZuU128(a))), a);
+            EXPECT_EQ(AusU128(GanzeWurzel(ZuU128(a))), mpz_class(sqrt(a)));
+        }
+    }
+    // Führende Nullgruppen zählen nicht.
+    EXPECT_EQ(FeldZuLimbs(TFeld{0, 7, 0, 0}), TLimbs{7});
+}
+
+TEST(SchnellArithmetik, MersenneFormErkannt) {
+    for (unsigned e = 1; e <= 300; ++e) {
+        EXPECT_EQ(MersenneExponent(ZuLimbs(Mersenne(e))), e) << e;
+        if (e >= 3) { EXPECT_EQ(MersenneExponent(ZuLimbs(Mersenne(e) - 2)), 0u) << e; } // 1…101
+        EXPECT_EQ(MersenneExponent(ZuLimbs(Mersenne(e) + 1)), 0u) << e; // 2^e
+    }
+    EXPECT_EQ(MersenneExponent(ZuLimbs(Mersenne(128) + (mpz_class(1) << 200))), 0u);
+}
+
+template <std::size_t K>
+void PruefeMontgomery(const mpz_class& n, gmp_randclass& zufall) {
+    SCOPED_TRACE("n = " + n.get_str());
+    const TMont<K> m(ZuLimbs(n));
+    for (int i = 0; i < 20; ++i) {
+        const mpz_class a = zufall.get_z_range(n);
+        const mpz_class b = zufall.get_z_range(n);
+        const mpz_class k = zufall.get_z_bits(100);
+        SCOPED_TRACE("a = " + a.get_str() + ", b = " + b.get_str());
+        const auto am = m.Darstellung(ZuLimbs(a));
+        const auto bm = m.Darstellung(ZuLimbs(b));
+        EXPECT_EQ(AusLimbs(m.Zahl(am)), a);
+        EXPECT_EQ(AusLimbs(m.Zahl(m.Mul(am, bm))), mpz_class(a * b % n));
+        EXPECT_EQ(AusLimbs(m.Zahl(m.Add(am, bm))), mpz_class((a + b) % n));
+        EXPECT_EQ(AusLimbs(m.Zahl(m.Sub(am, bm))), mpz_class(((a - b) % n + n) % n));
+        const mpz_class halbe = (a % 2 == 0) ? mpz_class(a / 2) : mpz_class((a + n) / 2);
+        EXPECT_EQ(AusLimbs(m.Zahl(m.Halbe(am))), halbe);
+        mpz_class p;
+        mpz_powm(p.get_mpz_t(), a.get_mpz_t(), k.get_mpz_t(), n.get_mpz_t());
+        EXPECT_EQ(AusLimbs(m.Zahl(m.Potenz(am, ZuLimbs(k)))), p);
+    }
+}
+
+TEST(SchnellArithmetik, MontgomeryGegenGmp) {
+    gmp_randclass zufall(gmp_randinit_default);
+    zufall.seed(saat + 1);
+    SCOPED_TRACE("Saat " + std::to_string(saat + 1));
+    // Moduln an den Rändern der Gruppen: knapp unter 2^64 und 2^128, kleine, zufällige.
+    std::vector<mpz_class> moduln = {3, 5, (mpz_class(1) << 64) - 59, (mpz_class(1) << 128) - 159,
+                                     (mpz_class(1) << 127) + 1, (mpz_class(1) << 64) + 13};
+    for (int i = 0; i < 30; ++i) moduln.push_back(zufall.get_z_bits(2 + (i * 37) % 126) * 2 + 1);
+    for (const mpz_class& n : moduln) {
+        if (n < 3) continue;
+        if (n < (mpz_class(1) << 64)) PruefeMontgomery<1>(n, zufall);
+        if (n < (mpz_class(1) << 128)) PruefeMontgomery<2>(n, zufall);
+        PruefeMontgomery<0>(n, zufall);
+    }
+    for (int bits : {129, 200, 640, 1000}) PruefeMontgomery<0>(zufall.get_z_bits(bits) * 2 + 1, zufall);
+}
+
+TEST(SchnellArithmetik, TeiltMersenneGegenGmp) {
+    gmp_randclass zufall(gmp_randinit_default);
+    zufall.seed(saat + 2);
+    for (int i = 0; i < 2000; ++i) {
+        const mpz_class q = zufall.get_z_bits(2 + i % 80) * 2 + 3;
+        const unsigned e = 1 + static_cast<unsigned>(i * 7919 % 999);
+        mpz_class r;
+        mpz_powm_ui(r.get_mpz_t(), mpz_class(2).get_mpz_t(), e, q.get_mpz_t());
+        EXPECT_EQ(TeiltMersenne(ZuU128(q), e), r == 1) << "q = " << q.get_str() << ", e = " << e;
+    }
+    // Ein echter Teiler über 2^64: 2^101 − 1 = 7432339208719 · 341117531003194129, mal einen Faktor.
+    EXPECT_TRUE(TeiltMersenne(ZuU128(Mersenne(101)), 202));
+    EXPECT_FALSE(TeiltMersenne(ZuU128(Mersenne(101) + 2), 101));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Primzahltests gegen GMP.
+
+TEST(SchnellPrimtests, MillerRabinUndBpswGegenGmp) {
+    gmp_randclass zufall(gmp_randinit_default);
+    zufall.seed(saat + 3);
+    SCOPED_TRACE("Saat " + std::to_string(saat + 3));
+    const mpz_class schranke = AusU128(MillerRabinSchranke);
+    for (int i = 0; i < 3000; ++i) {
+        mpz_class n;
+        const int bits = 3 + i % 82;
+        switch (i % 3) {
+        case 0: n = zufall.get_z_bits(bits) | 1; break;
+        case 1: mpz_nextprime(n.get_mpz_t(), mpz_class(zufall.get_z_bits(bits)).get_mpz_t()); break;
+        default: {
+            mpz_class p, q;
+            mpz_nextprime(p.get_mpz_t(), mpz_class(zufall.get_z_bits(bits / 2 + 1)).get_mpz_t());
+            mpz_nextprime(q.get_mpz_t(), mpz_class(zufall.get_z_bits(bits / 2 + 1)).get_mpz_t());
+            n = p * q;
+        }
+        }
+        if (n < 3) continue;
+        SCOPED_TRACE("n = " + n.get_str());
+        if (n < schranke) { EXPECT_EQ(IstPrimBewiesen(ZuU128(n)), IstPrimGmp(n)); }
+        if (n % 2 == 1) { EXPECT_EQ(IstBpswWahrscheinlichPrim(ZuLimbs(n), false), IstPrimGmp(n)); }
+    }
+    // Große n, mehrere Gruppen: Primzahlen, Produkte zweier Primzahlen, Quadrate.
+    for (int i = 0; i < 120; ++i) {
+        mpz_class p, q;
+        mpz_nextprime(p.get_mpz_t(), mpz_class(zufall.get_z_bits(64 + i * 9)).get_mpz_t());
+        mpz_nextprime(q.get_mpz_t(), mpz_class(zufall.get_z_bits(30 + i * 5)).get_mpz_t());
+        SCOPED_TRACE("p = " + p.get_str() + ", q = " + q.get_str());
+        EXPECT_TRUE(IstBpswWahrscheinlichPrim(ZuLimbs(p), false));
+        EXPECT_FALSE(IstBpswWahrscheinlichPrim(ZuLimbs(p * q), false));
+        EXPECT_FALSE(IstBpswWahrscheinlichPrim(ZuLimbs(p * p), true));
+    }
+}
+
+// Starke Pseudoprimzahlen zu vielen kleinen Basen: der Test prüft selbst, dass sie es sind, und
+// nimmt die Faktoren von GMP.
+struct TPseudo {
+    const char* n;
+    const char* kleinsterTeiler;
+    int basenBis; // stark pseudoprim zu allen Primbasen bis hier
+};
+
+bool IstStarkPseudoprimGmp(const mpz_class& n, unsigned long basis) {
+    mpz_class d = n - 1;
+    unsigned s = 0;
+    while (d % 2 == 0) {
+        d /= 2;
+        ++s;
+    }
+    mpz_class x;
+    mpz_powm(x.get_mpz_t(), mpz_class(basis).get_mpz_t(), d.get_mpz_t(), n.get_mpz_t());
+    if (x == 1 || x == n - 1) return true;
+    for (unsigned r = 1; r < s; ++r) {
+        x = x * x % n;
+        if (x == n - 1) return true;
+    }
+    return false;
+}
+
+TEST(SchnellPrimtests, StarkePseudoprimzahlen) {
+    const TPseudo faelle[] = {
+        {"2047", "23", 2},
+        {"1373653", "829", 3},
+        {"3215031751", "151", 7},
+        {"2152302898747", "6763", 11},
+        {"3474749660383", "1303", 13},
+        {"341550071728321", "10670053", 17},
+        {"3825123056546413051", "149491", 23},
+        {"318665857834031151167461", "399165290221", 37},
+        {"3317044064679887385961981", "1287836182261", 41},
+    };
+    for (const TPseudo& f : faelle) {
+        const mpz_class n(f.n);
+        const mpz_class d(f.kleinsterTeiler);
+        SCOPED_TRACE(f.n);
+        // Die Vorrichtung selbst: zusammengesetzt, d ein Primteiler, stark pseudoprim zu den Basen.
+        ASSERT_FALSE(IstPrimGmp(n));
+        ASSERT_TRUE(IstPrimGmp(d));
+        ASSERT_EQ(n % d, 0);
+        for (unsigned long b : {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37, 41}) {
+            if (static_cast<int>(b) <= f.basenBis) { ASSERT_TRUE(IstStarkPseudoprimGmp(n, b)) << "Basis " << b; }
+        }
+        // d ist der kleinste Teiler: bei zwei Faktoren, wenn der andere prim und größer ist, sonst
+        // Probedivision mit GMP bis d (d ist dann klein).
+        const mpz_class cof = n / d;
+        if (IstPrimGmp(cof)) {
+            ASSERT_GE(cof, d);
+        } else {
+            ASSERT_LT(d, 20000000);
+            for (unsigned long t = 3; t < d.get_ui(); t += 2) ASSERT_FALSE(mpz_divisible_ui_p(n.get_mpz_t(), t)) << t;
+        }
+        if (n < AusU128(MillerRabinSchranke)) { EXPECT_FALSE(IstPrimBewiesen(ZuU128(n))); }
+        EXPECT_FALSE(IstBpswWahrscheinlichPrim(ZuLimbs(n), false));
+        const TAntwort a = FrageSchnell(n);
+        EXPECT_FALSE(a.prim);
+        EXPECT_EQ(a.teiler, d);
+    }
+}
+
+TEST(SchnellPrimtests, LucasLehmerGegenGmp) {
+    // Jedes prime p bis 1300 (darunter 521, 607, 1279), und einige größere.
+    std::vector<unsigned> exponenten;
+    for (unsigned p = 2; p < 1300; ++p) {
+        if (IstPrimKlein(p)) exponenten.push_back(p);
+    }
+    for (unsigned p : {2203u, 2281u, 2293u, 3217u}) exponenten.push_back(p);
+    for (unsigned p : exponenten) {
+        EXPECT_EQ(IstMersennePrim(p), IstPrimGmp(Mersenne(p))) << "p = " << p;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Zufällige N unter 3,3 · 10^24: Urteil und D gegen die bekannte Zusammensetzung.
+
+struct TZufallsZahl {
+    const char* art;
+    mpz_class n;
+    mpz_class kleinsterPrimfaktor; // n selbst, wenn n prim ist
+};
+
+mpz_class ZufallsPrimzahl(gmp_randclass& zufall, unsigned long bits) {
+    mpz_class p;
+    mpz_nextprime(p.get_mpz_t(), mpz_class(zufall.get_z_bits(bits) | (mpz_class(1) << (bits - 1))).get_mpz_t());
+    return p;
+}
+
+std::vector<TZufallsZahl> ZufallsZahlen() {
+    gmp_randclass zufall(gmp_randinit_default);
+    zufall.seed(saat + 4);
+    const mpz_class schranke("3300000000000000000000000");
+    std::vector<TZufallsZahl> zahlen;
+    auto dazu = [&](const char* art, std::vector<mpz_class> faktoren) {
+        mpz_class n = 1;
+        for (const mpz_class& f : faktoren) n *= f;
+        if (n >= schranke || n < 3 || n % 2 == 0) return;
+        zahlen.push_back({art, n, *std::min_element(faktoren.begin(), faktoren.end())});
+    };
+    for (int i = 0; i < 60; ++i) {
+        const unsigned long bits = 3 + static_cast<unsigned long>(i) * 78 / 60; // 3 … 80 Bits
+        dazu("Primzahl", {ZufallsPrimzahl(zufall, bits)});
+        // ausgewogene Halbprimzahlen: zwei Faktoren gleicher Länge, bis 2 · 40 Bits
+        const unsigned long halb = 2 + static_cast<unsigned long>(i) * 39 / 60;
+        dazu("Halbprimzahl", {ZufallsPrimzahl(zufall, halb), ZufallsPrimzahl(zufall, halb)});
+        // Primzahlpotenzen p^k
+        const unsigned long k = 2 + static_cast<unsigned long>(i % 4);
+        const mpz_class p = ZufallsPrimzahl(zufall, std::max(2ul, 80 / k - static_cast<unsigned long>(i % 5)));
+        dazu("Primzahlpotenz", std::vector<mpz_class>(k, p));
+        // viele Faktoren verschiedener Länge
+        std::vector<mpz_class> viele;
+        mpz_class produkt = 1;
+        while (true) {
+            const mpz_class f = ZufallsPrimzahl(zufall, 2 + mpz_class(zufall.get_z_range(30)).get_ui());
+            if (produkt * f >= schranke) break;
+            produkt *= f;
+            viele.push_back(f);
+        }
+        if (!viele.empty()) dazu("viele Faktoren", viele);
+    }
+    // Carmichael-Zahlen nach Chernick: (6k + 1)(12k + 1)(18k + 1) mit drei Primfaktoren.
+    int carmichael = 0;
+    for (unsigned long k = 1; carmichael < 40; ++k) {
+        const unsigned long kk = k * k * 7919 % 1000000 + k; // über den Bereich verteilt
+        const mpz_class a = 6 * mpz_class(kk) + 1, b = 12 * mpz_class(kk) + 1, c = 18 * mpz_class(kk) + 1;
+        if (IstPrimGmp(a) && IstPrimGmp(b) && IstPrimGmp(c)) {
+            dazu("Carmichael", {a, b, c});
+            ++carmichael;
+        }
+    }
+    return zahlen;
+}
+
+TEST(SchnellZufall, UrteilUndTeilerGegenZusammensetzung) {
+    SCOPED_TRACE("Saat " + std::to_string(saat + 4));
+    for (const TZufallsZahl& z : ZufallsZahlen()) {
+        SCOPED_TRACE(std::string(z.art) + ": n = " + z.n.get_str());
+        const bool prim = z.kleinsterPrimfaktor == z.n;
+        ASSERT_EQ(prim, IstPrimGmp(z.n)); // die Vorrichtung
+        const TAntwort a = FrageSchnell(z.n);
+        EXPECT_EQ(a.prim, prim);
+        if (!prim) { EXPECT_EQ(a.teiler, z.kleinsterPrimfaktor); }
+    }
+}
+
+TEST(SchnellZufall, ZerlegungErgibtN) {
+    gmp_randclass zufall(gmp_randinit_default);
+    zufall.seed(saat + 5);
+    TSteuerung steuerung;
+    for (int i = 0; i < 200; ++i) {
+        const mpz_class n = zufall.get_z_bits(20 + i % 108) | 1;
+        if (n < 3) continue;
+        SCOPED_TRACE("n = " + n.get_str());
+        mpz_class produkt = 1;
+        for (const TFaktor& f : Zerlege(ZuU128(n), TUhr::now() + std::chrono::milliseconds(100), steuerung)) {
+            produkt *= AusU128(f.wert);
+            if (f.status == TFaktor::TStatus::Prim) { EXPECT_TRUE(IstPrimGmp(AusU128(f.wert))) << AusU128(f.wert).get_str(); }
+            if (f.status == TFaktor::TStatus::Zusammengesetzt) { EXPECT_FALSE(IstPrimGmp(AusU128(f.wert))); }
+        }
+        EXPECT_EQ(produkt, n);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// 2^e − 1 für jedes e von 1 bis 999.
+
+// Der kleinste Primteiler von 2^e − 1 unter einer Grenze, für alle e bis 999 zugleich: für jede
+// Primzahl q die Ordnung von 2 durch fortgesetztes Verdoppeln (höchstens 999 Schritte); q teilt
+// 2^e − 1 genau dann, wenn die Ordnung e teilt. Unabhängig von Kandidatenklassen und Sieb.
+std::vector<std::uint64_t> KleinsteTeilerBis(std::uint64_t grenze) {
+    std::vector<std::uint64_t> teiler(1000, 0);
+    std::vector<std::uint64_t> ordnungen;
+    const unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    std::vector<std::vector<std::uint64_t>> teilErgebnis(threads, std::vector<std::uint64_t>(1000, 0));
+    std::vector<std::thread> arbeiter;
+    for (unsigned t = 0; t < threads; ++t) {
+        arbeiter.emplace_back([&, t] {
+            const std::uint64_t von = grenze / threads * t, bis = t + 1 == threads ? grenze : grenze / threads * (t + 1);
+            primesieve::iterator it(std::max<std::uint64_t>(von, 3) - 1);
+            std::vector<std::uint64_t>& ergebnis = teilErgebnis[t];
+            for (std::uint64_t q = it.next_prime(); q < bis; q = it.next_prime()) {
+                if (q < 3) continue;
+                std::uint64_t x = 1;
+                for (unsigned d = 1; d <= 999; ++d) {
+                    x <<= 1;
+                    if (x >= q) x -= q;
+                    if (x == 1) {
+                        for (unsigned e = d; e <= 999; e += d) {
+                            if (ergebnis[e] == 0) ergebnis[e] = q;
+                        }
+                        break;
+                    }
+                }
+            }
+        });
+    }
+    for (std::thread& a : arbeiter) a.join();
+    for (unsigned e = 1; e <= 999; ++e) {
+        for (unsigned t = 0; t < threads; ++t) {
+            if (teilErgebnis[t][e] != 0) {
+                teiler[e] = teilErgebnis[t][e];
+                break;
+            }
+        }
+    }
+    return teiler;
+}
+
+// Führt den ganzen Lauf im Modus "berechnen" aus; steht das Urteil fest, D aber nicht (Hinweis
+// vor der Antwort) und sagt das Orakel, dass D jenseits seiner Grenze liegt, hält der Lauf an.
+void PruefeMersenne(std::uint64_t orakelGrenze) {
+    const std::vector<std::uint64_t> teiler = KleinsteTeilerBis(orakelGrenze);
+    TSchnell schnell(2);
+    for (unsigned e = 1; e <= 999; ++e) {
+        SCOPED_TRACE("e = " + std::to_string(e));
+        const mpz_class n = Mersenne(e);
+        const bool prim = IstPrimGmp(n);
+        TSteuerung steuerung;
+        std::optional<std::string> hinweis;
+        steuerung.hinweis = [&](const std::string& text) {
+            hinweis = text;
+            if (teiler[e] == 0) steuerung.Stoppe();
+        };
+        TLaufErgebnis ergebnis;
+        bool abgebrochen = false;
+        try {
+            FuehreLaufAus(TEingaben{1, static_cast<int>(e), ""}, schnell, steuerung, ergebnis);
+        } catch (const EAbbruch&) {
+            abgebrochen = true;
+        }
+        if (e == 1) {
+            EXPECT_FALSE(ergebnis.prim); // die 1 (der Lauf, nicht das Verfahren)
+            continue;
+        }
+        if (abgebrochen) {
+            // Nur ein zusammengesetztes N ohne Teiler unter der Grenze hält hier an, nach dem Urteil.
+            ASSERT_TRUE(hinweis.has_value());
+            EXPECT_FALSE(prim);
+            EXPECT_EQ(hinweis->rfind("zusammengesetzt", 0), 0u) << *hinweis;
+            continue;
+        }
+        ASSERT_TRUE(ergebnis.fertig);
+        EXPECT_EQ(ergebnis.prim, prim);
+        if (prim) continue;
+        // Die Zeilen nach "Teiler sind:" bis "und" sind D.
+        const auto teilerZeile = std::find(ergebnis.zeilen.begin(), ergebnis.zeilen.end(), "Teiler sind:");
+        const auto und = std::find(teilerZeile, ergebnis.zeilen.end(), "und");
+        ASSERT_NE(und, ergebnis.zeilen.end());
+        std::string ziffern;
+        for (auto it = teilerZeile + 1; it != und; ++it) {
+            for (char c : *it) {
+                if (c != ' ') ziffern += c;
+            }
+        }
+        const mpz_class d(ziffern);
+        if (teiler[e] != 0) {
+            EXPECT_EQ(d, mpz_class(std::to_string(teiler[e])));
+        } else {
+            // D liegt über der Grenze des Orakels: ein Primteiler, und keiner darunter.
+            EXPECT_TRUE(IstPrimGmp(d));
+            EXPECT_EQ(n % d, 0);
+            EXPECT_GE(d, orakelGrenze);
+        }
+    }
+}
+
+TEST(SchnellMersenne, JedesEBis999MitTeilernUnter2hoch24) { PruefeMersenne(std::uint64_t{1} << 24); }
+
+TEST(SchnellMersenneLangsam, JedesEBis999MitTeilernUnter10hoch9) { PruefeMersenne(1000000000); }
+
+TEST(SchnellMersenne, KandidatensucheFindetKleinsteTeiler) {
+    // Direkt: 2^e − 1 für zusammengesetztes und primes e, Suche ab 3 (auch unter den Siebprimzahlen).
+    TSteuerung steuerung;
+    const std::vector<std::uint64_t> teiler = KleinsteTeilerBis(std::uint64_t{1} << 20);
+    for (unsigned e = 3; e <= 999; e += 2) {
+        if (teiler[e] == 0) continue;
+        EXPECT_EQ(SucheMersenneTeiler(e, 3, u128{1} << 20, steuerung, 0), teiler[e]) << "e = " << e;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ganze Läufe gegen TReferenz, Zeile für Zeile.
+
+TEST(SchnellGegenReferenz, GanzeLaeufe) {
+    std::vector<TEingaben> eingaben;
+    for (int e = 1; e <= 44; ++e) eingaben.push_back({1, e, ""});
+    for (const char* text : {"0", "1", "2", "3", "4", "9", "25", "1000", "1000000007", "00000000000000000007",
+                             "000000000000000000000000000000000091", "999999999999", "999966000289", "4295098369", "18446744073709551617"}) {
+        eingaben.push_back({0, 13, text});
+    }
+    gmp_randclass zufall(gmp_randinit_default);
+    zufall.seed(saat + 6);
+    for (int i = 0; i < 40; ++i) {
+        mpz_class n;
+        if (i % 2 == 0) {
+            n = zufall.get_z_range(mpz_class("1000000000000")) + 2; // bis 10^12
+        } else {
+            mpz_class p, q;
+            mpz_nextprime(p.get_mpz_t(), mpz_class(zufall.get_z_range(1000000) + 1000).get_mpz_t());
+            mpz_nextprime(q.get_mpz_t(), mpz_class(zufall.get_z_range(1000000) + 1000).get_mpz_t());
+            n = p * q;
+        }
+        eingaben.push_back({0, 13, n.get_str()});
+    }
+    TSchnell schnell(2);
+    TReferenz referenz;
+    for (const TEingaben& ein : eingaben) {
+        SCOPED_TRACE("Modus " + std::to_string(ein.modus) + ", e = " + std::to_string(ein.exponent) + ", Text " +
+                     ein.zahlText);
+        TSteuerung steuerung;
+        TLaufErgebnis a;
+        TLaufErgebnis b;
+        FuehreLaufAus(ein, schnell, steuerung, a);
+        FuehreLaufAus(ein, referenz, steuerung, b);
+        EXPECT_EQ(a.zeilen, b.zeilen);
+        EXPECT_EQ(a.prim, b.prim);
+        EXPECT_EQ(a.urteil, b.urteil);
+        EXPECT_EQ(a.farbe, b.farbe);
+    }
+}
+
+TEST(SchnellGegenReferenz, GrosseZahlMitKleinemTeilerUndFuehrendenNullen) {
+    // 300 Ziffern mit dem kleinsten Teiler 1009 · … und führenden Nullgruppen: W ist lang.
+    mpz_class n = mpz_class(1009) * ((mpz_class(10) << 900) + 1);
+    while (n % 3 == 0 || n % 5 == 0 || n % 7 == 0) n += 2018;
+    const std::string text = "000000000000000000" + n.get_str();
+    TSchnell schnell(2);
+    TReferenz referenz;
+    TSteuerung steuerung;
+    TLaufErgebnis a;
+    TLaufErgebnis b;
+    FuehreLaufAus({0, 13, text}, schnell, steuerung, a);
+    FuehreLaufAus({0, 13, text}, referenz, steuerung, b);
+    EXPECT_EQ(a.zeilen, b.zeilen);
+    EXPECT_EQ(a.urteil, b.urteil);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hinweise und Stopp.
+
+TEST(SchnellSteuerung, HinweisVorDerAntwortUndStopp) {
+    struct TFall {
+        const char* warum;
+        mpz_class n;
+        const char* hinweis;
+    };
+    mpz_class p61 = Mersenne(61), q;
+    mpz_nextprime(q.get_mpz_t(), mpz_class(mpz_class(1) << 100).get_mpz_t());
+    const TFall faelle[] = {
+        {"2^137 − 1: Lucas-Lehmer zusammengesetzt, D hat 20 Ziffern", Mersenne(137),
+         "zusammengesetzt (Lucas-Lehmer-Test), kleinster Teiler wird gesucht …"},
+        {"eine 31-stellige Primzahl über der Miller-Rabin-Schranke", q,
+         "wahrscheinlich prim (BPSW-Test), Beweis durch Probedivision läuft …"},
+        {"Produkt zweier großer Primzahlen, 3 Gruppen", q * ((mpz_class(1) << 89) - 1),
+         "zusammengesetzt (BPSW-Test), kleinster Teiler wird gesucht …"},
+        {"Quadrat einer 100-Bit-Primzahl", q * q, "zusammengesetzt (Quadratzahl), kleinster Teiler wird gesucht …"},
+    };
+    for (const TFall& f : faelle) {
+        SCOPED_TRACE(f.warum);
+        TSteuerung steuerung;
+        std::vector<std::string> hinweise;
+        steuerung.hinweis = [&](const std::string& text) {
+            hinweise.push_back(text);
+            steuerung.Stoppe();
+        };
+        EXPECT_THROW(FrageSchnell(f.n, steuerung), EAbbruch);
+        EXPECT_EQ(hinweise, std::vector<std::string>{f.hinweis});
+    }
+}
+
+TEST(SchnellSteuerung, StoppAusAnderemThreadInLangenPhasen) {
+    // Lucas-Lehmer für die getippte 2^44497 − 1 (13.395 Ziffern) dauert Sekunden; Probedivision einer
+    // 30-stelligen Primzahl endet nie. Beide halten auf Wunsch an.
+    mpz_class q;
+    mpz_nextprime(q.get_mpz_t(), mpz_class(mpz_class(1) << 100).get_mpz_t());
+    for (const mpz_class& n : {Mersenne(44497), q}) {
+        TSteuerung steuerung;
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            steuerung.Stoppe();
+        });
+        EXPECT_THROW(FrageSchnell(n, steuerung), EAbbruch);
+        stopper.join();
+    }
+}
+
+TEST(SchnellSteuerung, FortschrittInDerKandidatensuche) {
+    // 2^137 − 1: die Suche nach 2kp + 1 meldet den erreichten Kandidaten und die Wurzel.
+    TSteuerung steuerung;
+    std::vector<TFortschritt> meldungen;
+    steuerung.fortschritt = [&](const TFortschritt& f) {
+        meldungen.push_back(f);
+        if (meldungen.size() == 3) steuerung.Stoppe();
+    };
+    EXPECT_THROW(FrageSchnell(Mersenne(137), steuerung), EAbbruch);
+    ASSERT_EQ(meldungen.size(), 3u);
+    EXPECT_LT(meldungen[0].teiler, meldungen[2].teiler);
+    EXPECT_GT(meldungen[2].wurzel, 1e20L);
+}
+
+} // namespace
