@@ -278,15 +278,19 @@ void TKelvaro::SetzeBedienbar(bool bedienbar) {
                        static_cast<QWidget*>(daten), static_cast<QWidget*>(eingabe)}) {
         w->setEnabled(bedienbar);
     }
+    if (bedienbar) {
+        // Der Fokus kehrt vom verschwindenden "Abbrechen" zu "Rechne" zurück, wo der Lauf begann.
+        if (abbrechen->hasFocus()) rechne->setFocus(Qt::OtherFocusReason);
+    } else {
+        abbrechen->setEnabled(true);
+        abbrechen->show();
+        if (rechne->hasFocus() || QApplication::focusWidget() == nullptr || !QApplication::focusWidget()->isEnabled()) {
+            abbrechen->setFocus(Qt::OtherFocusReason);
+        }
+    }
     abbrechen->setVisible(!bedienbar);
-    abbrechen->setEnabled(!bedienbar);
     fortschrittsBalken->setVisible(!bedienbar);
     fortschrittsText->setVisible(!bedienbar);
-    if (bedienbar) {
-        if (QApplication::focusWidget() == nullptr || QApplication::focusWidget() == abbrechen) rechne->setFocus();
-    } else {
-        abbrechen->setFocus();
-    }
 }
 
 void TKelvaro::RechneClick() {
@@ -370,8 +374,8 @@ void TKelvaro::RechneClick() {
 
 void TKelvaro::AbbrechenClick() {
     if (!LaeuftGerade()) return;
+    // Der Knopf bleibt bedienbar (ein zweiter Klick tut nichts): gesperrt gäbe er den Fokus weiter.
     steuerung->Stoppe();
-    abbrechen->setEnabled(false);
     hinweis->setText(QStringLiteral("Wird abgebrochen …"));
 }
 

@@ -236,6 +236,11 @@ private slots:
         QVERIFY(berechnen->isChecked());
         QVERIFY(eingeben->geometry().bottom() < berechnen->geometry().top());
         QVERIFY(daten->contentsRect().contains(berechnen->geometry()));
+
+        // Das Eingabefeld hat keine Längengrenze (QLineEdit kappt sonst bei 32767 Zeichen).
+        auto* eingabe = Element<QLineEdit>(*fenster, "Eingabe");
+        eingabe->setText(QString(100000, u'7'));
+        QCOMPARE(eingabe->text().size(), 100000);
     }
 
     void tabReihenfolge() {
@@ -531,9 +536,12 @@ private slots:
         QSignalSpy fertig(fenster.get(), &TKelvaro::LaufBeendet);
         fenster->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(fenster.get()));
+        QCOMPARE(QApplication::focusWidget(), Element<QWidget>(*fenster, "Abbrechen"));
         QTest::keyClick(fenster.get(), Qt::Key_Escape);
         QVERIFY(fertig.wait(10000));
         QCOMPARE(Element<QLabel>(*fenster, "Hinweis")->text(), QStringLiteral("Abgebrochen."));
+        // Der Fokus ist wieder auf "Rechne": Leertaste startet den nächsten Lauf.
+        QCOMPARE(QApplication::focusWidget(), Element<QWidget>(*fenster, "Rechne"));
     }
 
     void hinweisUndFortschritt_data() {
