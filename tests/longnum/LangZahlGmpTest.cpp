@@ -242,9 +242,15 @@ TEST(LangZahlGmp, Dividiere) {
     const std::uint64_t faelle = Faelle(20000);
     unsigned korrekturen = 0;
     for (std::uint64_t fall = 0; fall < faelle && !pruefer.Genug(); ++fall) {
-        const mpz_class x = zufall.Operand(maxGruppen);
+        mpz_class x = zufall.Operand(maxGruppen);
         mpz_class y = zufall.Bis(3) == 0 ? zufall.Operand(1) : zufall.Operand(maxGruppen);
         if (y == 0) y = 1; // die Null als Divisor steht in der Tabelle
+        if (y < 1000000000u && zufall.Bis(2) == 0) {
+            // Einstelliger Divisor: Dividenden, die er teilt oder die den Rest v - 1 lassen (die
+            // Grenzfälle einer Division über den Kehrwert).
+            x -= x % y;
+            if (zufall.Bis(2) && x >= y) x -= 1;
+        }
         TFeld a = ZuFeld(x);
         if (zufall.Bis(4) == 0) a = MitNullgruppen(a, static_cast<unsigned>(zufall.Von(1, 3)));
         PruefeDivision(pruefer, a, ZuFeld(y), korrekturen);
