@@ -25,9 +25,14 @@ namespace {
 constexpr std::size_t bpswGrenze = 100;
 // Rho für N über der Miller-Rabin-Schranke (bis 128 Bit): so lange, dann Probedivision.
 constexpr auto rhoBudget = std::chrono::seconds(2);
-// Vor dem Lucas-Lehmer-Test werden die Kandidaten 2kp + 1 bis k = 2^22 geprüft: billig, und kleine
-// Teiler sind so vor dem langen Test bekannt.
-constexpr u64 vorsucheK = u64{1} << 22;
+// Vor dem Lucas-Lehmer-Test werden die Kandidaten 2kp + 1 bis zu einem k geprüft, das etwa so viel
+// kostet wie der Test selbst (p Quadrate zu (p/64)² Produkten; ein Kandidat etwa 16 Produkte, ein
+// Zehntel übersteht das Sieb): kleine Teiler sind so vor einem langen Test bekannt, und ein kurzer
+// Test wartet nicht auf die Suche.
+u64 VorsucheK(unsigned p) {
+    const double kosten = static_cast<double>(p) * (p / 64.0) * (p / 64.0);
+    return static_cast<u64>(std::clamp(kosten / 2.0, 4096.0, 4194304.0));
+}
 
 const char* const hinweisLucasLehmer = "zusammengesetzt (Lucas-Lehmer-Test), kleinster Teiler wird gesucht …";
 const char* const hinweisBpswPrim = "wahrscheinlich prim (BPSW-Test), Beweis durch Probedivision läuft …";
@@ -145,7 +150,7 @@ private:
             return gekappt ? Probedivision(N, W) : Prim();
         }
         // e prim: erst die billigen Kandidaten, dann Lucas-Lehmer.
-        const u128 vorsucheBis = std::min<u128>(wKappe, 2 * static_cast<u128>(e) * vorsucheK + 1);
+        const u128 vorsucheBis = std::min<u128>(wKappe, 2 * static_cast<u128>(e) * VorsucheK(e) + 1);
         u128 q = SucheMersenneTeiler(e, untere, vorsucheBis, steuerung, wurzelAnzeige);
         if (q != 0) return Teiler(q);
         if (vorsucheBis == wKappe && !gekappt) return Prim();

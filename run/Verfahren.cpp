@@ -1,12 +1,14 @@
 #include "run/Verfahren.h"
 
 #include "run/Probedivision.h"
+#include "run/Schnell.h"
 
 namespace PrimzahlLauf {
 
-std::vector<std::string> VerfahrenNamen() { return {"probedivision", "referenz"}; }
+std::vector<std::string> VerfahrenNamen() { return {"schnell", "probedivision", "referenz"}; }
 
 std::unique_ptr<TVerfahren> ErzeugeVerfahren(std::string_view name, unsigned threads) {
+    if (name == "schnell") return std::make_unique<TSchnell>(threads);
     if (name == "probedivision") return std::make_unique<TProbedivision>(threads);
     if (name == "referenz") return std::make_unique<TReferenz>();
     return nullptr;

@@ -24,8 +24,11 @@ constexpr u64 NegativesInverses(u64 n) {
 // r := a · b · R⁻¹ mod n (CIOS) für a, b < n; t ist Arbeitsplatz für len + 2 Gruppen.
 // r darf a oder b sein.
 template <std::size_t K>
-inline void MontMul(u64* r, const u64* a, const u64* b, const u64* n, u64 ninv, std::size_t k, u64* t) noexcept {
+inline void MontMul(u64* r, const u64* a, const u64* b, const u64* n, u64 ninv, std::size_t k, u64* arbeit) noexcept {
     const std::size_t len = K != 0 ? K : k;
+    // Bei fester Länge liegt der Arbeitsplatz in Registern bzw. auf dem Stapel.
+    std::array<u64, K + 2> fest;
+    u64* t = K != 0 ? fest.data() : arbeit;
     for (std::size_t i = 0; i < len + 2; ++i) t[i] = 0;
     for (std::size_t i = 0; i < len; ++i) {
         const u64 bi = b[i];
@@ -165,8 +168,9 @@ public:
             }
             oben = c;
         }
-        for (std::size_t i = 0; i + 1 < len; ++i) r[i] = (r[i] >> 1) | (r[i + 1] << 63);
-        r[len - 1] = (r[len - 1] >> 1) | (oben << 63);
+        u64* g = r.data();
+        for (std::size_t i = 1; i < len; ++i) g[i - 1] = (g[i - 1] >> 1) | (g[i] << 63);
+        g[len - 1] = (g[len - 1] >> 1) | (oben << 63);
         return r;
     }
 
@@ -226,6 +230,100 @@ private:
     TWert eins;
     TWert rQuadrat;
     mutable std::vector<u64> t;
+};
+
+/// Montgomery-Arithmetik auf nativen Werten für die heißen Schleifen (rho): modulo ungeradem n < 2^64
+/// mit R = 2^64. Werte sind Darstellungen x · R mod n, jede < n.
+class TMont64 {
+public:
+    using TWert = u64;
+    explicit TMont64(u64 modul) : n(modul), ninv(0 - detail::NegativesInverses(modul)) {
+        eins = (0 - n) % n; // 2^64 mod n
+        rQuadrat = static_cast<u64>(static_cast<u128>(eins) * eins % n);
+    }
+    /// a · b · R⁻¹ mod n. T = a·b < n·2^64; m = T · n⁻¹ mod 2^64 macht die unteren 64 Bit von T und
+    /// m·n gleich, also ist (T − m·n) / 2^64 = oben(T) − oben(m·n), und das liegt in (−n, n).
+    u64 Mul(u64 a, u64 b) const {
+        const u128 t = static_cast<u128>(a) * b;
+        const u64 m = static_cast<u64>(t) * ninv;
+        const u64 oben = static_cast<u64>(t >> 64);
+        const u64 mn = static_cast<u64>((static_cast<u128>(m) * n) >> 64);
+        return oben >= mn ? oben - mn : oben - mn + n;
+    }
+    u64 Add(u64 a, u64 b) const { return a >= n - b ? a - (n - b) : a + b; }
+    u64 Sub(u64 a, u64 b) const { return a >= b ? a - b : a - b + n; }
+    u64 Eins() const { return eins; }
+    u64 Darstellung(u64 x) const { return Mul(x % n, rQuadrat); }
+    u128 Modul() const { return n; }
+
+private:
+    u64 n;
+    u64 ninv; // n⁻¹ mod 2^64
+    u64 eins;
+    u64 rQuadrat;
+};
+
+/// Wie TMont64 modulo ungeradem n < 2^128 mit R = 2^128 (zwei Gruppen, von Hand ausgerollt).
+class TMont128 {
+public:
+    using TWert = u128;
+    explicit TMont128(u128 modul) : n0(static_cast<u64>(modul)), n1(static_cast<u64>(modul >> 64)), n(modul) {
+        ninv = detail::NegativesInverses(n0);
+        u128 x = 1;
+        for (int i = 0; i < 128; ++i) x = Add(x, x);
+        eins = x;
+        for (int i = 0; i < 128; ++i) x = Add(x, x);
+        rQuadrat = x;
+    }
+    /// a · b · R⁻¹ mod n für a, b < n (CIOS mit zwei Gruppen; jede Summe a_j·b_i + t + c ≤ 2^128 − 1).
+    u128 Mul(u128 a, u128 b) const {
+        const u64 a0 = static_cast<u64>(a), a1 = static_cast<u64>(a >> 64);
+        const u64 b0 = static_cast<u64>(b), b1 = static_cast<u64>(b >> 64);
+        // Runde 1 (b0)
+        u128 s = static_cast<u128>(a0) * b0;
+        u64 t0 = static_cast<u64>(s);
+        s = static_cast<u128>(a1) * b0 + static_cast<u64>(s >> 64);
+        u64 t1 = static_cast<u64>(s);
+        u64 t2 = static_cast<u64>(s >> 64);
+        u64 m = t0 * ninv;
+        s = static_cast<u128>(m) * n0 + t0;
+        s = static_cast<u128>(m) * n1 + t1 + static_cast<u64>(s >> 64);
+        t0 = static_cast<u64>(s);
+        s = static_cast<u128>(t2) + static_cast<u64>(s >> 64);
+        t1 = static_cast<u64>(s);
+        t2 = static_cast<u64>(s >> 64);
+        // Runde 2 (b1)
+        s = static_cast<u128>(a0) * b1 + t0;
+        t0 = static_cast<u64>(s);
+        s = static_cast<u128>(a1) * b1 + t1 + static_cast<u64>(s >> 64);
+        t1 = static_cast<u64>(s);
+        s = static_cast<u128>(t2) + static_cast<u64>(s >> 64);
+        t2 = static_cast<u64>(s);
+        const u64 t3 = static_cast<u64>(s >> 64);
+        m = t0 * ninv;
+        s = static_cast<u128>(m) * n0 + t0;
+        s = static_cast<u128>(m) * n1 + t1 + static_cast<u64>(s >> 64);
+        t0 = static_cast<u64>(s);
+        s = static_cast<u128>(t2) + static_cast<u64>(s >> 64);
+        t1 = static_cast<u64>(s);
+        t2 = t3 + static_cast<u64>(s >> 64);
+        // Ergebnis (t2, t1, t0) < 2n
+        u128 r = (static_cast<u128>(t1) << 64) | t0;
+        if (t2 != 0 || r >= n) r -= n;
+        return r;
+    }
+    u128 Add(u128 a, u128 b) const { return a >= n - b ? a - (n - b) : a + b; }
+    u128 Sub(u128 a, u128 b) const { return a >= b ? a - b : a - b + n; }
+    u128 Eins() const { return eins; }
+    u128 Darstellung(u128 x) const { return Mul(x % n, rQuadrat); }
+    u128 Modul() const { return n; }
+
+private:
+    u64 n0, n1;
+    u128 n;
+    u64 ninv = 0; // −n⁻¹ mod 2^64
+    u128 eins = 0;
+    u128 rQuadrat = 0;
 };
 
 } // namespace PrimzahlLauf::Schnell

@@ -30,41 +30,32 @@ u128 Ggt(u128 a, u128 b) {
     return a << k;
 }
 
-template <std::size_t K>
-u128 AlsZahl(const typename TMont<K>::TWert& w) {
-    u128 x = w[0];
-    if constexpr (K > 1) x |= static_cast<u128>(w[1]) << 64;
-    return x;
-}
-
 // Brent: y ← y² + c, Produkte der Differenzen über je bis zu 128 Schritte, ein ggT je Block.
 // Die Montgomery-Darstellung ändert den ggT nicht (R ist zu n teilerfremd).
-template <std::size_t K>
-u128 Brent(u128 n, TUhr::time_point frist, const TSteuerung& steuerung) {
-    const TMont<K> m(LimbsAusU128(n));
+template <class TRing>
+u128 Brent(const TRing& m, TUhr::time_point frist, const TSteuerung& steuerung) {
+    using TWert = typename TRing::TWert;
+    const u128 n = m.Modul();
     constexpr u64 block = 128;
     for (u64 c = 1;; ++c) {
-        const auto cm = m.Darstellung(TLimbs{c});
-        auto f = [&](typename TMont<K>::TWert& y) {
-            m.MulIn(y, y, y);
-            y = m.Add(y, cm);
-        };
-        auto y = m.Darstellung(TLimbs{2});
-        auto x = y;
-        auto ys = y;
-        auto q = m.Eins();
+        const TWert cm = m.Darstellung(c);
+        auto f = [&](TWert y) { return m.Add(m.Mul(y, y), cm); };
+        TWert y = m.Darstellung(2);
+        TWert x = y;
+        TWert ys = y;
+        TWert q = m.Eins();
         u128 g = 1;
         for (u64 r = 1; g == 1; r *= 2) {
             x = y;
-            for (u64 i = 0; i < r; ++i) f(y);
+            for (u64 i = 0; i < r; ++i) y = f(y);
             for (u64 k = 0; k < r && g == 1; k += block) {
                 ys = y;
                 const u64 schritte = std::min(block, r - k);
                 for (u64 i = 0; i < schritte; ++i) {
-                    f(y);
-                    m.MulIn(q, q, m.Sub(x, y));
+                    y = f(y);
+                    q = m.Mul(q, m.Sub(x, y));
                 }
-                g = Ggt(AlsZahl<K>(q), n);
+                g = Ggt(q, n);
                 steuerung.PruefeStop();
                 if (TUhr::now() > frist) return 0;
             }
@@ -72,8 +63,8 @@ u128 Brent(u128 n, TUhr::time_point frist, const TSteuerung& steuerung) {
         if (g == n) {
             // Der Block hat über den Teiler hinweggegriffen: Schritt für Schritt zurück.
             do {
-                f(ys);
-                g = Ggt(AlsZahl<K>(m.Sub(x, ys)), n);
+                ys = f(ys);
+                g = Ggt(m.Sub(x, ys), n);
             } while (g == 1);
         }
         if (g != n) return g;
@@ -120,7 +111,8 @@ void ZerlegeIn(u128 n, TUhr::time_point frist, const TSteuerung& steuerung, std:
 } // namespace
 
 u128 FindeTeilerRho(u128 n, TUhr::time_point frist, const TSteuerung& steuerung) {
-    return (n >> 64) == 0 ? Brent<1>(n, frist, steuerung) : Brent<2>(n, frist, steuerung);
+    if ((n >> 64) == 0) return Brent(TMont64(static_cast<u64>(n)), frist, steuerung);
+    return Brent(TMont128(n), frist, steuerung);
 }
 
 std::vector<TFaktor> Zerlege(u128 n, TUhr::time_point frist, const TSteuerung& steuerung) {

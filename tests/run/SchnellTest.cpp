@@ -162,6 +162,28 @@ void PruefeMontgomery(const mpz_class& n, gmp_randclass& zufall) {
     }
 }
 
+// Die nativen Ringe für rho: TMont64 (n < 2^64) und TMont128 (n < 2^128).
+template <class TRing>
+void PruefeNativ(const mpz_class& n, gmp_randclass& zufall) {
+    SCOPED_TRACE("nativ, n = " + n.get_str());
+    using TWert = typename TRing::TWert;
+    const TRing m(static_cast<TWert>(ZuU128(n)));
+    const TWert einsRoh = 1;
+    const auto zahl = [&](TWert x) { return AusU128(m.Mul(x, einsRoh)); }; // x · R⁻¹
+    for (int i = 0; i < 50; ++i) {
+        const mpz_class a = zufall.get_z_range(n);
+        const mpz_class b = zufall.get_z_range(n);
+        SCOPED_TRACE("a = " + a.get_str() + ", b = " + b.get_str());
+        const TWert am = m.Darstellung(static_cast<TWert>(ZuU128(a)));
+        const TWert bm = m.Darstellung(static_cast<TWert>(ZuU128(b)));
+        EXPECT_EQ(zahl(am), a);
+        EXPECT_EQ(zahl(m.Mul(am, bm)), mpz_class(a * b % n));
+        EXPECT_EQ(zahl(m.Add(am, bm)), mpz_class((a + b) % n));
+        EXPECT_EQ(zahl(m.Sub(am, bm)), mpz_class(((a - b) % n + n) % n));
+    }
+    EXPECT_EQ(zahl(m.Eins()), 1);
+}
+
 TEST(SchnellArithmetik, MontgomeryGegenGmp) {
     gmp_randclass zufall(gmp_randinit_default);
     zufall.seed(saat + 1);
@@ -172,8 +194,14 @@ TEST(SchnellArithmetik, MontgomeryGegenGmp) {
     for (int i = 0; i < 30; ++i) moduln.push_back(zufall.get_z_bits(2 + (i * 37) % 126) * 2 + 1);
     for (const mpz_class& n : moduln) {
         if (n < 3) continue;
-        if (n < (mpz_class(1) << 64)) PruefeMontgomery<1>(n, zufall);
-        if (n < (mpz_class(1) << 128)) PruefeMontgomery<2>(n, zufall);
+        if (n < (mpz_class(1) << 64)) {
+            PruefeMontgomery<1>(n, zufall);
+            PruefeNativ<TMont64>(n, zufall);
+        }
+        if (n < (mpz_class(1) << 128)) {
+            PruefeMontgomery<2>(n, zufall);
+            PruefeNativ<TMont128>(n, zufall);
+        }
         PruefeMontgomery<0>(n, zufall);
     }
     for (int bits : {129, 200, 640, 1000}) PruefeMontgomery<0>(zufall.get_z_bits(bits) * 2 + 1, zufall);

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Vergleich des Verfahrens Schnell mit GNU coreutils `factor` und PARI/GP, ganze Prozesse, in einem Lauf:
+# Wandzeit je Aufruf als Median über mehrere Läufe (hyperfine, sonst eine Schleife mit date +%s%N).
+# Schreibt die Tabelle nach stdout und nach bench/SCHNELL.md.
+#
+# Aufruf: bench/schnell_vergleich.sh [LÄUFE]      (voreingestellt 15)
+# Umgebung: BAU=Bauverzeichnis (voreingestellt build/schnell-bench, Release, wird gebaut).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+wurzel=$(pwd)
+laeufe=${1:-15}
+bau=${BAU:-build/schnell-bench}
+
+for werkzeug in factor gp python3; do
+    command -v "$werkzeug" >/dev/null || { echo "$werkzeug fehlt (tools/einrichten.sh --alles)" >&2; exit 2; }
+done
+
+cmake -S . -B "$bau" -DCMAKE_BUILD_TYPE=Release -DPRIMZAHLTEST_TESTS=OFF -DPRIMZAHLTEST_FENSTER=OFF >/dev/null
+cmake --build "$bau" -j4 --target primzahltest >/dev/null
+pt="$wurzel/$bau/cli/primzahltest"
+
+arbeit=$(mktemp -d)
+trap 'rm -rf "$arbeit"' EXIT
+
+# Name | Eingabe für primzahltest | Ausdruck für gp | Dezimalzahl für factor | prim?
+faelle=(
+    "2^61 − 1|-e 61|2^61-1|2305843009213693951|ja"
+    "2^67 − 1|-e 67|2^67-1|147573952589676412927|nein"
+    "2^89 − 1|-e 89|2^89-1|618970019642690137449562111|ja"
+    "2^101 − 1|-e 101|2^101-1|2535301200456458802993406410751|nein"
+    "2^127 − 1|-e 127|2^127-1|170141183460469231731687303715884105727|ja"
+    "2^521 − 1|-e 521|2^521-1|$(echo '2^521-1' | gp -q)|ja"
+    "2^607 − 1|-e 607|2^607-1|$(echo '2^607-1' | gp -q)|ja"
+    "24 Ziffern, 456789012353 · 876543210997|400395307636046918445941|400395307636046918445941|400395307636046918445941|nein"
+    "20-stellige Primzahl|12345678901234567891|12345678901234567891|12345678901234567891|ja"
+)
+
+# Median der Wandzeit eines Befehls (Argumente) in Millisekunden.
+median_ms() {
+    if command -v hyperfine >/dev/null; then
+        hyperfine -N --warmup 2 --runs "$laeufe" --export-json "$arbeit/h.json" -- "$(printf '%q ' "$@")" >/dev/null 2>&1 \
+            || { echo "Befehl fehlgeschlagen: $*" >&2; return 1; }
+        python3 -c 'import json,sys; print("%.2f" % (json.load(open(sys.argv[1]))["results"][0]["median"]*1000))' "$arbeit/h.json"
+    else
+        local zeiten=()
+        for _ in $(seq "$laeufe"); do
+            local a b
+            a=$(date +%s%N); "$@" >/dev/null 2>&1 || true; b=$(date +%s%N)
+            zeiten+=($(( (b - a) / 1000 )))
+        done
+        printf '%s\n' "${zeiten[@]}" | sort -n | python3 -c 'import sys; v=[int(x) for x in sys.stdin]; print("%.2f" % (v[len(v)//2]/1000))'
+    fi
+}
+
+kopf="| Zahl | primzahltest | factor | gp | factor / primzahltest | gp / primzahltest | Antwort |"
+tabelle="$kopf"$'\n'"|---|---:|---:|---:|---:|---:|---|"
+for fall in "${faelle[@]}"; do
+    IFS='|' read -r name eingabe gpausdruck dezimal prim <<<"$fall"
+    # Die Antwort prüfen: Urteil und kleinster Teiler wie bei factor.
+    read -r -a args <<<"$eingabe"
+    ausgabe=$("$pt" "${args[@]}" 2>/dev/null || true)
+    urteil=$(printf '%s\n' "$ausgabe" | grep -E '^(keine )?Primzahl!$')
+    erwartet="Primzahl!"
+    [ "$prim" = ja ] || erwartet="keine Primzahl!"
+    antwort="$urteil"
+    if [ "$prim" = nein ]; then
+        teiler=$(printf '%s\n' "$ausgabe" | sed -n '/^Teiler sind:$/,/^und$/p' | sed '1d;$d' | tr -d ' \n')
+        kleinster=$(factor "$dezimal" | awk '{print $2}')
+        antwort="$urteil D = $teiler"
+        [ "$teiler" = "$kleinster" ] || antwort="FALSCH: D = $teiler, factor: $kleinster"
+    fi
+    [ "$urteil" = "$erwartet" ] || antwort="FALSCH: $urteil"
+
+    if [ "$prim" = ja ]; then befehl="isprime($gpausdruck)"; else befehl="factor($gpausdruck)"; fi
+    printf 'print(%s);\nquit\n' "$befehl" >"$arbeit/fall.gp"
+
+    t_pt=$(median_ms "$pt" "${args[@]}")
+    t_factor=$(median_ms factor "$dezimal")
+    t_gp=$(median_ms gp -q -f "$arbeit/fall.gp")
+    verhaeltnis() { python3 -c 'import sys; print("%.1f" % (float(sys.argv[1]) / float(sys.argv[2])))' "$1" "$2"; }
+    zeile="| $name | $t_pt ms | $t_factor ms | $t_gp ms ($befehl) | $(verhaeltnis "$t_factor" "$t_pt") | $(verhaeltnis "$t_gp" "$t_pt") | $antwort |"
+    echo "$zeile" >&2
+    tabelle+=$'\n'"$zeile"
+done
+
+werkzeug=$(command -v hyperfine >/dev/null && echo "hyperfine -N, $laeufe Läufe, 2 zum Aufwärmen" || echo "Schleife mit date +%s%N, $laeufe Läufe")
+{
+    echo "# Schnell gegen factor und PARI/GP"
+    echo
+    echo "Ganze Prozesse, Median der Wandzeit ($werkzeug), gemessen mit \`bench/schnell_vergleich.sh\` am $(date -u +%Y-%m-%d) auf"
+    echo "$(lscpu | sed -n 's/^Model name: *//p' | head -1), $(nproc) Kerne; primzahltest mit dem voreingestellten Verfahren"
+    echo "(schnell), Release-Bau. gp: $(echo 'print(version())' | gp -q -f 2>/dev/null | tr -d '[]' | tr '\n' ' ')mit \`gp -q -f\`, $(echo 'default(nbthreads)' | gp -q -f 2>/dev/null) Threads; factor: $(factor --version | head -1)."
+    echo "Verhältnis > 1: primzahltest ist schneller."
+    echo
+    echo "$tabelle"
+} >bench/SCHNELL.md
+cat bench/SCHNELL.md
