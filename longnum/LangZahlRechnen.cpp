@@ -186,36 +186,57 @@ void Multipliziere(TFeld& Produkt, const TFeld& a, const TFeld& b) {
 
 namespace {
 
+// ⌊y⌋ für 0 ≤ y < 2^63, ohne das Steuerwort umzustellen (std::trunc schaltet dafür zweimal die
+// Rundungsart der FPU um, und fldcw hält die Pipeline an). y + 2^63 liegt in [2^63, 2^64), wo der
+// Abstand benachbarter Extended-Werte 1 ist: die Summe ist y auf eine ganze Zahl gerundet, die
+// Differenz danach exakt. Lag die Rundung über y, eins zurück.
+Extended Abgerundet(Extended y) {
+    constexpr Extended zwei63 = 9223372036854775808.0L;
+    Extended t = (y + zwei63) - zwei63;
+    if (t > y) t -= 1.0L;
+    return t;
+}
+
 // Division durch eine Gruppe v ≠ 0. Dieselben Werte wie die allgemeine Langdivision mit n = 1: dort
 // ist V[2] = 0, der Test der zweiten Schätzung greift nie, jedes Fenster U[j] < v, also ist die erste
 // Schätzung exakt und nie eine Korrektur nötig. Es bleibt der Quotient ⌊(r·10^9 + g) / v⌋ je Gruppe,
 // alles ganze Zahlen unter 2^64 und damit dieselben Extended-Werte. Schreibt nur in die Ergebnisse:
 // ohne Speicheranforderung, wenn sie Platz haben.
+//
+// Statt einer x87-Division je Gruppe eine je Aufruf: q̃ = ⌊x · (1/v)⌋ mit dem gerundeten Kehrwert.
+// x · (1/v) weicht relativ höchstens um 2^-63 von x / v < 10^9 ab, absolut also um weniger als
+// 1,1·10^-10; ist x / v keine ganze Zahl, liegt es mindestens 1/v > 10^-9 von jeder entfernt, und
+// q̃ = q. Nur wenn v die Zahl x teilt, kann q̃ = q − 1 sein: dann ist r = x − q̃·v = v (exakt, alles
+// ganze Zahlen unter 2^64), und die Korrektur gibt q und r = 0. Quotient und Rest sind dieselben
+// ganzen Zahlen wie mit x / v.
 void DividiereDurchGruppe(TFeld& Quotient, TFeld& Rest, const TFeld& a, Extended v) {
     const std::size_t m = a.size() - 1;
-    // Führende Nullgruppen des Dividenden ergeben Quotientengruppen 0, die am Ende wegfallen.
+    // Führende Nullgruppen des Dividenden ergeben Quotientengruppen 0, die wegfallen.
     std::size_t oben = m;
     while (oben > 1 && a[oben] == 0.0L) --oben;
-    Extended r = 0.0L;
-    if (&Quotient == &a) {
-        for (std::size_t i = oben; i >= 1; --i) {
-            const Extended x = r * basis + Quotient[i]; // < v·10^9 ≤ 10^18: exakt
-            const Extended q = std::trunc(x / v);
-            r = x - q * v;
-            Quotient[i] = q;
+    // Die oberste Quotientengruppe ist 0 genau dann, wenn a[oben] < v; dann beginnt die Rechnung eine
+    // Gruppe tiefer mit r = a[oben], und die nächste Gruppe ist ⌊(a[oben]·10^9 + …)/v⌋ ≥ 1. So hat
+    // der Quotient seine Länge, bevor er geschrieben wird (kein Verlängern und Kürzen je Aufruf).
+    const bool obenNull = oben > 1 && a[oben] < v;
+    const std::size_t laenge = obenNull ? oben - 1 : oben;
+    const Extended kehrwert = 1.0L / v;
+    Extended r = obenNull ? a[oben] : 0.0L;
+    if (&Quotient != &a) SetzeLaenge(Quotient, laenge + 1);
+    // Ist Quotient der Dividend, wird Gruppe i erst gelesen, dann überschrieben.
+    for (std::size_t i = laenge; i >= 1; --i) {
+        const Extended x = r * basis + a[i]; // < v·10^9 ≤ 10^18: exakt
+        Extended q = Abgerundet(x * kehrwert);
+        r = x - q * v;                       // q·v ≤ x: exakt
+        if (r >= v) {
+            q += 1.0L;
+            r -= v;
         }
-    } else {
-        SetzeLaenge(Quotient, oben + 1);
-        for (std::size_t i = oben; i >= 1; --i) {
-            const Extended x = r * basis + a[i];
-            const Extended q = std::trunc(x / v);
-            r = x - q * v;
-            Quotient[i] = q;
-        }
+        Quotient[i] = q;
     }
-    std::size_t k = oben;
-    while (k > 1 && Quotient[k] == 0.0L) --k;
-    Quotient.resize(k + 1);
+    // Normalform ohne Nachlesen: für laenge > 1 ist die oberste Gruppe ≥ 1 (siehe oben; a[oben] ≠ 0
+    // und v < 10^9), für laenge = 1 bleibt die eine Gruppe, auch eine 0.
+    assert(laenge == 1 || Quotient[laenge] != 0.0L);
+    if (&Quotient == &a) Quotient.resize(laenge + 1);
     SetzeLaenge(Rest, 2);
     Rest[1] = r;
 }

@@ -309,6 +309,43 @@ TEST(Probedivision, StopVorDemBeginn) {
     }
 }
 
+TEST(Probedivision, DividiereDurchEineGruppeWieGmp) {
+    // Der schnelle Einzelgruppenweg von Dividiere (Kehrwert statt x87-Division, Korrektur genau bei
+    // Teilbarkeit), auf dem die wörtliche Schleife läuft: Vielfache von v (Rest 0, der Korrekturfall),
+    // Nachbarn, führende Nullgruppen, oberste Gruppe kleiner als v, Ergebnis im Dividenden selbst.
+    std::mt19937_64 zufall(saat + 4);
+    SCOPED_TRACE("Saat " + std::to_string(saat + 4));
+    for (int fall = 0; fall < 20000; ++fall) {
+        const unsigned long v = fall % 3 == 0 ? 999999999ul - zufall() % 3 : 2 + zufall() % 999999998ul;
+        TMpz x(1ul + zufall() % 1000000000ul);
+        const int gruppen = static_cast<int>(zufall() % 6);
+        for (int i = 0; i < gruppen; ++i) {
+            mpz_mul_ui(x.get(), x.get(), 1000000000ul);
+            mpz_add_ui(x.get(), x.get(), fall % 5 == 0 ? 999999999ul : zufall() % 1000000000ul);
+        }
+        if (fall % 2 == 0) mpz_mul_ui(x.get(), x.get(), v);
+        if (fall % 7 == 0) mpz_add_ui(x.get(), x.get(), zufall() % 3);
+        const std::string nullen(fall % 4 == 0 ? 9 * (1 + zufall() % 2) : 0, '0');
+        TFeld a;
+        LangZahlRechnen::TextZuFeld(nullen + x.Text(), a);
+        TFeld b;
+        LangZahlRechnen::KardinalZuFeld(b, static_cast<std::uint32_t>(v));
+        TMpz q;
+        TMpz r;
+        mpz_fdiv_qr_ui(q.get(), r.get(), x.get(), v);
+        SCOPED_TRACE(nullen + x.Text() + " div " + std::to_string(v));
+        if (mpz_cmp_ui(x.get(), v) < 0 && nullen.empty()) continue; // die Abkürzung, nicht dieser Weg
+        TFeld Q;
+        TFeld R;
+        LangZahlRechnen::Dividiere(Q, R, a, b);
+        EXPECT_EQ(AusFeld(Q).Text(), q.Text());
+        EXPECT_EQ(Q.size(), q.Text() == "0" ? 2u : (q.Text().size() + 8) / 9 + 1) << "Normalform";
+        EXPECT_EQ(R, (TFeld{0.0L, static_cast<long double>(mpz_get_ui(r.get()))}));
+        LangZahlRechnen::Dividiere(a, R, a, b); // Quotient in den Dividenden
+        EXPECT_EQ(a, Q);
+    }
+}
+
 // Die Kerne einzeln: skalar und AVX2 gegen eine GMP-Schleife über dieselben Kandidaten.
 std::uint64_t GmpSuche(const TMpz& n, std::uint64_t periodeVon, std::uint64_t periodeBis, std::uint64_t erster,
                        std::uint64_t letzter) {
