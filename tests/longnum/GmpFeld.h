@@ -27,7 +27,9 @@ inline TFeld ZuFeld(const mpz_class& x) {
 }
 
 /// Normalform aus Dezimalziffern (über GMP, nicht über TextZuFeld).
-inline TFeld Zahl(const char* dezimal) { return ZuFeld(mpz_class(dezimal, 10)); }
+inline TFeld Zahl(const char* dezimal) {
+    return ZuFeld(mpz_class(dezimal, 10));
+}
 
 /// Ist jede Gruppe eine ganze Zahl 0 … 999.999.999?
 inline bool GruppenGueltig(const TFeld& x) {
@@ -51,7 +53,8 @@ inline std::string Beschreibe(const TFeld& x) {
     std::ostringstream s;
     s.precision(21);
     s << "Länge " << x.size() << " {";
-    for (std::size_t i = 0; i < x.size(); ++i) s << (i ? ", " : "") << x[i];
+    for (std::size_t i = 0; i < x.size(); ++i)
+        s << (i ? ", " : "") << x[i];
     s << "}";
     if (GruppenGueltig(x) && x.size() > 1) s << " = " << ZuMpz(x).get_str();
     return s.str();

@@ -29,8 +29,12 @@ std::uint64_t UmgebungsZahl(const char* name, std::uint64_t vorgabe) {
     return std::strtoull(wert, nullptr, 0);
 }
 
-std::uint64_t Startwert() { return UmgebungsZahl("PRIMZAHLTEST_SEED", 20261230); }
-std::uint64_t Faelle(std::uint64_t vorgabe) { return UmgebungsZahl("PRIMZAHLTEST_FAELLE", vorgabe); }
+std::uint64_t Startwert() {
+    return UmgebungsZahl("PRIMZAHLTEST_SEED", 20261230);
+}
+std::uint64_t Faelle(std::uint64_t vorgabe) {
+    return UmgebungsZahl("PRIMZAHLTEST_FAELLE", vorgabe);
+}
 
 class TZufall {
 public:
@@ -38,13 +42,16 @@ public:
     TZufall(std::uint64_t startwert, std::uint64_t test) : gen_(startwert * 0x9E3779B97F4A7C15ull + test) {
         std::cout << "PRIMZAHLTEST_SEED=" << startwert << " (Strom " << test << ")" << std::endl;
     }
-    std::uint64_t Bis(std::uint64_t n) { return std::uniform_int_distribution<std::uint64_t>(0, n - 1)(gen_); }
+    std::uint64_t Bis(std::uint64_t n) {
+        return std::uniform_int_distribution<std::uint64_t>(0, n - 1)(gen_);
+    }
     std::uint64_t Von(std::uint64_t a, std::uint64_t b) { return a + Bis(b - a + 1); }
 
     // Gleichverteilte Gruppen, 1 … k Gruppen.
     mpz_class Gleichverteilt(unsigned k) {
         mpz_class x = 0;
-        for (unsigned i = 0; i < k; ++i) x = x * 1000000000u + static_cast<unsigned long>(Bis(1000000000u));
+        for (unsigned i = 0; i < k; ++i)
+            x = x * 1000000000u + static_cast<unsigned long>(Bis(1000000000u));
         return x;
     }
     // Gruppen 0, 1 und 999.999.999 gehäuft.
@@ -69,7 +76,8 @@ public:
     mpz_class NeunenNullen(unsigned k) {
         std::string ziffern;
         const std::size_t laenge = 1 + Bis(9 * k);
-        while (ziffern.size() < laenge) ziffern.append(1 + Bis(30), Bis(2) ? '9' : '0');
+        while (ziffern.size() < laenge)
+            ziffern.append(1 + Bis(30), Bis(2) ? '9' : '0');
         ziffern.resize(laenge);
         return mpz_class(ziffern, 10);
     }
@@ -91,11 +99,16 @@ public:
     mpz_class Operand(unsigned k) {
         const unsigned g = static_cast<unsigned>(Von(1, k));
         switch (Bis(5)) {
-        case 0: return Gleichverteilt(g);
-        case 1: return Randgruppen(g);
-        case 2: return NahePotenz(g);
-        case 3: return NeunenNullen(g);
-        default: return Bitlaeufe(g);
+        case 0:
+            return Gleichverteilt(g);
+        case 1:
+            return Randgruppen(g);
+        case 2:
+            return NahePotenz(g);
+        case 3:
+            return NeunenNullen(g);
+        default:
+            return Bitlaeufe(g);
         }
     }
 
@@ -103,7 +116,9 @@ private:
     std::mt19937_64 gen_;
 };
 
-unsigned Gruppenzahl(const mpz_class& x) { return static_cast<unsigned>(ZuFeld(x).size() - 1); }
+unsigned Gruppenzahl(const mpz_class& x) {
+    return static_cast<unsigned>(ZuFeld(x).size() - 1);
+}
 
 // Ein Feld mit z zusätzlichen führenden Nullgruppen.
 TFeld MitNullgruppen(TFeld x, unsigned z) {
@@ -114,7 +129,8 @@ TFeld MitNullgruppen(TFeld x, unsigned z) {
 // Prüft ein Ergebnis exakt (Länge, Element 0, jede Gruppe) und meldet bei Abweichung alles.
 class TPruefer {
 public:
-    bool Gleich(const char* was, const TFeld& ist, const TFeld& soll, const std::vector<const TFeld*>& operanden) {
+    bool Gleich(const char* was, const TFeld& ist, const TFeld& soll,
+                const std::vector<const TFeld*>& operanden) {
         if (ist == soll) return true;
         ++fehler_;
         std::string text = std::string(was) + "\n";
@@ -154,13 +170,16 @@ TSpiegel SpiegleDivision(const TFeld& a, const TFeld& b) {
     const std::size_t m = a.size() - 1;
     const std::size_t n = b.size() - 1;
     std::vector<unsigned long> U(m + 2, 0), V(n + 2, 0);
-    for (std::size_t i = 1; i <= m; ++i) U[i] = static_cast<unsigned long>(a[m - i + 1]);
-    for (std::size_t i = 1; i <= n; ++i) V[i] = static_cast<unsigned long>(b[n - i + 1]);
+    for (std::size_t i = 1; i <= m; ++i)
+        U[i] = static_cast<unsigned long>(a[m - i + 1]);
+    for (std::size_t i = 1; i <= n; ++i)
+        V[i] = static_cast<unsigned long>(b[n - i + 1]);
     const mpz_class divisor = ZuMpz(b);
     const mpz_class basis = 1000000000u;
     for (std::size_t j = 0; j + n <= m; ++j) {
         mpz_class fenster = 0;
-        for (std::size_t i = j; i <= j + n; ++i) fenster = fenster * basis + U[i];
+        for (std::size_t i = j; i <= j + n; ++i)
+            fenster = fenster * basis + U[i];
         const mpz_class q = fenster / divisor;
         const mpz_class oben2 = mpz_class(U[j]) * basis + U[j + 1];
         mpz_class qDach = U[j] == V[1] ? mpz_class(999999999u) : mpz_class(oben2 / V[1]);
@@ -193,7 +212,8 @@ void PruefeDivision(TPruefer& pruefer, const TFeld& a, const TFeld& b, unsigned&
     pruefer.Gleich("Dividiere: Rest", rest, abkuerzung ? a : ZuFeld(x % y), ops);
     if (b.size() > 2 && !abkuerzung) {
         const TSpiegel spiegel = SpiegleDivision(a, b);
-        pruefer.Wahr("Schätzung unter der wahren Gruppe oder mehr als eins darüber", spiegel.schaetzungInOrdnung, ops);
+        pruefer.Wahr("Schätzung unter der wahren Gruppe oder mehr als eins darüber",
+                     spiegel.schaetzungInOrdnung, ops);
         korrekturen += spiegel.korrekturen;
     }
 }
@@ -204,7 +224,8 @@ TEST(LangZahlGmp, AddiereSubtrahiereKleiner) {
     const std::uint64_t faelle = Faelle(20000);
     for (std::uint64_t fall = 0; fall < faelle && !pruefer.Genug(); ++fall) {
         const mpz_class x = zufall.Operand(maxGruppen);
-        const mpz_class y = zufall.Bis(8) == 0 ? x + static_cast<long>(zufall.Von(0, 2)) - 1 : zufall.Operand(maxGruppen);
+        const mpz_class y =
+            zufall.Bis(8) == 0 ? x + static_cast<long>(zufall.Von(0, 2)) - 1 : zufall.Operand(maxGruppen);
         const TFeld a = ZuFeld(x), b = ZuFeld(y < 0 ? mpz_class(0) : y);
         const mpz_class yy = ZuMpz(b);
         const std::vector<const TFeld*> ops{&a, &b};
@@ -275,11 +296,16 @@ TEST(LangZahlGmp, DividiereKorrekturschritt) {
             b = zufall.Von(1, 9);
             b = b * 1000000000u + static_cast<unsigned long>(zufall.Von(900000000, 999999999));
             for (unsigned i = 2; i < nb; ++i)
-                b = b * 1000000000u + (zufall.Bis(2) ? 999999999ul : static_cast<unsigned long>(zufall.Bis(1000000000u)));
+                b = b * 1000000000u +
+                    (zufall.Bis(2) ? 999999999ul : static_cast<unsigned long>(zufall.Bis(1000000000u)));
             break;
         }
-        case 1: b = zufall.NeunenNullen(nb); break;
-        default: b = zufall.Operand(nb); break;
+        case 1:
+            b = zufall.NeunenNullen(nb);
+            break;
+        default:
+            b = zufall.Operand(nb);
+            break;
         }
         if (Gruppenzahl(b) < 2) b += mpz_class(1000000000u) * zufall.Von(1, 999999999);
         const unsigned frei = maxGruppen - Gruppenzahl(b);
@@ -297,7 +323,9 @@ TEST(LangZahlGmp, DividiereKorrekturschritt) {
 
 // Die Newton-Iteration in exakten ganzen Zahlen, mit der Division durch 0 wie Dividiere (999.999.999).
 mpz_class WurzelGespiegelt(const mpz_class& x) {
-    const auto div = [](const mpz_class& a, const mpz_class& b) { return b == 0 ? mpz_class(999999999u) : mpz_class(a / b); };
+    const auto div = [](const mpz_class& a, const mpz_class& b) {
+        return b == 0 ? mpz_class(999999999u) : mpz_class(a / b);
+    };
     mpz_class w = x / 2;
     mpz_class y;
     for (;;) {
@@ -357,11 +385,14 @@ TEST(LangZahlGmp, TextUndAuflistung) {
         bool formOk = zeilen.size() == normal.size() - 1;
         for (std::size_t i = 0; i < zeilen.size(); ++i) {
             formOk = formOk && zeilen[i].size() == 10;
-            if (i > 0) formOk = formOk && zeilen[i][0] == ' ' && zeilen[i].find_first_not_of("0123456789", 1) == std::string::npos;
+            if (i > 0)
+                formOk = formOk && zeilen[i][0] == ' ' &&
+                         zeilen[i].find_first_not_of("0123456789", 1) == std::string::npos;
             zusammen += zeilen[i].substr(zeilen[i].find_first_not_of(' '));
         }
         pruefer.Wahr("FeldAusgeben: Zeilenform", formOk, {&normal});
-        pruefer.Wahr(("FeldAusgeben ergibt \"" + zusammen + "\" statt mpz_get_str").c_str(), zusammen == ziffern, {&normal});
+        pruefer.Wahr(("FeldAusgeben ergibt \"" + zusammen + "\" statt mpz_get_str").c_str(),
+                     zusammen == ziffern, {&normal});
     }
 }
 

@@ -25,14 +25,17 @@ std::string Zweihoch(unsigned e) {
     x <<= e;
     return x.get_str();
 }
-TFeld ZweihochFeld(unsigned e) { return Zahl(Zweihoch(e).c_str()); }
+TFeld ZweihochFeld(unsigned e) {
+    return Zahl(Zweihoch(e).c_str());
+}
 TFeld ZweihochMinusEins(unsigned e) {
     mpz_class x = 1;
     x <<= e;
     return GmpFeld::ZuFeld(x - 1);
 }
 
-#define EXPECT_FELD(ist, soll) EXPECT_EQ(ist, soll) << "ist " << Beschreibe(ist) << "\nsoll " << Beschreibe(soll)
+#define EXPECT_FELD(ist, soll)                                                                               \
+    EXPECT_EQ(ist, soll) << "ist " << Beschreibe(ist) << "\nsoll " << Beschreibe(soll)
 
 // ---- KardinalZuFeld ----
 
@@ -106,15 +109,28 @@ TEST(TextZuFeld, Umwandlungsfehler) {
         {"arabisch-indische Ziffern sind keine Ziffern; die rechte (٣) zählt", "\u0661\u0662\u0663",
          "'\u0663' ist kein gültiger Integerwert"},
         {"Vollbreiten-Ziffer", "1\uFF12", "'\uFF12' ist kein gültiger Integerwert"},
-        {"Zeichen aus vier Bytes", "9\U0001F600" "9", "'\U0001F600' ist kein gültiger Integerwert"},
-        {"ungültiges Byte: Ersatzzeichen", "1\xFF" "2", "'\xEF\xBF\xBD' ist kein gültiger Integerwert"},
+        {"Zeichen aus vier Bytes",
+         "9\U0001F600"
+         "9",
+         "'\U0001F600' ist kein gültiger Integerwert"},
+        {"ungültiges Byte: Ersatzzeichen",
+         "1\xFF"
+         "2",
+         "'\xEF\xBF\xBD' ist kein gültiger Integerwert"},
         {"abgeschnittene Folge am Ende: Ersatzzeichen, kein Lesen hinter dem Text", "12\xC3",
          "'\xEF\xBF\xBD' ist kein gültiger Integerwert"},
-        {"abgeschnittene Folge vor einem Buchstaben: der Buchstabe steht rechts", "1\xC3" "a",
+        {"abgeschnittene Folge vor einem Buchstaben: der Buchstabe steht rechts",
+         "1\xC3"
+         "a",
          "'a' ist kein gültiger Integerwert"},
-        {"abgeschnittene Folge vor einer Ziffer: die Ziffer gehört nicht dazu", "1\xE2\x82" "5",
+        {"abgeschnittene Folge vor einer Ziffer: die Ziffer gehört nicht dazu",
+         "1\xE2\x82"
+         "5",
          "'\xEF\xBF\xBD' ist kein gültiger Integerwert"},
-        {"überlange Form von '/'", "\xC0\xAF" "1", "'\xEF\xBF\xBD' ist kein gültiger Integerwert"},
+        {"überlange Form von '/'",
+         "\xC0\xAF"
+         "1",
+         "'\xEF\xBF\xBD' ist kein gültiger Integerwert"},
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.warum);
@@ -143,11 +159,15 @@ std::vector<TAusgabeFall> AusgabeFaelle() {
     TFeld fuehrendeNull;
     TextZuFeld("0000000007", fuehrendeNull);
     return {
-        {"Beispiel mit drei Gruppen", Zahl("147573952589676412927"), {"       147", " 573952589", " 676412927"}},
+        {"Beispiel mit drei Gruppen",
+         Zahl("147573952589676412927"),
+         {"       147", " 573952589", " 676412927"}},
         {"1.000.000.005", Zahl("1000000005"), {"         1", " 000000005"}},
         {"leerer Text: Element 0 wird gelistet", leer, {"         0"}},
         {"negative Marke: die -1 der Gruppe", {-1, -1}, {"        -1"}},
-        {"2^64: untere Gruppen behalten ihre Nullen", ZweihochFeld(64), {"        18", " 446744073", " 709551616"}},
+        {"2^64: untere Gruppen behalten ihre Nullen",
+         ZweihochFeld(64),
+         {"        18", " 446744073", " 709551616"}},
         {"10^18", Zahl("1000000000000000000"), {"         1", " 000000000", " 000000000"}},
         {"führende Nullgruppe wird als 0 gelistet", fuehrendeNull, {"         0", " 000000007"}},
         {"neun Ziffern in der obersten Gruppe, ohne Tausendertrenner", Zahl("999999999"), {" 999999999"}},
@@ -246,7 +266,11 @@ TEST(Addiere, Tabelle) {
     const TRechenFall faelle[] = {
         {"Übertrag in eine neue Gruppe", {}, Zahl("999999999"), Zahl("1"), {0, 0, 1}},
         {"0 + 0 ist eine Gruppe 0", {}, {0, 0}, {0, 0}, {0, 0}},
-        {"Übertragskette über drei Gruppen", {}, Zahl("999999999999999999999999999"), Zahl("1"), {0, 0, 0, 0, 1}},
+        {"Übertragskette über drei Gruppen",
+         {},
+         Zahl("999999999999999999999999999"),
+         Zahl("1"),
+         {0, 0, 0, 0, 1}},
         {"kürzerer erster Operand wird verbreitert", {}, Zahl("1"), Zahl("999999999999999999"), {0, 0, 0, 1}},
         {"Summe zweier größter Gruppen", {}, Zahl("999999999"), Zahl("999999999"), {0, 999999998, 1}},
         {"Element 0 des Ergebnisses bleibt", {-1, -1}, Zahl("2"), Zahl("3"), {-1, 5}},
@@ -265,11 +289,18 @@ TEST(Subtrahiere, Tabelle) {
         {"2^64 - 1: drei Gruppen", {}, ZweihochFeld(64), Zahl("1"), Zahl("18446744073709551615")},
         {"10^9 - 1: eine Gruppe", {}, Zahl("1000000000"), Zahl("1"), {0, 999999999}},
         {"x - x ist eine Gruppe 0", {}, Zahl("123456789123456789"), Zahl("123456789123456789"), {0, 0}},
-        {"Borgekette über drei Gruppen", {}, Zahl("1000000000000000000000000000"), Zahl("1"),
+        {"Borgekette über drei Gruppen",
+         {},
+         Zahl("1000000000000000000000000000"),
+         Zahl("1"),
          {0, 999999999, 999999999, 999999999}},
         {"1 - 2: negative Marke", {}, Zahl("1"), Zahl("2"), {-1, -1}},
         {"negative Marke ersetzt jedes Ergebnisfeld", {0, 1, 2, 3}, Zahl("5"), Zahl("1000000000"), {-1, -1}},
-        {"Länge zuerst: 7 - (5 mit führender Nullgruppe) ist die negative Marke", {}, {0, 7}, {0, 5, 0}, {-1, -1}},
+        {"Länge zuerst: 7 - (5 mit führender Nullgruppe) ist die negative Marke",
+         {},
+         {0, 7},
+         {0, 5, 0},
+         {-1, -1}},
         {"führende Nullgruppen des Minuenden fallen weg", {}, {0, 7, 0, 0}, Zahl("2"), {0, 5}},
         {"Element 0 des Ergebnisses bleibt", {3, 0}, Zahl("9"), Zahl("4"), {3, 5}},
     };
@@ -286,8 +317,11 @@ TEST(Subtrahiere, Tabelle) {
 TEST(Multipliziere, Tabelle) {
     const TRechenFall faelle[] = {
         {"größte Gruppe im Quadrat", {}, Zahl("999999999"), Zahl("999999999"), {0, 1, 999999998}},
-        {"Produkte nahe 10^18 mit Übertragskette", {}, Zahl("999999999999999999999999999"),
-         Zahl("999999999999999999999999999"), Zahl("999999999999999999999999998000000000000000000000000001")},
+        {"Produkte nahe 10^18 mit Übertragskette",
+         {},
+         Zahl("999999999999999999999999999"),
+         Zahl("999999999999999999999999999"),
+         Zahl("999999999999999999999999998000000000000000000000000001")},
         {"Produkt null behält keine Gruppe", {}, {0, 0}, Zahl("5"), {0}},
         {"Produkt null aus längeren Operanden", {}, Zahl("123456789123"), {0, 0}, {0}},
         {"Operand mit führender Nullgruppe: Ergebnis ohne", {}, {0, 7, 0}, {0, 3}, {0, 21}},
@@ -337,16 +371,21 @@ std::vector<TDivisionsFall> DivisionsFaelle() {
     return {
         {"7 div 2", Zahl("7"), Zahl("2"), Zahl("3"), Zahl("1")},
         {"Abkürzung: 2 div 7", Zahl("2"), Zahl("7"), Zahl("0"), Zahl("2")},
-        {"Divisor mit 5 Gruppen", Zahl("147573952589676412927"), Zahl("193707721"), Zahl("761838257287"), Zahl("0")},
-        {"10^18 div 999.999.999", Zahl("1000000000000000000"), Zahl("999999999"), Zahl("1000000001"), Zahl("1")},
+        {"Divisor mit 5 Gruppen", Zahl("147573952589676412927"), Zahl("193707721"), Zahl("761838257287"),
+         Zahl("0")},
+        {"10^18 div 999.999.999", Zahl("1000000000000000000"), Zahl("999999999"), Zahl("1000000001"),
+         Zahl("1")},
         {"1 div 0", Zahl("1"), Zahl("0"), Zahl("999999999"), Zahl("1")},
         {"0 div 0", Zahl("0"), Zahl("0"), Zahl("999999999"), Zahl("0")},
         {"Dividend mit führenden Nullgruppen: Ergebnisse in Normalform", fuehrendeNullen, Zahl("193707721"),
          Zahl("761838257287"), Zahl("0")},
         {"führende Nullgruppen, mehrgruppiger Divisor", fuehrendeNullen, Zahl("67280421310721"),
          Zahl("2193415"), Zahl("67280421310712")},
-        {"Abkürzung gibt den Dividenden selbst zurück, mit Nullgruppe", zweiMitNullgruppe, Zahl("1000000000"),
-         Zahl("0"), {0, 2, 0}},
+        {"Abkürzung gibt den Dividenden selbst zurück, mit Nullgruppe",
+         zweiMitNullgruppe,
+         Zahl("1000000000"),
+         Zahl("0"),
+         {0, 2, 0}},
         {"Nullgruppe macht den Dividenden länger: keine Abkürzung", zweiMitNullgruppe, Zahl("7"), Zahl("0"),
          Zahl("2")},
         {"2^64 + 1 div 67280421310721: zweite Schätzung nötig und exakt", Zahl("18446744073709551617"),
@@ -359,8 +398,8 @@ std::vector<TDivisionsFall> DivisionsFaelle() {
         {"Quotient mit Nullgruppe in der Mitte", Zahl("7000000000000000000000000003"), Zahl("7"),
          Zahl("1000000000000000000000000000"), Zahl("3")},
         {"Korrektur (Zurückaddieren) nötig; gefunden mit dem Spiegel im GMP-Vergleich",
-         Zahl("1999999999999999999000000000000000000"), Zahl("1999999999999999999999999999"), Zahl("999999999"),
-         Zahl("1999999999000000000999999999")},
+         Zahl("1999999999999999999000000000000000000"), Zahl("1999999999999999999999999999"),
+         Zahl("999999999"), Zahl("1999999999000000000999999999")},
         {"Korrektur in zwei Quotientengruppen", Zahl("4000000000000000000000000000000000000"),
          Zahl("1000000000999999999999999999"), Zahl("3999999996"), Zahl("4000000003999999996")},
     };
@@ -403,7 +442,8 @@ TEST(Wurzel, Tabelle) {
         {"2^67 - 1", ZweihochMinusEins(67), Zahl("12148001999"), -1},
         {"10^18: die Gruppen 0 und 1", Zahl("1000000000000000000"), {0, 0, 1}, -1},
         {"10^18 - 1", Zahl("999999999999999999"), Zahl("999999999"), -1},
-        {"2^127 - 1 endet auf s + 1 nach 68 Schritten", ZweihochMinusEins(127), Zahl("13043817825332782212"), 68},
+        {"2^127 - 1 endet auf s + 1 nach 68 Schritten", ZweihochMinusEins(127), Zahl("13043817825332782212"),
+         68},
         {"2^22 - 1", ZweihochMinusEins(22), Zahl("2048"), -1},
         {"2^31 - 1", ZweihochMinusEins(31), Zahl("46340"), -1},
         {"Text mit führender Nullgruppe", fuehrendeNullen, Zahl("1"), -1},

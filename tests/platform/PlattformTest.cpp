@@ -11,7 +11,9 @@ namespace {
 
 using namespace Plattform;
 
-std::string Meldung(const std::string& zeichen) { return "'" + zeichen + "' ist kein gültiger Integerwert"; }
+std::string Meldung(const std::string& zeichen) {
+    return "'" + zeichen + "' ist kein gültiger Integerwert";
+}
 
 // ---- ZeichenZuZahl ----
 
@@ -104,7 +106,10 @@ TEST(Utf8ZeichenLaenge, Tabelle) {
         {"Folgebyte allein", "\x80", 0},
         {"abgeschnitten: zwei von drei Bytes am Ende", "\xE2\x82", 0},
         {"abgeschnitten: drei von vier Bytes am Ende", "\xF0\x9F\x98", 0},
-        {"abgeschnitten: Startbyte vor ASCII", "\xC3" "a", 0},
+        {"abgeschnitten: Startbyte vor ASCII",
+         "\xC3"
+         "a",
+         0},
         {"Folgebyte fehlt mitten im Zeichen", "\xE2\x28\xA1", 0},
     };
     for (const auto& f : faelle) {
@@ -121,9 +126,15 @@ TEST(Utf8ZeichenLaenge, LiestNichtHinterDasEnde) {
 }
 
 TEST(GueltigesUtf8, JedesUngueltigeByteWirdErsatzzeichen) {
-    EXPECT_EQ(GueltigesUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(GueltigesUtf8("a\xFF"
+                            "b"),
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(GueltigesUtf8("\xE2\x82"), "\xEF\xBF\xBD\xEF\xBF\xBD");
-    EXPECT_EQ(GueltigesUtf8("\xC3" "a\xC3\xA4"), "\xEF\xBF\xBD" "a\xC3\xA4");
+    EXPECT_EQ(GueltigesUtf8("\xC3"
+                            "a\xC3\xA4"),
+              "\xEF\xBF\xBD"
+              "a\xC3\xA4");
     EXPECT_EQ(GueltigesUtf8("gültig €"), "gültig €");
 }
 
