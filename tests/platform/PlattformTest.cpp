@@ -69,7 +69,15 @@ TEST(ZeichenZuZahl, Fehlermeldungen) {
             EXPECT_EQ(std::string(e.what()), Meldung(f.gemeldet));
         }
     }
-    EXPECT_EQ(Meldung(""), "'' ist kein gültiger Integerwert");
+}
+
+TEST(ZeichenZuZahl, LeererTextWoertlich) {
+    try {
+        ZeichenZuZahl("");
+        ADD_FAILURE() << "kein Fehler";
+    } catch (const EConvertError& e) {
+        EXPECT_STREQ(e.what(), "'' ist kein gültiger Integerwert");
+    }
 }
 
 TEST(ZeichenZuZahl, FehlerIstRuntimeError) {
