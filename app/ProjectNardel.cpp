@@ -8,6 +8,8 @@
 
 int main(int argc, char** argv) {
     QApplication anwendung(argc, argv);
+    // Verbindet das Fenster mit seinem Menüeintrag (Symbol und Name in der Taskleiste unter Wayland).
+    QGuiApplication::setDesktopFileName("primzahltest");
     // QApplication übernimmt das Gebietsschema der Umgebung; Zahlen schreibt die Rechnung immer mit Punkt.
     std::setlocale(LC_NUMERIC, "C");
     Sorvanel::LadeDeutscheQtTexte();
