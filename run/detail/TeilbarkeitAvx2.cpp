@@ -6,6 +6,8 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+
 namespace PrimzahlLauf::detail {
 
 namespace {
@@ -40,14 +42,15 @@ __attribute__((target("avx2"))) inline __m256i Schritt(__m256i c, __m256i x, __m
     return _mm256_sub_epi32(Hoch(q, d, dUngerade), borger);
 }
 
-// K > 0: so viele 32-Bit-Limbs, zur Übersetzungszeit bekannt; K = 0: k aus dem Aufruf.
+// Hensel über die k ≥ 1 untersten Limbs; d teilt N, wo danach c = ziel ist (ziel siehe unten).
+// K > 0: k = K, zur Übersetzungszeit bekannt; K = 0: k aus dem Aufruf.
 template <int K>
-__attribute__((target("avx2"))) std::uint64_t Suche(const std::uint64_t* halbe, std::size_t k,
+__attribute__((target("avx2"))) std::uint64_t Suche(const std::uint64_t* halbe, std::size_t k, std::uint32_t ziel,
                                                     std::uint64_t periodeVon, std::uint64_t periodeBis,
                                                     std::uint64_t erster, std::uint64_t letzter) {
     if constexpr (K > 0) k = K;
     const auto& reste = RadReste();
-    const __m256i null = _mm256_setzero_si256();
+    const __m256i zielVektor = _mm256_set1_epi32(static_cast<int>(ziel));
     const __m256i vorzeichen = _mm256_set1_epi32(static_cast<int>(0x80000000u));
     const __m256i x0 = _mm256_set1_epi32(static_cast<int>(halbe[0]));
     for (std::uint64_t p = periodeVon; p < periodeBis; ++p) {
@@ -76,8 +79,8 @@ __attribute__((target("avx2"))) std::uint64_t Suche(const std::uint64_t* halbe, 
                 for (int v = 0; v < 2; ++v) c[v] = Schritt(c[v], x, xv, d[v], dUngerade[v], inv[v]);
             }
             const int maske =
-                _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(c[0], null))) |
-                _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(c[1], null))) << 8;
+                _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(c[0], zielVektor))) |
+                _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(c[1], zielVektor))) << 8;
             if (maske == 0) continue;
             // Der erste Treffer in aufsteigender Reihenfolge, der im Bereich liegt (d = 1 teilt immer).
             for (int b = 0; b < 16; ++b) {
@@ -95,16 +98,37 @@ __attribute__((target("avx2"))) std::uint64_t Suche(const std::uint64_t* halbe, 
 
 } // namespace
 
+namespace {
+
+std::uint64_t SucheMit(const std::uint64_t* h, std::size_t k, std::uint32_t ziel, std::uint64_t periodeVon,
+                       std::uint64_t periodeBis, std::uint64_t erster, std::uint64_t letzter) {
+    switch (k) {
+    case 1: return Suche<1>(h, 1, ziel, periodeVon, periodeBis, erster, letzter);
+    case 2: return Suche<2>(h, 2, ziel, periodeVon, periodeBis, erster, letzter);
+    case 3: return Suche<3>(h, 3, ziel, periodeVon, periodeBis, erster, letzter);
+    case 4: return Suche<4>(h, 4, ziel, periodeVon, periodeBis, erster, letzter);
+    default: return Suche<0>(h, k, ziel, periodeVon, periodeBis, erster, letzter);
+    }
+}
+
+} // namespace
+
 std::uint64_t SucheInPeriodenAvx2(const TBinaerZahl& N, std::uint64_t periodeVon, std::uint64_t periodeBis,
                                   std::uint64_t erster, std::uint64_t letzter) {
     const std::uint64_t* h = N.halbe.data();
-    switch (N.halbe.size()) {
-    case 1: return Suche<1>(h, 1, periodeVon, periodeBis, erster, letzter);
-    case 2: return Suche<2>(h, 2, periodeVon, periodeBis, erster, letzter);
-    case 3: return Suche<3>(h, 3, periodeVon, periodeBis, erster, letzter);
-    case 4: return Suche<4>(h, 4, periodeVon, periodeBis, erster, letzter);
-    default: return Suche<0>(h, N.halbe.size(), periodeVon, periodeBis, erster, letzter);
+    const std::size_t k = N.halbe.size();
+    if (k < 2) return SucheMit(h, k, 0, periodeVon, periodeBis, erster, letzter);
+    // Das oberste Limb t ohne Schritt: nach den k − 1 unteren ist N = Q·d + (t − c)·2^(32(k−1)) mit
+    // 0 ≤ c < d (c = d hieße Q ≥ 2^(32(k−1)), also einen negativen unteren Teil). Für t < d ist
+    // t − c in (−d, d): d | N genau dann, wenn c = t. Das gilt ab der Periode, deren kleinster
+    // Kandidat p·30030 + 1 über t liegt; darunter der volle Weg.
+    const std::uint64_t t = N.halbe.back();
+    const std::uint64_t ab = std::max(periodeVon, std::min(periodeBis, (t + radPeriode - 1) / radPeriode));
+    if (periodeVon < ab) {
+        if (const std::uint64_t d = SucheMit(h, k, 0, periodeVon, ab, erster, letzter)) return d;
+        if (ab * radPeriode > letzter) return 0;
     }
+    return SucheMit(h, k - 1, static_cast<std::uint32_t>(t), ab, periodeBis, erster, letzter);
 }
 
 } // namespace PrimzahlLauf::detail

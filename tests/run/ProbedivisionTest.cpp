@@ -366,7 +366,8 @@ TEST(ProbedivisionKerne, SkalarUndAvx2WieGmp) {
     for (int fall = 0; fall < 300; ++fall) {
         // N mit 1 … 40 Limbs zu 32 Bit, oft mit einem Kandidaten aus dem Bereich als Faktor.
         const int limbs32 = 1 + fall % 40;
-        TMpz n(1ul + zufall() % 0xFFFFFFFFull);
+        // Ein Drittel mit kleinem obersten Limb: dort endet der AVX2-Weg mit dem Vergleich c = t.
+        TMpz n(fall % 3 == 1 ? 1ul + zufall() % 50 : 1ul + zufall() % 0xFFFFFFFFull);
         for (int i = 1; i < limbs32; ++i) {
             mpz_mul_2exp(n.get(), n.get(), 32);
             mpz_add_ui(n.get(), n.get(), zufall() & 0xFFFFFFFFull);

@@ -1,0 +1,92 @@
+// Messungen mit Google Benchmark: die Bausteine der wörtlichen Schleife und die Probedivision auf den
+// Arbeitslasten der Vergleiche. Aufruf: build/bench/bench/MessungenBench [--benchmark_filter=…]
+
+#include "longnum/LangZahlRechnen.h"
+#include "run/Probedivision.h"
+#include "run/Verfahren.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace LangZahlRechnen;
+using PrimzahlLauf::TSteuerung;
+
+TFeld Zahl(const std::string& text) {
+    TFeld x;
+    TextZuFeld(text, x);
+    return x;
+}
+
+const std::string m67 = "147573952589676412927"; // 2^67 − 1
+
+// Eine Division der Probeschleife: N mit drei Gruppen durch einen einstelligen Divisor.
+void BM_DividiereDurchGruppe(benchmark::State& state) {
+    const TFeld N = Zahl(m67);
+    TFeld D;
+    KardinalZuFeld(D, 100000001);
+    TFeld zwei;
+    KardinalZuFeld(zwei, 2);
+    TFeld Q(4, 0.0L);
+    TFeld R(4, 0.0L);
+    for (auto _ : state) {
+        Dividiere(Q, R, N, D);
+        benchmark::DoNotOptimize(R.data());
+        Addiere(D, D, zwei);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DividiereDurchGruppe);
+
+void BM_Addiere(benchmark::State& state) {
+    TFeld D;
+    KardinalZuFeld(D, 100000001);
+    TFeld zwei;
+    KardinalZuFeld(zwei, 2);
+    for (auto _ : state) {
+        Addiere(D, D, zwei);
+        benchmark::DoNotOptimize(D.data());
+    }
+}
+BENCHMARK(BM_Addiere);
+
+// Die wörtliche Schleife auf 2^67 − 1 bis W = 2·10^6 (10^6 Divisionen), Zeit je Division.
+void BM_ReferenzSchleife(benchmark::State& state) {
+    const TFeld N = Zahl(m67);
+    const TFeld W = Zahl("2000000");
+    PrimzahlLauf::TReferenz referenz;
+    TSteuerung steuerung;
+    for (auto _ : state) benchmark::DoNotOptimize(referenz.SucheTeiler(N, W, steuerung));
+    state.SetItemsProcessed(state.iterations() * 999999);
+}
+BENCHMARK(BM_ReferenzSchleife)->Unit(benchmark::kMillisecond);
+
+// Die Probedivision auf einer ganzen Arbeitslast (N und seine Wurzel), auf einem und allen Threads.
+void Probedivision(benchmark::State& state, const std::string& text, unsigned threads) {
+    const TFeld N = Zahl(text);
+    TFeld W;
+    Wurzel(W, N);
+    PrimzahlLauf::TProbedivision verfahren(threads);
+    TSteuerung steuerung;
+    for (auto _ : state) benchmark::DoNotOptimize(verfahren.SucheTeiler(N, W, steuerung));
+}
+
+const std::string m61 = "2305843009213693951";
+const std::string prim18 = "999999999999999989";
+// 200 Ziffern: die Primzahl 100000007 (kleinster Faktor, neun Ziffern) mal einem Kofaktor ohne
+// kleinere Teiler; bench/vergleich.sh bildet dieselbe Zahl.
+const unsigned alle = std::max(1u, std::thread::hardware_concurrency());
+
+BENCHMARK_CAPTURE(Probedivision, m67_1, m67, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Probedivision, m67_alle, m67, alle)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(Probedivision, m61_1, m61, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Probedivision, m61_alle, m61, alle)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(Probedivision, prim18_1, prim18, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Probedivision, prim18_alle, prim18, alle)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
