@@ -111,7 +111,7 @@ private:
         const auto frist = TUhr::now() + rhoBudget;
         TStand stand;
         bool zusammengesetztOffen = false;
-        for (const TFaktor& f : Zerlege(zahl, frist, steuerung)) {
+        for (const TFaktor& f : Zerlege(zahl, frist, steuerung, threads)) {
             if (f.status == TFaktor::TStatus::Prim) {
                 if (stand.kleinsterPrimfaktor == 0 || f.wert < stand.kleinsterPrimfaktor) stand.kleinsterPrimfaktor = f.wert;
             } else {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace PrimzahlLauf::Schnell {
@@ -49,7 +50,13 @@ bool TeiltMersenne(u128 q, unsigned e) {
 u128 SucheMersenneTeiler(unsigned e, u128 von, u128 bis, const TSteuerung& steuerung, long double wurzel) {
     assert(e >= 3 && e % 2 == 1 && von >= 3);
     const std::vector<u64> r = Primteiler(e);
-    const std::vector<std::uint32_t>& sieb = KleinePrimzahlen();
+    // Eine Siebprimzahl s kostet eine Inverse und spart einen Test je s Kandidaten: für eine kurze
+    // Suche lohnen nur die kleinen.
+    const u128 kGesamt = (bis - std::min(bis, von)) / (2 * r.front()) + 1;
+    const u64 siebGrenze = static_cast<u64>(std::clamp<u128>(kGesamt / 16, 1024, 65536));
+    const std::vector<std::uint32_t>& allePrimzahlen = KleinePrimzahlen();
+    const std::vector<std::uint32_t> sieb(
+        allePrimzahlen.begin(), std::upper_bound(allePrimzahlen.begin(), allePrimzahlen.end(), siebGrenze));
 
     // Je Primteiler r und Siebprimzahl s: q = 2kr + 1 ≡ 0 (mod s) genau für k ≡ −(2r)⁻¹ (mod s).
     std::vector<std::vector<std::uint32_t>> streichRest(r.size(), std::vector<std::uint32_t>(sieb.size()));
@@ -61,12 +68,18 @@ u128 SucheMersenneTeiler(unsigned e, u128 von, u128 bis, const TSteuerung& steue
                 streichRest[a][b] = UINT32_MAX; // s = r: q ≡ 1 (mod s), nie durch s teilbar
                 continue;
             }
-            // (2r)⁻¹ mod s nach Fermat: (2r)^(s−2)
-            u64 inv = 1, basis = zweiR;
-            for (u64 k = s - 2; k != 0; k >>= 1) {
-                if (k & 1u) inv = inv * basis % s;
-                basis = basis * basis % s;
+            // (2r)⁻¹ mod s nach Euklid: x · 2r ≡ alt (mod s) bleibt in jedem Schritt erhalten.
+            std::int64_t alt = static_cast<std::int64_t>(s), neu = static_cast<std::int64_t>(zweiR);
+            std::int64_t xAlt = 0, xNeu = 1;
+            while (neu != 0) {
+                const std::int64_t q = alt / neu;
+                alt -= q * neu;
+                std::swap(alt, neu);
+                xAlt -= q * xNeu;
+                std::swap(xAlt, xNeu);
             }
+            const u64 inv = static_cast<u64>((xAlt % static_cast<std::int64_t>(s) + static_cast<std::int64_t>(s)) %
+                                             static_cast<std::int64_t>(s));
             streichRest[a][b] = static_cast<std::uint32_t>((s - inv) % s);
         }
     }

@@ -4,6 +4,8 @@
 #include "run/schnell/Primtests.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <utility>
 
 namespace PrimzahlLauf::Schnell {
@@ -31,13 +33,14 @@ u128 Ggt(u128 a, u128 b) {
 }
 
 // Brent: y ← y² + c, Produkte der Differenzen über je bis zu 128 Schritte, ein ggT je Block.
-// Die Montgomery-Darstellung ändert den ggT nicht (R ist zu n teilerfremd).
-template <class TRing>
-u128 Brent(const TRing& m, TUhr::time_point frist, const TSteuerung& steuerung) {
+// Die Montgomery-Darstellung ändert den ggT nicht (R ist zu n teilerfremd). Gibt 0 zurück, sobald
+// weiter() nach einem Block false sagt; misslingt ein c (ggT = n), folgt c + cSchritt.
+template <class TRing, class TWeiter>
+u128 Brent(const TRing& m, u64 c, u64 cSchritt, const TWeiter& weiter) {
     using TWert = typename TRing::TWert;
     const u128 n = m.Modul();
     constexpr u64 block = 128;
-    for (u64 c = 1;; ++c) {
+    for (;; c += cSchritt) {
         const TWert cm = m.Darstellung(c);
         auto f = [&](TWert y) { return m.Add(m.Mul(y, y), cm); };
         TWert y = m.Darstellung(2);
@@ -56,8 +59,7 @@ u128 Brent(const TRing& m, TUhr::time_point frist, const TSteuerung& steuerung) 
                     q = m.Mul(q, m.Sub(x, y));
                 }
                 g = Ggt(q, n);
-                steuerung.PruefeStop();
-                if (TUhr::now() > frist) return 0;
+                if (g == 1 && !weiter()) return 0;
             }
         }
         if (g == n) {
@@ -71,7 +73,45 @@ u128 Brent(const TRing& m, TUhr::time_point frist, const TSteuerung& steuerung) 
     }
 }
 
-void ZerlegeIn(u128 n, TUhr::time_point frist, const TSteuerung& steuerung, std::vector<TFaktor>& faktoren) {
+// Allein bis zu 2^14 Schritte (die meisten Teiler sind klein), dann unabhängige Folgen (verschiedene
+// c) auf allen Threads: die erste, die trifft, gewinnt; T Folgen brauchen etwa 1/√T der Schritte.
+template <class TRing>
+u128 BrentParallel(const TRing& m, TUhr::time_point frist, const TSteuerung& steuerung, unsigned threads) {
+    u64 bloecke = 0;
+    const u128 schnell = Brent(m, 1, 1, [&] {
+        steuerung.PruefeStop();
+        return ++bloecke < 128 && TUhr::now() <= frist;
+    });
+    if (schnell != 0) return schnell;
+    if (threads <= 1) {
+        return Brent(m, 2, 1, [&] {
+            steuerung.PruefeStop();
+            return TUhr::now() <= frist;
+        });
+    }
+    std::atomic<bool> gefunden{false};
+    std::vector<u128> ergebnis(threads, 0);
+    {
+        std::vector<std::jthread> arbeiter;
+        for (unsigned t = 0; t < threads; ++t) {
+            arbeiter.emplace_back([&, t] {
+                ergebnis[t] = Brent(m, 2 + t, threads, [&] {
+                    return !gefunden.load(std::memory_order_relaxed) && !steuerung.StopGewuenscht() &&
+                           TUhr::now() <= frist;
+                });
+                if (ergebnis[t] != 0) gefunden.store(true, std::memory_order_relaxed);
+            });
+        }
+    }
+    steuerung.PruefeStop();
+    for (u128 g : ergebnis) {
+        if (g != 0) return g;
+    }
+    return 0;
+}
+
+void ZerlegeIn(u128 n, TUhr::time_point frist, const TSteuerung& steuerung, unsigned threads,
+               std::vector<TFaktor>& faktoren) {
     if (n == 1) return;
     bool zusammengesetzt;
     TUhr::time_point bis = frist;
@@ -99,25 +139,26 @@ void ZerlegeIn(u128 n, TUhr::time_point frist, const TSteuerung& steuerung, std:
         faktoren.push_back({n, TFaktor::TStatus::Prim});
         return;
     }
-    const u128 teiler = FindeTeilerRho(n, bis, steuerung);
+    const u128 teiler = FindeTeilerRho(n, bis, steuerung, threads);
     if (teiler == 0) {
         faktoren.push_back({n, TFaktor::TStatus::Zusammengesetzt});
         return;
     }
-    ZerlegeIn(teiler, frist, steuerung, faktoren);
-    ZerlegeIn(n / teiler, frist, steuerung, faktoren);
+    ZerlegeIn(teiler, frist, steuerung, threads, faktoren);
+    ZerlegeIn(n / teiler, frist, steuerung, threads, faktoren);
 }
 
 } // namespace
 
-u128 FindeTeilerRho(u128 n, TUhr::time_point frist, const TSteuerung& steuerung) {
-    if ((n >> 64) == 0) return Brent(TMont64(static_cast<u64>(n)), frist, steuerung);
-    return Brent(TMont128(n), frist, steuerung);
+u128 FindeTeilerRho(u128 n, TUhr::time_point frist, const TSteuerung& steuerung, unsigned threads) {
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    if ((n >> 64) == 0) return BrentParallel(TMont64(static_cast<u64>(n)), frist, steuerung, threads);
+    return BrentParallel(TMont128(n), frist, steuerung, threads);
 }
 
-std::vector<TFaktor> Zerlege(u128 n, TUhr::time_point frist, const TSteuerung& steuerung) {
+std::vector<TFaktor> Zerlege(u128 n, TUhr::time_point frist, const TSteuerung& steuerung, unsigned threads) {
     std::vector<TFaktor> faktoren;
-    ZerlegeIn(n, frist, steuerung, faktoren);
+    ZerlegeIn(n, frist, steuerung, threads, faktoren);
     return faktoren;
 }
 

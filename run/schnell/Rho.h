@@ -13,8 +13,9 @@ using TUhr = std::chrono::steady_clock;
 
 /// Ein echter Teiler der ungeraden zusammengesetzten Zahl n (1 < Ergebnis < n), oder 0, wenn bis zur
 /// Frist keiner gefunden ist. Prüft den Stoppwunsch alle 128 Schritte (wirft EAbbruch). Erwartete
-/// Kosten etwa √p Montgomery-Multiplikationen für den kleinsten Primfaktor p.
-u128 FindeTeilerRho(u128 n, TUhr::time_point frist, const TSteuerung& steuerung);
+/// Kosten etwa √p Montgomery-Multiplikationen für den kleinsten Primfaktor p; nach den ersten 2^14
+/// Schritten laufen unabhängige Folgen auf threads Threads (0: alle Kerne).
+u128 FindeTeilerRho(u128 n, TUhr::time_point frist, const TSteuerung& steuerung, unsigned threads = 1);
 
 /// Ein Faktor einer Zerlegung und was über ihn bewiesen ist.
 struct TFaktor {
@@ -30,6 +31,6 @@ struct TFaktor {
 /// Zerlegt die ungerade Zahl n > 1 in Faktoren, deren Produkt n ist. Faktoren unter der
 /// Miller-Rabin-Schranke werden ohne Frist vollständig zerlegt (jeder Primfaktor ist dann < 2^41,
 /// rho braucht höchstens einige Millionen Schritte); größere nur bis zur Frist.
-std::vector<TFaktor> Zerlege(u128 n, TUhr::time_point frist, const TSteuerung& steuerung);
+std::vector<TFaktor> Zerlege(u128 n, TUhr::time_point frist, const TSteuerung& steuerung, unsigned threads = 1);
 
 } // namespace PrimzahlLauf::Schnell
