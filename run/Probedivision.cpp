@@ -3,6 +3,8 @@
 #include "run/detail/Teilbarkeit.h"
 #include "run/detail/Woertlich.h"
 
+#include <primesieve.hpp>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -41,9 +43,18 @@ public:
 
     std::uint64_t Bloecke() const { return bloecke; }
 
-    std::uint64_t SucheImBlock(std::uint64_t b) const {
+    // Ein Block: die Radkandidaten, oder für lange N die Primzahlen des Blocks (puffer: Platz für sie,
+    // je Thread einer).
+    std::uint64_t SucheImBlock(std::uint64_t b, std::vector<std::uint32_t>& puffer) const {
         const std::uint64_t von = b * periodenJeBlock;
         const std::uint64_t bis = std::min(von + periodenJeBlock, periodeEnde);
+        if (n.halbe.size() >= primzahlListeAbLimbs && bis <= (std::uint64_t{1} << 32) / radPeriode) {
+            // Alle Kandidaten des Blocks unter 2^32; ab 17, bis letzter.
+            puffer.clear();
+            primesieve::generate_primes(std::max<std::uint64_t>(17, von * radPeriode),
+                                        std::min(letzter, bis * radPeriode - 1), &puffer);
+            return SucheInListe(n, puffer.data(), puffer.size());
+        }
         return SucheInPerioden(n, von, bis, 17, letzter);
     }
 
@@ -56,13 +67,14 @@ public:
     // Alles im aufrufenden Thread.
     std::uint64_t SucheAllein() const {
         auto gemeldet = TUhr::now();
+        std::vector<std::uint32_t> puffer;
         for (std::uint64_t b = 0; b < bloecke; ++b) {
             steuerung.PruefeStop();
             if (TUhr::now() - gemeldet >= meldeAbstand) {
                 Melde(b);
                 gemeldet = TUhr::now();
             }
-            if (const std::uint64_t d = SucheImBlock(b)) return d;
+            if (const std::uint64_t d = SucheImBlock(b, puffer)) return d;
         }
         return 0;
     }
@@ -83,10 +95,11 @@ public:
             arbeiter.reserve(threads);
             for (unsigned t = 0; t < threads; ++t) {
                 arbeiter.emplace_back([&, t] {
+                    std::vector<std::uint32_t> puffer;
                     while (!abbruch.load(std::memory_order_relaxed)) {
                         const std::uint64_t b = naechster.fetch_add(1, std::memory_order_relaxed);
                         if (b >= bloecke || b > besterBlock.load(std::memory_order_relaxed)) break;
-                        if (const std::uint64_t d = SucheImBlock(b)) {
+                        if (const std::uint64_t d = SucheImBlock(b, puffer)) {
                             gefunden[t] = d;
                             std::uint64_t alt = besterBlock.load(std::memory_order_relaxed);
                             while (b < alt && !besterBlock.compare_exchange_weak(alt, b)) {

@@ -112,6 +112,14 @@ std::uint64_t PeriodenJeBlock(std::size_t halbLimbs) {
     return std::max<std::uint64_t>(1, (std::uint64_t{1} << 22) / (radReste * limbs));
 }
 
+std::uint64_t SucheInListe(const TBinaerZahl& N, const std::uint32_t* liste, std::size_t n) {
+    if (HatAvx2()) return SucheInListeAvx2(N, liste, n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (Teilt(N, liste[i])) return liste[i];
+    }
+    return 0;
+}
+
 bool HatAvx2() {
     static const bool hat = [] {
         __builtin_cpu_init();

@@ -57,6 +57,18 @@ std::uint64_t SucheInPeriodenSkalar(const TBinaerZahl& N, std::uint64_t periodeV
 std::uint64_t SucheInPeriodenAvx2(const TBinaerZahl& N, std::uint64_t periodeVon, std::uint64_t periodeBis,
                                   std::uint64_t erster, std::uint64_t letzter);
 
+/// Der erste Kandidat der aufsteigenden Liste ungerader Zahlen 3 ≤ liste[i] < 2^32, der N teilt;
+/// 0, wenn keiner. AVX2, wo der Prozessor es kann, sonst skalar.
+std::uint64_t SucheInListe(const TBinaerZahl& N, const std::uint32_t* liste, std::size_t n);
+
+/// Dasselbe auf dem AVX2-Weg; nur aufrufen, wenn HatAvx2().
+std::uint64_t SucheInListeAvx2(const TBinaerZahl& N, const std::uint32_t* liste, std::size_t n);
+
+/// Ab so vielen 32-Bit-Limbs prüft die Probedivision nur Primzahlen (von primesieve) statt der
+/// Radkandidaten: ein Test kostet dann mehr, als eine Primzahl aufzuzählen, und das Rad prüft etwa
+/// viermal so viele Zahlen, wie es Primzahlen gibt.
+inline constexpr std::size_t primzahlListeAbLimbs = 5;
+
 /// Radperioden je Block der Probedivision für ein N mit so vielen 32-Bit-Limbs: etwa 2^22
 /// Limb-Schritte je Block, also wenige Millisekunden, auch für sehr lange N. Mindestens 1.
 std::uint64_t PeriodenJeBlock(std::size_t halbLimbs);

@@ -98,6 +98,48 @@ __attribute__((target("avx2"))) std::uint64_t Suche(const std::uint64_t* halbe, 
 
 } // namespace
 
+// Dasselbe für eine aufsteigende Liste von Kandidaten (Primzahlen von primesieve) statt des Rades:
+// der Index des ersten, der N teilt, oder n. Ein Rest unter 16 Kandidaten wird mit dem letzten
+// aufgefüllt (er wiederholt nur dessen Ergebnis).
+template <int K>
+__attribute__((target("avx2"))) std::size_t SucheListe(const std::uint64_t* halbe, std::size_t k, std::uint32_t ziel,
+                                                       const std::uint32_t* liste, std::size_t n) {
+    if constexpr (K > 0) k = K;
+    const __m256i zielVektor = _mm256_set1_epi32(static_cast<int>(ziel));
+    const __m256i vorzeichen = _mm256_set1_epi32(static_cast<int>(0x80000000u));
+    const __m256i x0 = _mm256_set1_epi32(static_cast<int>(halbe[0]));
+    for (std::size_t j = 0; j < n; j += 16) {
+        alignas(32) std::uint32_t rest[16];
+        const std::uint32_t* quelle = liste + j;
+        if (n - j < 16) {
+            for (std::size_t i = 0; i < 16; ++i) rest[i] = liste[std::min(j + i, n - 1)];
+            quelle = rest;
+        }
+        __m256i d[2];
+        __m256i dUngerade[2];
+        __m256i inv[2];
+        __m256i c[2];
+#pragma GCC unroll 2
+        for (int v = 0; v < 2; ++v) {
+            d[v] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(quelle + 8 * v));
+            dUngerade[v] = _mm256_srli_epi64(d[v], 32);
+            inv[v] = Inverse32(d[v]);
+            c[v] = Hoch(_mm256_mullo_epi32(x0, inv[v]), d[v], dUngerade[v]);
+        }
+#pragma GCC unroll 4
+        for (std::size_t i = 1; i < k; ++i) {
+            const __m256i x = _mm256_set1_epi32(static_cast<int>(halbe[i]));
+            const __m256i xv = _mm256_xor_si256(x, vorzeichen);
+#pragma GCC unroll 2
+            for (int v = 0; v < 2; ++v) c[v] = Schritt(c[v], x, xv, d[v], dUngerade[v], inv[v]);
+        }
+        const int maske = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(c[0], zielVektor))) |
+                          _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(c[1], zielVektor))) << 8;
+        if (maske != 0) return std::min(j + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(maske))), n);
+    }
+    return n;
+}
+
 namespace {
 
 std::uint64_t SucheMit(const std::uint64_t* h, std::size_t k, std::uint32_t ziel, std::uint64_t periodeVon,
@@ -111,7 +153,33 @@ std::uint64_t SucheMit(const std::uint64_t* h, std::size_t k, std::uint32_t ziel
     }
 }
 
+std::size_t SucheListeMit(const std::uint64_t* h, std::size_t k, std::uint32_t ziel, const std::uint32_t* liste,
+                          std::size_t n) {
+    switch (k) {
+    case 1: return SucheListe<1>(h, 1, ziel, liste, n);
+    case 2: return SucheListe<2>(h, 2, ziel, liste, n);
+    case 3: return SucheListe<3>(h, 3, ziel, liste, n);
+    case 4: return SucheListe<4>(h, 4, ziel, liste, n);
+    default: return SucheListe<0>(h, k, ziel, liste, n);
+    }
+}
+
 } // namespace
+
+std::uint64_t SucheInListeAvx2(const TBinaerZahl& N, const std::uint32_t* liste, std::size_t n) {
+    const std::uint64_t* h = N.halbe.data();
+    const std::size_t k = N.halbe.size();
+    // Wie beim Rad: für Kandidaten über dem obersten Limb t genügt nach k − 1 Limbs der Vergleich c = t.
+    const std::uint64_t t = N.halbe.back();
+    const std::size_t ab = k < 2 ? n : static_cast<std::size_t>(std::upper_bound(liste, liste + n, t) - liste);
+    if (ab > 0) {
+        const std::size_t i = SucheListeMit(h, k, 0, liste, ab);
+        if (i < ab) return liste[i];
+    }
+    if (ab == n) return 0;
+    const std::size_t i = SucheListeMit(h, k - 1, static_cast<std::uint32_t>(t), liste + ab, n - ab);
+    return i < n - ab ? liste[ab + i] : 0;
+}
 
 std::uint64_t SucheInPeriodenAvx2(const TBinaerZahl& N, std::uint64_t periodeVon, std::uint64_t periodeBis,
                                   std::uint64_t erster, std::uint64_t letzter) {

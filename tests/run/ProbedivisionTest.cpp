@@ -393,6 +393,19 @@ TEST(ProbedivisionKerne, SkalarUndAvx2WieGmp) {
         if (detail::HatAvx2()) {
             EXPECT_EQ(detail::SucheInPeriodenAvx2(b, periodeVon, periodeBis, erster, letzter), soll);
         }
+        // Dieselben Kandidaten als Liste (so kommen für lange N die Primzahlen von primesieve).
+        std::vector<std::uint32_t> liste;
+        for (std::uint64_t p = periodeVon; p < periodeBis; ++p) {
+            for (std::uint32_t r : detail::RadReste()) {
+                const std::uint64_t d = p * detail::radPeriode + r;
+                if (d >= std::max<std::uint64_t>(erster, 3) && d <= letzter) liste.push_back(static_cast<std::uint32_t>(d));
+            }
+        }
+        const std::uint64_t sollListe = erster <= 1 ? GmpSuche(n, periodeVon, periodeBis, 3, letzter) : soll;
+        EXPECT_EQ(detail::SucheInListe(b, liste.data(), liste.size()), sollListe);
+        if (detail::HatAvx2()) {
+            EXPECT_EQ(detail::SucheInListeAvx2(b, liste.data(), liste.size()), sollListe);
+        }
     }
 }
 
