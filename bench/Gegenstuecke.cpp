@@ -1,5 +1,5 @@
 // Die Vergleichsprogramme der Messungen (nur für bench/vergleich.sh; GMP und primesieve binden nur hier):
-//   Gegenstuecke gmp-ungerade ZAHL        d = 3, 5, 7, … bis ⌊√N⌋ mit mpz_divisible_ui_p
+//   Gegenstuecke gmp-ungerade ZAHL        d = 3, 5, 7, … bis ⌊√N⌋ mit mpz_divisible_ui_p (ZAHL auch 2^E-1)
 //   Gegenstuecke primesieve-gmp ZAHL      die Primzahlen von primesieve bis ⌊√N⌋, je mpz_divisible_ui_p
 //   Gegenstuecke primesieve-zaehlen S     primesieve zählt die Primzahlen bis S (ein Thread): die Untergrenze
 // Ausgabe: der kleinste ungerade Teiler oder "prim" bzw. die Anzahl; Rückgabe 0, 2 bei falschem Aufruf.
@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -17,8 +18,15 @@ namespace {
 struct TZahl {
     mpz_t n;
     mpz_t wurzel;
+    // text: eine Dezimalzahl oder 2^E-1
     explicit TZahl(const char* text) {
-        mpz_init_set_str(n, text, 10);
+        mpz_init(n);
+        if (std::strncmp(text, "2^", 2) == 0) {
+            mpz_ui_pow_ui(n, 2, std::strtoul(text + 2, nullptr, 10));
+            mpz_sub_ui(n, n, 1);
+        } else {
+            mpz_set_str(n, text, 10);
+        }
         mpz_init(wurzel);
         mpz_sqrt(wurzel, n);
     }

@@ -76,8 +76,10 @@ void Probedivision(benchmark::State& state, const std::string& text, unsigned th
 
 const std::string m61 = "2305843009213693951";
 const std::string prim18 = "999999999999999989";
-// 200 Ziffern: die Primzahl 100000007 (kleinster Faktor, neun Ziffern) mal einem Kofaktor ohne
-// kleinere Teiler; bench/vergleich.sh bildet dieselbe Zahl.
+// 200 Ziffern: 123456791 (kleinster Faktor, neun Ziffern) · nextprime(3^402), wie in bench/vergleich.sh.
+const std::string n200 =
+    "78389768430515491585547649038256804895161114166659731126290183472941967041493046192020145601289059685"
+    "810672064139463876807729741474473441671221675536628174061289566913642598879046118889372585438052367";
 const unsigned alle = std::max(1u, std::thread::hardware_concurrency());
 
 BENCHMARK_CAPTURE(Probedivision, m67_1, m67, 1)->Unit(benchmark::kMillisecond);
@@ -86,6 +88,19 @@ BENCHMARK_CAPTURE(Probedivision, m61_1, m61, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Probedivision, m61_alle, m61, alle)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Probedivision, prim18_1, prim18, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Probedivision, prim18_alle, prim18, alle)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(Probedivision, n200_1, n200, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Probedivision, n200_alle, n200, alle)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Die Wurzel der 200-stelligen Zahl allein (Teil jeder Prozesszeit in bench/vergleich.sh).
+void BM_Wurzel200(benchmark::State& state) {
+    const TFeld N = Zahl(n200);
+    TFeld W;
+    for (auto _ : state) {
+        Wurzel(W, N);
+        benchmark::DoNotOptimize(W.data());
+    }
+}
+BENCHMARK(BM_Wurzel200)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
