@@ -11,7 +11,8 @@ namespace PrimzahlLauf {
 
 /// Probedivision auf Binärzahlen: N wird einmal in 64-Bit-Limbs umgewandelt; geprüft werden die
 /// Radprimzahlen 3, 5, 7, 11, 13 und ab 17 jede zu 30030 teilerfremde Zahl bis W (der kleinste
-/// ungerade Teiler ist eine Primzahl, also nie einer der übersprungenen). Der Test „d teilt N“ ist
+/// ungerade Teiler ist eine Primzahl, also nie einer der übersprungenen); für lange N (ab fünf
+/// 32-Bit-Limbs) unter 2^32 nur die Primzahlen, die primesieve aufzählt. Der Test „d teilt N“ ist
 /// Hensels exakte Division mit der Inversen von d modulo 2^64 bzw. 2^32, ohne Hardware-Division,
 /// mit AVX2 über acht Kandidaten zugleich, wo der Prozessor es kann (zur Laufzeit gewählt).
 /// Blöcke von Radperioden gehen an die Threads; der niedrigste Block mit einem Teiler gewinnt.

@@ -109,7 +109,10 @@ std::uint64_t SucheInPeriodenSkalar(const TBinaerZahl& N, std::uint64_t periodeV
 
 std::uint64_t PeriodenJeBlock(std::size_t halbLimbs) {
     const std::uint64_t limbs = std::max<std::size_t>(halbLimbs, 1);
-    return std::max<std::uint64_t>(1, (std::uint64_t{1} << 22) / (radReste * limbs));
+    // Mit der Primzahlliste prüft ein Block etwa ein Viertel der Radkandidaten: viermal so viele Perioden,
+    // auch damit primesieve seltener neu ansetzt.
+    const std::uint64_t schritte = std::uint64_t{1} << (halbLimbs >= primzahlListeAbLimbs ? 22 : 20);
+    return std::max<std::uint64_t>(1, schritte / (radReste * limbs));
 }
 
 std::uint64_t SucheInListe(const TBinaerZahl& N, const std::uint32_t* liste, std::size_t n) {

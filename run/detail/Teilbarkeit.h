@@ -69,8 +69,9 @@ std::uint64_t SucheInListeAvx2(const TBinaerZahl& N, const std::uint32_t* liste,
 /// viermal so viele Zahlen, wie es Primzahlen gibt.
 inline constexpr std::size_t primzahlListeAbLimbs = 5;
 
-/// Radperioden je Block der Probedivision für ein N mit so vielen 32-Bit-Limbs: etwa 2^22
-/// Limb-Schritte je Block, also wenige Millisekunden, auch für sehr lange N. Mindestens 1.
+/// Radperioden je Block der Probedivision für ein N mit so vielen 32-Bit-Limbs: etwa 2^20
+/// Limb-Schritte je Block (mit der Primzahlliste 2^22 Schritte über die Radkandidaten gerechnet), also
+/// Bruchteile einer Millisekunde bis wenige Millisekunden, auch für sehr lange N. Mindestens 1.
 std::uint64_t PeriodenJeBlock(std::size_t halbLimbs);
 
 /// Der Prozessor kann AVX2.
