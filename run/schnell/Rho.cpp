@@ -110,6 +110,41 @@ u128 BrentParallel(const TRing& m, TUhr::time_point frist, const TSteuerung& ste
     return 0;
 }
 
+// Pollards p − 1, erste Stufe: a = 3^(faktor · E) mit E dem Produkt der größten Primzahlpotenzen
+// bis b1; ein Primfaktor q mit q − 1 | faktor · E teilt dann a − 1. Der ggT alle 1024 Primzahlen.
+template <class TRing>
+u128 PMinus1(const TRing& m, u64 b1, u64 faktor, const TSteuerung& steuerung) {
+    using TWert = typename TRing::TWert;
+    const u128 n = m.Modul();
+    const auto potenz = [&](TWert a, u64 k) {
+        TWert x = m.Eins();
+        for (int i = 63 - __builtin_clzll(k); i >= 0; --i) {
+            x = m.Mul(x, x);
+            if ((k >> i) & 1u) x = m.Mul(x, a);
+        }
+        return x;
+    };
+    TWert a = potenz(m.Darstellung(3), faktor);
+    std::vector<bool> zusammengesetzt(b1 / 2 + 1, false); // ungerade Zahlen 2i + 1
+    u64 zaehler = 0;
+    for (u64 p = 2; p <= b1; p = p == 2 ? 3 : p + 2) {
+        if (p > 2) {
+            if (zusammengesetzt[p / 2]) continue;
+            for (u64 j = p * p; j <= b1; j += 2 * p) zusammengesetzt[j / 2] = true;
+        }
+        u64 pk = p;
+        while (pk <= b1 / p) pk *= p;
+        a = potenz(a, pk);
+        if (++zaehler % 1024 == 0 || p + 2 > b1) {
+            const u128 g = Ggt(m.Sub(a, m.Eins()), n);
+            if (g == n) return 0; // alle Faktoren zugleich: rho muss trennen
+            if (g != 1) return g;
+            steuerung.PruefeStop();
+        }
+    }
+    return 0;
+}
+
 void ZerlegeIn(u128 n, TUhr::time_point frist, const TSteuerung& steuerung, unsigned threads,
                std::vector<TFaktor>& faktoren) {
     if (n == 1) return;
@@ -139,7 +174,14 @@ void ZerlegeIn(u128 n, TUhr::time_point frist, const TSteuerung& steuerung, unsi
         faktoren.push_back({n, TFaktor::TStatus::Prim});
         return;
     }
-    const u128 teiler = FindeTeilerRho(n, bis, steuerung, threads);
+    u128 teiler = 0;
+    if (n >= MillerRabinSchranke) {
+        // Über der Schranke ist rho teuer (Faktoren bis 2^64); p − 1 bis 10^6 kostet etwa 2 · 10^6
+        // Multiplikationen. Jeder Primfaktor von 2^e − 1 ist ≡ 1 (mod 2e): der Faktor 2e kommt dazu.
+        const unsigned e = MersenneExponent(LimbsAusU128(n));
+        teiler = PMinus1(TMont128(n), 1000000, e != 0 ? 2 * u64{e} : 1, steuerung);
+    }
+    if (teiler == 0) teiler = FindeTeilerRho(n, bis, steuerung, threads);
     if (teiler == 0) {
         faktoren.push_back({n, TFaktor::TStatus::Zusammengesetzt});
         return;
