@@ -35,17 +35,25 @@ LASTEN=(
     "200stellig|$N200|$N200|123456791|nein"
 )
 
-# Median der Wanduhrzeit in Sekunden; die Ausgabe des letzten Laufs steht danach in $ORDNER/ausgabe.
+# Median der Wanduhrzeit in Sekunden (mit hyperfine, wo es da ist, sonst date); die Ausgabe eines
+# Laufs steht danach in $ORDNER/ausgabe.
 ORDNER=$(mktemp -d)
 trap 'rm -rf "$ORDNER"' EXIT
 Messe() {
     local n=$1
     shift
+    "$@" >"$ORDNER/ausgabe" 2>/dev/null || true # primzahltest endet mit 1 für "keine Primzahl!"
+    if command -v hyperfine >/dev/null; then
+        # ohne Shell (-N), Fehlerstatus erlaubt (-i); Spalte 4 der CSV ist der Median
+        hyperfine -N -i --warmup 1 --runs "$n" --export-csv "$ORDNER/zeiten.csv" "$(printf '%q ' "$@")" >/dev/null 2>&1
+        awk -F, 'NR == 2 {printf "%.4f", $4}' "$ORDNER/zeiten.csv"
+        return
+    fi
     local zeiten=()
     for ((i = 0; i < n; i++)); do
         local t0 t1
         t0=$(date +%s%N)
-        "$@" >"$ORDNER/ausgabe" 2>/dev/null || true # primzahltest endet mit 1 für "keine Primzahl!"
+        "$@" >/dev/null 2>&1 || true
         t1=$(date +%s%N)
         zeiten+=($(((t1 - t0) / 1000)))
     done
@@ -66,6 +74,9 @@ printf '\n%-11s %9s %9s %9s %9s %9s %9s\n' "Last" "Referenz" "PD 1" "PD alle" "G
 
 declare -A ZEIT
 fehler=0
+# Der Prozessstart allein (eine Zahl ohne Probedivision), für die Verhältnisse ohne ihn.
+START_P=$(Messe "$WIEDERHOLUNGEN" "$P" --verfahren probedivision 9)
+START_G=$(Messe "$WIEDERHOLUNGEN" "$G" primesieve-zaehlen 10)
 for last in "${LASTEN[@]}"; do
     IFS='|' read -r name arg zahl ende referenz <<<"$last"
     # shellcheck disable=SC2086 # arg ist absichtlich zwei Wörter für -e E
@@ -100,24 +111,39 @@ for last in "${LASTEN[@]}"; do
         "${ZEIT[$name,gmp]}" "${ZEIT[$name,psgmp]}" "${ZEIT[$name,zaehlt]}"
 done
 
+Netto() { awk -v a="$1" -v s="$2" 'BEGIN {d = a - s; printf "%.4f", (d > 0.0001 ? d : 0.0001)}'; }
+
+Tabelle() { # $1: brutto oder netto
+    printf '%-11s %14s %14s %14s %14s %14s\n' "Last" "PD1/zählt" "ps+GMP/PD1" "GMP/PD1" "PD1/PDalle" "Ref/GMP"
+    printf '%-11s %14s %14s %14s %14s %14s\n' "" "(≤ 1,0)" "(≥ 4)" "(≥ 20)" "(≥ 0,8·$KERNE)" "(≤ 3)"
+    for last in "${LASTEN[@]}"; do
+        IFS='|' read -r name _ _ _ referenz <<<"$last"
+        local sp=0 sg=0
+        [ "$1" = netto ] && sp=$START_P && sg=$START_G
+        local ref=- pd1 pdalle gmp psgmp zaehlt
+        pd1=$(Netto "${ZEIT[$name,pd1]}" "$sp")
+        pdalle=$(Netto "${ZEIT[$name,pdalle]}" "$sp")
+        gmp=$(Netto "${ZEIT[$name,gmp]}" "$sg")
+        psgmp=$(Netto "${ZEIT[$name,psgmp]}" "$sg")
+        zaehlt=$(Netto "${ZEIT[$name,zaehlt]}" "$sg")
+        [ "$referenz" = ja ] && ref=$(Verhaeltnis "$(Netto "${ZEIT[$name,ref]}" "$sp")" "$gmp")
+        printf '%-11s %14s %14s %14s %14s %14s\n' "$name" "$(Verhaeltnis "$pd1" "$zaehlt")" \
+            "$(Verhaeltnis "$psgmp" "$pd1")" "$(Verhaeltnis "$gmp" "$pd1")" "$(Verhaeltnis "$pd1" "$pdalle")" "$ref"
+    done
+}
+
 echo
-echo "Verhältnisse (Ziel in Klammern):"
-printf '%-11s %14s %14s %14s %14s %14s\n' "Last" "PD1/zählt" "ps+GMP/PD1" "GMP/PD1" "PD1/PDalle" "Ref/GMP"
-printf '%-11s %14s %14s %14s %14s %14s\n' "" "(≤ 1,0)" "(≥ 4)" "(≥ 20)" "(≥ 0,8·$KERNE)" "(≤ 3)"
-for last in "${LASTEN[@]}"; do
-    IFS='|' read -r name _ _ _ referenz <<<"$last"
-    ref="-"
-    [ "$referenz" = ja ] && ref=$(Verhaeltnis "${ZEIT[$name,ref]}" "${ZEIT[$name,gmp]}")
-    printf '%-11s %14s %14s %14s %14s %14s\n' "$name" \
-        "$(Verhaeltnis "${ZEIT[$name,pd1]}" "${ZEIT[$name,zaehlt]}")" \
-        "$(Verhaeltnis "${ZEIT[$name,psgmp]}" "${ZEIT[$name,pd1]}")" \
-        "$(Verhaeltnis "${ZEIT[$name,gmp]}" "${ZEIT[$name,pd1]}")" \
-        "$(Verhaeltnis "${ZEIT[$name,pd1]}" "${ZEIT[$name,pdalle]}")" "$ref"
-done
+echo "Prozessstart allein: primzahltest ${START_P} s, Gegenstuecke ${START_G} s"
+echo
+echo "Verhältnisse der ganzen Prozesse (Ziel in Klammern):"
+Tabelle brutto
+echo
+echo "Verhältnisse ohne den Prozessstart (jede Zeit minus der Startzeit ihres Programms):"
+Tabelle netto
 
 # Kosten je Primzahl bis zur Schranke für die 200-stellige Zahl (k = 11 Limbs zu 64 Bit):
 # Ziel höchstens 0,6 + 0,4·11 = 5,0 ns. Die Prozesszeit enthält Start und Wurzel.
 echo
-awk -v t="${ZEIT[200stellig,pd1]}" -v n="${ZEIT[200stellig,primzahlen]}" \
-    'BEGIN {printf "200stellig: %.2f ns je Primzahl bis 123456791 (%d Primzahlen), Ziel ≤ 5,0 ns\n", t * 1e9 / n, n}'
+awk -v t="${ZEIT[200stellig,pd1]}" -v s="$START_P" -v n="${ZEIT[200stellig,primzahlen]}" \
+    'BEGIN {printf "200stellig: %.2f ns je Primzahl bis 123456791 (%d Primzahlen; %.2f ns ohne den Prozessstart), Ziel ≤ 5,0 ns\n", t * 1e9 / n, n, (t - s) * 1e9 / n}'
 exit $fehler
