@@ -13,8 +13,11 @@ namespace PrimzahlLauf {
 /// - N = 2^e − 1 (auch getippt): für primes e entscheidet der Lucas-Lehmer-Test, Teiler werden nur
 ///   unter den Kandidaten 2kp + 1 mit q ≡ ±1 (mod 8) gesucht, für zusammengesetztes e in den Klassen
 ///   q ≡ 1 (mod 2r) der Primteiler r von e;
-/// - sonst BPSW und (bis 128 Bit) rho mit Zeitbudget; was offen bleibt, prüft die Probedivision
-///   (TProbedivision, sonst TReferenz) bis zur kleinsten bekannten Schranke.
+/// - sonst BPSW und (bis 128 Bit) Pollards p − 1 (erste Stufe bis 10^6) und rho mit Zeitbudget
+///   (2 s, unabhängige Folgen auf allen Threads); was offen bleibt, prüft die Probedivision
+///   (TProbedivision, sonst TReferenz) bis zur kleinsten bekannten Schranke. Über 128 Bit kein
+///   Zerlegen: ein dort gefundener Faktor ließe sich ohne Primzahlbeweis für große Faktoren selten
+///   nutzen.
 /// Ein wahrscheinlich primes N gilt erst nach dem Beweis als prim. Wissen vor der Antwort (Urteil
 /// bewiesen, D noch unbekannt; N wahrscheinlich prim) meldet MeldeHinweis, bevor die lange Suche
 /// beginnt. Der Stoppwunsch wirkt in jeder Schleife binnen Bruchteilen einer Sekunde; für N über
