@@ -120,5 +120,13 @@ werkzeug="$werkzeug; Abbruch nach $grenze_s s"
     echo "Verhältnis > 1: primzahltest ist schneller."
     echo
     echo "$tabelle"
+    echo
+    echo "Wege: 2^61 − 1, 2^67 − 1, die 20-stellige Primzahl und die 24-stellige Halbprimzahl liegen unter der"
+    echo "Miller-Rabin-Schranke (Urteil bewiesen, Teiler durch Pollard-Brent-rho); 2^89 − 1 bis 2^607 − 1 entscheidet"
+    echo "der Lucas-Lehmer-Test; 2^101 − 1 ist danach zusammengesetzt, und p − 1 mit dem Faktor 2 · 101 findet"
+    echo "7432339208719 (dessen q − 1 = 2 · 3 · 101 · 44029 · 278557 ist glatt), beide Faktoren unter der Schranke"
+    echo "bewiesen prim. Wo primzahltest langsamer ist, liegt es am Prozessstart (letzte Zeile: die dynamisch"
+    echo "geladenen Bibliotheken) und bei der Halbprimzahl an rho (etwa 10^6 Schritte zu 25 ns), wo gp ein"
+    echo "quadratisches Sieb nutzt."
 } >bench/SCHNELL.md
 cat bench/SCHNELL.md
