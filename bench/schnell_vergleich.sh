@@ -126,7 +126,7 @@ werkzeug="$werkzeug; Abbruch nach $grenze_s s"
     echo "der Lucas-Lehmer-Test; 2^101 − 1 ist danach zusammengesetzt, und p − 1 mit dem Faktor 2 · 101 findet"
     echo "7432339208719 (dessen q − 1 = 2 · 3 · 101 · 44029 · 278557 ist glatt), beide Faktoren unter der Schranke"
     echo "bewiesen prim. Wo primzahltest langsamer ist, liegt es am Prozessstart (letzte Zeile: die dynamisch"
-    echo "geladenen Bibliotheken) und bei der Halbprimzahl an rho (etwa 10^6 Schritte zu 25 ns), wo gp ein"
-    echo "quadratisches Sieb nutzt."
+    echo "geladenen Bibliotheken) und bei der Halbprimzahl an rho (erwartet etwa √(πp/2) ≈ 8 · 10^5 Schritte für"
+    echo "p = 456789012353, im Einzeltest 25 bis 36 ns je Schritt)."
 } >bench/SCHNELL.md
 cat bench/SCHNELL.md
