@@ -14,7 +14,8 @@ namespace PrimzahlLauf {
 ///   unter den Kandidaten 2kp + 1 mit q ≡ ±1 (mod 8) gesucht, für zusammengesetztes e in den Klassen
 ///   q ≡ 1 (mod 2r) der Primteiler r von e;
 /// - sonst BPSW und (bis 128 Bit) Pollards p − 1 (erste Stufe bis 10^6) und rho mit Zeitbudget
-///   (2 s, unabhängige Folgen auf allen Threads); was offen bleibt, prüft die Probedivision
+///   (2 s, unabhängige Folgen auf allen Threads), wahrscheinlich prime Faktoren bewiesen nach
+///   Pocklington, wo n − 1 sich so weit zerlegen lässt; was offen bleibt, prüft die Probedivision
 ///   (TProbedivision, sonst TReferenz) bis zur kleinsten bekannten Schranke. Über 128 Bit kein
 ///   Zerlegen: ein dort gefundener Faktor ließe sich ohne Primzahlbeweis für große Faktoren selten
 ///   nutzen.

@@ -146,7 +146,63 @@ u128 PMinus1(const TRing& m, u64 b1, u64 faktor, const TSteuerung& steuerung) {
 }
 
 void ZerlegeIn(u128 n, TUhr::time_point frist, const TSteuerung& steuerung, unsigned threads,
-               std::vector<TFaktor>& faktoren) {
+               std::vector<TFaktor>& faktoren, int tiefe);
+
+u128 PotenzModulo(const TMont128& m, u128 basis, u128 exponent) {
+    u128 x = m.Eins();
+    const u128 b = m.Darstellung(basis);
+    for (int i = 127; i >= 0; --i) {
+        x = m.Mul(x, x);
+        if ((exponent >> i) & 1u) x = m.Mul(x, b);
+    }
+    return x;
+}
+
+// Beweis nach Pocklington für ein wahrscheinlich primes n (über der Miller-Rabin-Schranke): ist
+// n − 1 = F · G mit bewiesen zerlegtem F, F² > n, und gibt es zu jedem Primteiler q von F ein a mit
+// a^(n−1) ≡ 1 und ggT(a^((n−1)/q) − 1, n) = 1, so ist n prim. Die Faktoren von n − 1 zerlegt
+// ZerlegeIn (rekursiv mit diesem Beweis, höchstens drei Stufen tief). true heißt bewiesen prim.
+bool BeweisePocklington(u128 n, TUhr::time_point frist, const TSteuerung& steuerung, unsigned threads, int tiefe) {
+    if (tiefe > 3) return false;
+    std::vector<TFaktor> teile;
+    u128 rest = n - 1;
+    while (rest % 2 == 0) {
+        rest /= 2;
+        teile.push_back({2, TFaktor::TStatus::Prim});
+    }
+    for (std::uint32_t p : KleinePrimzahlen()) {
+        if (p > 1000) break;
+        while (rest % p == 0) {
+            rest /= p;
+            teile.push_back({p, TFaktor::TStatus::Prim});
+        }
+    }
+    if (rest > 1) ZerlegeIn(rest, frist, steuerung, threads, teile, tiefe + 1);
+    u128 f = 1;
+    std::vector<u128> q;
+    for (const TFaktor& t : teile) {
+        if (t.status != TFaktor::TStatus::Prim) continue;
+        f *= t.wert; // f teilt n − 1 < 2^128: kein Überlauf
+        if (std::find(q.begin(), q.end(), t.wert) == q.end()) q.push_back(t.wert);
+    }
+    // F² > n, ohne Überlauf: F > ⌊√n⌋
+    if (f <= GanzeWurzel(n)) return false;
+    const TMont128 m(n);
+    for (u128 primteiler : q) {
+        bool gezeigt = false;
+        for (u64 a = 2; a < 200 && !gezeigt; ++a) {
+            if (PotenzModulo(m, a, n - 1) != m.Eins()) return false; // Fermat verletzt: zusammengesetzt
+            const u128 g = Ggt(m.Sub(PotenzModulo(m, a, (n - 1) / primteiler), m.Eins()), n);
+            if (g == 1) gezeigt = true;
+            else if (g != n) return false; // echter Teiler: zusammengesetzt
+        }
+        if (!gezeigt) return false;
+    }
+    return true;
+}
+
+void ZerlegeIn(u128 n, TUhr::time_point frist, const TSteuerung& steuerung, unsigned threads,
+               std::vector<TFaktor>& faktoren, int tiefe) {
     if (n == 1) return;
     bool zusammengesetzt;
     TUhr::time_point bis = frist;
@@ -165,7 +221,8 @@ void ZerlegeIn(u128 n, TUhr::time_point frist, const TSteuerung& steuerung, unsi
         } else {
             zusammengesetzt = !IstBpswWahrscheinlichPrim(limbs, GanzeWurzel(n) * GanzeWurzel(n) == n);
             if (!zusammengesetzt) {
-                faktoren.push_back({n, TFaktor::TStatus::WahrscheinlichPrim});
+                const bool bewiesen = BeweisePocklington(n, frist, steuerung, threads, tiefe);
+                faktoren.push_back({n, bewiesen ? TFaktor::TStatus::Prim : TFaktor::TStatus::WahrscheinlichPrim});
                 return;
             }
         }
@@ -186,8 +243,8 @@ void ZerlegeIn(u128 n, TUhr::time_point frist, const TSteuerung& steuerung, unsi
         faktoren.push_back({n, TFaktor::TStatus::Zusammengesetzt});
         return;
     }
-    ZerlegeIn(teiler, frist, steuerung, threads, faktoren);
-    ZerlegeIn(n / teiler, frist, steuerung, threads, faktoren);
+    ZerlegeIn(teiler, frist, steuerung, threads, faktoren, tiefe);
+    ZerlegeIn(n / teiler, frist, steuerung, threads, faktoren, tiefe);
 }
 
 } // namespace
@@ -200,7 +257,7 @@ u128 FindeTeilerRho(u128 n, TUhr::time_point frist, const TSteuerung& steuerung,
 
 std::vector<TFaktor> Zerlege(u128 n, TUhr::time_point frist, const TSteuerung& steuerung, unsigned threads) {
     std::vector<TFaktor> faktoren;
-    ZerlegeIn(n, frist, steuerung, threads, faktoren);
+    ZerlegeIn(n, frist, steuerung, threads, faktoren, 0);
     return faktoren;
 }
 

@@ -20,7 +20,7 @@ u128 FindeTeilerRho(u128 n, TUhr::time_point frist, const TSteuerung& steuerung,
 /// Ein Faktor einer Zerlegung und was über ihn bewiesen ist.
 struct TFaktor {
     enum class TStatus {
-        Prim,               ///< bewiesen prim (Miller-Rabin unter der Schranke, Lucas-Lehmer)
+        Prim,               ///< bewiesen prim (Miller-Rabin unter der Schranke, Lucas-Lehmer, Pocklington)
         WahrscheinlichPrim, ///< BPSW bestanden, nicht bewiesen
         Zusammengesetzt,    ///< bewiesen zusammengesetzt, bis zur Frist nicht zerlegt
     };
@@ -30,7 +30,9 @@ struct TFaktor {
 
 /// Zerlegt die ungerade Zahl n > 1 in Faktoren, deren Produkt n ist. Faktoren unter der
 /// Miller-Rabin-Schranke werden ohne Frist vollständig zerlegt (jeder Primfaktor ist dann < 2^41,
-/// rho braucht höchstens einige Millionen Schritte); größere nur bis zur Frist.
+/// rho braucht höchstens einige Millionen Schritte); größere nur bis zur Frist (p − 1 bis 10^6, dann
+/// rho). Ein größerer Faktor, der BPSW besteht, gilt als prim, wenn ihn Pocklington beweist (n − 1
+/// bis zur Frist so weit zerlegt, dass der bewiesene Teil über √n liegt), sonst als wahrscheinlich prim.
 std::vector<TFaktor> Zerlege(u128 n, TUhr::time_point frist, const TSteuerung& steuerung, unsigned threads = 1);
 
 } // namespace PrimzahlLauf::Schnell

@@ -409,6 +409,41 @@ TEST(SchnellZufall, UrteilUndTeilerGegenZusammensetzung) {
     }
 }
 
+// Eine Primzahl n = 2kq + 1 über der Miller-Rabin-Schranke, deren n − 1 rho in kurzer Zeit zerlegt:
+// q ist prim mit 70 Bits (q > √n, unter der Schranke bewiesen), k hat höchstens 40 Bits.
+mpz_class BeweisbarePrimzahl(gmp_randclass& zufall) {
+    for (;;) {
+        const mpz_class q = ZufallsPrimzahl(zufall, 70);
+        const mpz_class k = zufall.get_z_bits(40) + 1;
+        const mpz_class n = 2 * k * q + 1;
+        if (n > AusU128(MillerRabinSchranke) && IstPrimGmp(n)) return n;
+    }
+}
+
+TEST(SchnellZufall, UeberDerSchrankeBewiesenNachPocklington) {
+    // Primzahlen über der Miller-Rabin-Schranke (bis 128 Bit) beweist Pocklington mit zerlegtem n − 1,
+    // und ein solcher Primfaktor neben einem kleinen lässt D bekannt sein. Ein Hinweis hieße: kein
+    // Beweis, die Probedivision liefe endlos; dann hält der Test an und scheitert.
+    gmp_randclass zufall(gmp_randinit_default);
+    zufall.seed(saat + 7);
+    SCOPED_TRACE("Saat " + std::to_string(saat + 7));
+    for (int i = 0; i < 30; ++i) {
+        const mpz_class p = BeweisbarePrimzahl(zufall);
+        const mpz_class klein = ZufallsPrimzahl(zufall, 17 + static_cast<unsigned long>(i) % 20);
+        const std::vector<std::pair<mpz_class, mpz_class>> faelle = {{p, 0}, {klein * p, klein}};
+        for (const auto& [n, d] : faelle) {
+            if (n >= (mpz_class(1) << 128)) continue;
+            SCOPED_TRACE("n = " + n.get_str());
+            TSteuerung steuerung;
+            steuerung.hinweis = [&](const std::string&) { steuerung.Stoppe(); };
+            TAntwort a;
+            ASSERT_NO_THROW(a = FrageSchnell(n, steuerung));
+            EXPECT_EQ(a.prim, d == 0);
+            EXPECT_EQ(a.teiler, d);
+        }
+    }
+}
+
 TEST(SchnellZufall, ZerlegungErgibtN) {
     gmp_randclass zufall(gmp_randinit_default);
     zufall.seed(saat + 5);
@@ -610,12 +645,13 @@ TEST(SchnellSteuerung, HinweisVorDerAntwortUndStopp) {
         mpz_class n;
         const char* hinweis;
     };
-    mpz_class p61 = Mersenne(61), q;
+    mpz_class q, gross;
     mpz_nextprime(q.get_mpz_t(), mpz_class(mpz_class(1) << 100).get_mpz_t());
+    mpz_nextprime(gross.get_mpz_t(), mpz_class(mpz_class(1) << 150).get_mpz_t());
     const TFall faelle[] = {
         {"2^137 − 1: Lucas-Lehmer zusammengesetzt, D hat 20 Ziffern", Mersenne(137),
          "zusammengesetzt (Lucas-Lehmer-Test), kleinster Teiler wird gesucht …"},
-        {"eine 31-stellige Primzahl über der Miller-Rabin-Schranke", q,
+        {"eine 46-stellige Primzahl (über 128 Bit: kein Beweis nach Pocklington)", gross,
          "wahrscheinlich prim (BPSW-Test), Beweis durch Probedivision läuft …"},
         {"Produkt zweier großer Primzahlen, 3 Gruppen", q * ((mpz_class(1) << 89) - 1),
          "zusammengesetzt (BPSW-Test), kleinster Teiler wird gesucht …"},
@@ -636,9 +672,9 @@ TEST(SchnellSteuerung, HinweisVorDerAntwortUndStopp) {
 
 TEST(SchnellSteuerung, StoppAusAnderemThreadInLangenPhasen) {
     // Lucas-Lehmer für die getippte 2^44497 − 1 (13.395 Ziffern) dauert Sekunden; Probedivision einer
-    // 30-stelligen Primzahl endet nie. Beide halten auf Wunsch an.
+    // 49-stelligen Primzahl endet nie. Beide halten auf Wunsch an.
     mpz_class q;
-    mpz_nextprime(q.get_mpz_t(), mpz_class(mpz_class(1) << 100).get_mpz_t());
+    mpz_nextprime(q.get_mpz_t(), mpz_class(mpz_class(1) << 160).get_mpz_t());
     for (const mpz_class& n : {Mersenne(44497), q}) {
         TSteuerung steuerung;
         std::thread stopper([&] {
