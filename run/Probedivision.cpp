@@ -112,6 +112,12 @@ public:
                     fertig.notify_all();
                 });
             }
+            // Wirft die Rückmeldung, halten die Arbeiter an der nächsten Blockgrenze an, bevor die
+            // jthreads (danach zerstört) auf sie warten.
+            struct THalteAn {
+                std::atomic<bool>& abbruch;
+                ~THalteAn() { abbruch.store(true); }
+            } halteAn{abbruch};
             auto gemeldet = TUhr::now();
             std::unique_lock<std::mutex> sperre(m);
             while (laufend > 0) {

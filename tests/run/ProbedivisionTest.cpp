@@ -296,6 +296,24 @@ TEST(Probedivision, StopUndFortschrittImLangenLauf) {
     }
 }
 
+TEST(Probedivision, RueckmeldungWirftUndDieThreadsHaltenAn) {
+    // Eine Rückmeldung, die selbst wirft (statt Stoppe zu rufen): die Arbeiter dürfen nicht bis zur
+    // Wurzel von 2^89 − 1 weiterrechnen, bevor SucheTeiler zurückkehrt.
+    TFeld N;
+    LangZahlRechnen::TextZuFeld("618970019642690137449562111", N);
+    TFeld W;
+    LangZahlRechnen::Wurzel(W, N);
+    TProbedivision verfahren(std::max(2u, AlleKerne()));
+    TSteuerung steuerung;
+    std::chrono::steady_clock::time_point geworfen;
+    steuerung.fortschritt = [&](const TFortschritt&) {
+        geworfen = std::chrono::steady_clock::now();
+        throw EAbbruch();
+    };
+    EXPECT_THROW(verfahren.SucheTeiler(N, W, steuerung), EAbbruch);
+    EXPECT_LT(std::chrono::steady_clock::now() - geworfen, std::chrono::seconds(1));
+}
+
 TEST(Probedivision, StopVorDemBeginn) {
     TFeld N;
     LangZahlRechnen::TextZuFeld("999999999999999989", N);
