@@ -294,10 +294,29 @@ void DividiereMitHaken(TFeld& Quotient, TFeld& Rest, const TFeld& a, const TFeld
     }
 
     // 2. Arbeitsfelder, die höchste Gruppe zuerst.
-    std::vector<Extended> U(m + 2, 0.0L);
-    std::vector<Extended> V(n + 2, 0.0L);
-    std::vector<Extended> T(n + 2, 0.0L);
-    std::vector<Extended> Q(m - n + 1, 0.0L);
+    //    Die Felder leben je Thread weiter: die Probedivision mit einem Divisor aus zwei Gruppen
+    //    (W über 10^9) ruft diese Division einmal je Teiler und soll dabei keinen Speicher anfordern.
+    //    Ruft haken selbst eine Division auf, nimmt die innere eigene Felder.
+    thread_local std::vector<Extended> vorrat[4];
+    thread_local bool vorratBelegt = false;
+    std::vector<Extended> eigene[4];
+    const bool mitVorrat = !vorratBelegt;
+    std::vector<Extended>* felder = mitVorrat ? vorrat : eigene;
+    struct TFreigabe {
+        bool aktiv;
+        ~TFreigabe() {
+            if (aktiv) vorratBelegt = false;
+        }
+    } freigabe{mitVorrat};
+    vorratBelegt = true;
+    std::vector<Extended>& U = felder[0];
+    std::vector<Extended>& V = felder[1];
+    std::vector<Extended>& T = felder[2];
+    std::vector<Extended>& Q = felder[3];
+    U.assign(m + 2, 0.0L);
+    V.assign(n + 2, 0.0L);
+    T.assign(n + 2, 0.0L);
+    Q.assign(m - n + 1, 0.0L);
     for (std::size_t i = 1; i <= m; ++i) U[i] = a[m - i + 1];
     for (std::size_t i = 1; i <= n; ++i) V[i] = b[n - i + 1];
 
@@ -309,7 +328,7 @@ void DividiereMitHaken(TFeld& Quotient, TFeld& Rest, const TFeld& a, const TFeld
             qDach = groesste;
         } else {
             // U[j] < V[1], also Quotient < 10^9; abgeschnitten exakt (Abstand ≥ 1/V[1] > 10^-9)
-            qDach = std::trunc(oben2 / V[1]);
+            qDach = Abgerundet(oben2 / V[1]);
         }
         // rDach ≥ 0 und < 2·10^18 + 10^9 < 2^64: exakt
         const Extended rDach = (oben2 - qDach * V[1]) * basis + U[j + 2];
@@ -329,7 +348,7 @@ void DividiereMitHaken(TFeld& Quotient, TFeld& Rest, const TFeld& a, const TFeld
         Extended uebertrag = 0.0L;
         for (std::size_t i = n; i >= 1; --i) {
             const Extended t = V[i] * qDach + uebertrag; // < 10^18: exakt
-            uebertrag = std::trunc(t / basis);
+            uebertrag = Abgerundet(t / basis);
             T[i] = t - uebertrag * basis;
         }
         T[0] = uebertrag;
@@ -352,7 +371,7 @@ void DividiereMitHaken(TFeld& Quotient, TFeld& Rest, const TFeld& a, const TFeld
             Extended c = 0.0L;
             for (std::size_t i = j + n + 1; i-- > j;) {
                 const Extended t = U[i] + V[i - j] + c;
-                c = std::trunc(t / basis);
+                c = Abgerundet(t / basis);
                 U[i] = t - c * basis;
             }
         }
