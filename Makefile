@@ -28,6 +28,7 @@ bench: einrichten
 	@cmake --preset bench >/dev/null
 	@cmake --build --preset bench -j $(JOBS)
 	bash bench/vergleich.sh
+	bash bench/schnell_vergleich.sh
 
 screenshot: build
 	@bash tools/einrichten.sh --alles
