@@ -3,9 +3,11 @@
 #include "platform/Plattform.h"
 #include "run/PrimzahlLauf.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
@@ -38,6 +40,7 @@ std::string Hilfe() {
     std::string verfahren;
     for (const std::string& name : VerfahrenNamen()) verfahren += (verfahren.empty() ? "" : ", ") + name;
     return "Aufruf: primzahltest [OPTIONEN] ZAHL\n"
+           "       primzahltest [OPTIONEN] -\n"
            "       primzahltest [OPTIONEN] --exponent E\n"
            "\n"
            "Prüft, ob eine lange ganze Zahl eine Primzahl ist: listet die Zahl in Gruppen zu neun Ziffern,\n"
@@ -45,13 +48,17 @@ std::string Hilfe() {
            "Kofaktor; danach das Urteil und die Rechenzeit.\n"
            "\n"
            "  ZAHL                die Dezimalzahl, genau so, wie sie dasteht (nur Ziffern 0 bis 9)\n"
+           "  -                   die ZAHL aus der Standardeingabe lesen, genau so, wie sie dasteht,\n"
+           "                      ohne den einen Zeilenumbruch am Ende (\\n oder \\r\\n); für Zahlen\n"
+           "                      über 128 KiB, die als Argument zu lang sind\n"
            "  -e, --exponent E    statt ZAHL die Zahl 2^E - 1 prüfen, E von 1 bis 999\n"
            "  --verfahren NAME    das Verfahren der Probedivision: " + verfahren + "\n"
            "                      (voreingestellt: " + VerfahrenNamen().front() + ")\n"
            "  --threads N         Zahl der Threads (voreingestellt: alle Kerne)\n"
            "  -h, --help          diese Hilfe zeigen\n"
            "  --version           die Version zeigen\n"
-           "  --                  alles Weitere ist die ZAHL, auch wenn sie mit - beginnt\n"
+           "  --                  alles Weitere ist die ZAHL, auch wenn sie mit - beginnt (ein - danach\n"
+           "                      ist der Text \"-\", nicht die Standardeingabe)\n"
            "\n"
            "Rückgabewert: 0 Primzahl, 1 keine Primzahl, 2 falsche Eingabe oder Bedienung, 130 abgebrochen.\n";
 }
@@ -67,6 +74,29 @@ int LeseGanzzahl(std::string_view text, int kleinste, int groesste, const std::s
     return wert;
 }
 
+// Die ganze Standardeingabe als Bytes, ohne den einen Zeilenumbruch am Ende: "\n" oder "\r\n" (ein
+// Zeilenumbruch unter Windows). Alles andere bleibt, wie es ist, und geht durch dieselbe Umwandlung wie
+// ein Argument: ein zweiter Umbruch, ein einzelnes "\r" oder Leerzeichen sind Fehler der Zahl.
+std::string LeseStandardeingabe() {
+    std::string text;
+    char puffer[1 << 16];
+    for (;;) {
+        const ssize_t n = read(STDIN_FILENO, puffer, sizeof puffer);
+        if (n > 0) {
+            text.append(puffer, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            throw EBedienung(std::string("Die Standardeingabe lässt sich nicht lesen: ") + std::strerror(errno) + ".");
+        }
+    }
+    if (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+    }
+    return text;
+}
+
 struct TOptionen {
     TEingaben eingaben;
     std::string verfahren;
@@ -80,6 +110,7 @@ TOptionen LeseOptionen(int argc, char** argv) {
     std::optional<std::string> zahl;
     std::optional<int> exponent;
     bool nurNochZahl = false;
+    bool ausStandardeingabe = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         const auto wert = [&]() -> std::string_view {
@@ -99,6 +130,10 @@ TOptionen LeseOptionen(int argc, char** argv) {
                 LeseGanzzahl(wert(), 1, 4096, "Die Zahl der Threads muss eine ganze Zahl von 1 bis 4096 sein."));
         } else if (!nurNochZahl && arg == "--") {
             nurNochZahl = true;
+        } else if (!nurNochZahl && arg == "-") {
+            if (zahl) throw EBedienung("Bitte nur eine Zahl angeben.");
+            zahl = std::string();
+            ausStandardeingabe = true;
         } else if (!nurNochZahl && arg.size() > 2 && arg.substr(0, 2) == "--") {
             throw EBedienung("Unbekannte Option " + Plattform::GueltigesUtf8(arg) +
                              " (primzahltest --help zeigt die Optionen).");
@@ -115,7 +150,7 @@ TOptionen LeseOptionen(int argc, char** argv) {
         o.eingaben.exponent = *exponent;
     } else {
         o.eingaben.modus = 0;
-        o.eingaben.zahlText = *zahl;
+        o.eingaben.zahlText = ausStandardeingabe ? LeseStandardeingabe() : *zahl;
     }
     return o;
 }

@@ -1,80 +1,27 @@
 // primzahltest als ganzer Prozess: Ausgabe, Fehlertexte und Rückgabewerte.
 
+#include "tests/cli/Prozess.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <optional>
-#include <poll.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
-struct TProzess {
-    int status = -1; ///< Rückgabewert, oder 128 + Signal
-    std::string aus;
-    std::string fehler;
-};
+using Prozess::TProzess;
 
 // Startet primzahltest mit den Argumenten; nach unterbrechenNach wird SIGINT geschickt.
 TProzess Starte(const std::vector<std::string>& argumente,
                 std::optional<std::chrono::milliseconds> unterbrechenNach = std::nullopt) {
-    int aus[2];
-    int fehler[2];
-    if (pipe(aus) != 0 || pipe(fehler) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t aktionen;
-    posix_spawn_file_actions_init(&aktionen);
-    posix_spawn_file_actions_adddup2(&aktionen, aus[1], 1);
-    posix_spawn_file_actions_adddup2(&aktionen, fehler[1], 2);
-    posix_spawn_file_actions_addclose(&aktionen, aus[0]);
-    posix_spawn_file_actions_addclose(&aktionen, fehler[0]);
-    std::vector<std::string> alle{PRIMZAHLTEST_PROGRAMM};
-    alle.insert(alle.end(), argumente.begin(), argumente.end());
-    std::vector<char*> argv;
-    for (std::string& a : alle) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    const int rc = posix_spawn(&pid, PRIMZAHLTEST_PROGRAMM, &aktionen, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&aktionen);
-    close(aus[1]);
-    close(fehler[1]);
-    if (rc != 0) throw std::runtime_error("posix_spawn");
+    return Prozess::Starte(PRIMZAHLTEST_PROGRAMM, {argumente, std::nullopt, unterbrechenNach});
+}
 
-    TProzess p;
-    const auto beginn = std::chrono::steady_clock::now();
-    bool unterbrochen = false;
-    pollfd fds[2] = {{aus[0], POLLIN, 0}, {fehler[0], POLLIN, 0}};
-    int offen = 2;
-    while (offen > 0) {
-        if (unterbrechenNach && !unterbrochen && std::chrono::steady_clock::now() - beginn >= *unterbrechenNach) {
-            kill(pid, SIGINT);
-            unterbrochen = true;
-        }
-        if (poll(fds, 2, 20) < 0) break;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
-            char puffer[4096];
-            const ssize_t n = read(fds[i].fd, puffer, sizeof puffer);
-            if (n <= 0) {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --offen;
-            } else {
-                (i == 0 ? p.aus : p.fehler).append(puffer, static_cast<std::size_t>(n));
-            }
-        }
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    p.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return p;
+// Dasselbe mit einem Text auf der Standardeingabe.
+TProzess StarteMitEingabe(const std::vector<std::string>& argumente, const std::string& eingabe) {
+    return Prozess::Starte(PRIMZAHLTEST_PROGRAMM, {argumente, eingabe, std::nullopt});
 }
 
 TEST(Kommandozeile, PrimzahlUndZusammengesetzt) {
@@ -140,6 +87,70 @@ TEST(Kommandozeile, HilfeUndVersionAufDeutsch) {
     const TProzess version = Starte({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_NE(version.aus.find("Primzahltest für lange Zahlen"), std::string::npos);
+}
+
+TEST(Kommandozeile, ZahlAusDerStandardeingabe) {
+    // Genau ein Zeilenumbruch am Ende fällt weg, "\n" oder "\r\n"; alles andere ist die Zahl.
+    struct TFall {
+        const char* warum;
+        std::vector<std::string> argumente;
+        std::string eingabe;
+        int status;
+        std::string aus; ///< bis vor "Rechenzeit="
+        std::string fehler;
+    };
+    const std::string prim8191 = "      8191\n\nWurzel=\n        90\nPrimzahl!\n";
+    const std::vector<TFall> faelle = {
+        {"mit Zeilenumbruch", {"-"}, "8191\n", 0, prim8191, ""},
+        {"ohne Zeilenumbruch", {"-"}, "8191", 0, prim8191, ""},
+        {"Zeilenumbruch \\r\\n", {"-"}, "8191\r\n", 0, prim8191, ""},
+        {"nach den Optionen, zusammengesetzt", {"--verfahren", "referenz", "-"}, "25\n", 1,
+         "        25\n\nWurzel=\n         5\n\nTeiler sind:\n         5\nund\n         5\nkeine Primzahl!\n", ""},
+        {"führende Nullen bleiben", {"-"}, "0000000000007\n", 0,
+         "         0\n 000000007\n\nWurzel=\n         2\nPrimzahl!\n", ""},
+        {"zweiter Zeilenumbruch", {"-"}, "8191\n\n", 2, "", "'\n' ist kein gültiger Integerwert.\n"},
+        {"einzelnes \\r", {"-"}, "8191\r", 2, "", "'\r' ist kein gültiger Integerwert.\n"},
+        {"\\r vor \\r\\n", {"-"}, "8191\r\r\n", 2, "", "'\r' ist kein gültiger Integerwert.\n"},
+        {"Zeilenumbruch am Anfang", {"-"}, "\n8191", 2, "", "'\n' ist kein gültiger Integerwert.\n"},
+        {"Leerzeichen am Ende", {"-"}, "8191 \n", 2, "", "' ' ist kein gültiger Integerwert.\n"},
+        {"Buchstabe", {"-"}, "12a4\n", 2, "", "'a' ist kein gültiger Integerwert.\n"},
+        {"ungültiges UTF-8", {"-"}, "12\xff" "4\n", 2, "", "'\xef\xbf\xbd' ist kein gültiger Integerwert.\n"},
+        {"nur ein Zeilenumbruch", {"-"}, "\n", 2, "", "'' ist kein gültiger Integerwert.\n"},
+        {"leere Eingabe", {"-"}, "", 2, "", "'' ist kein gültiger Integerwert.\n"},
+        {"- nach -- ist der Text \"-\"", {"--", "-"}, "8191\n", 2, "", "'-' ist kein gültiger Integerwert.\n"},
+        {"zweimal -", {"-", "-"}, "8191\n", 2, "", "Bitte nur eine Zahl angeben.\n"},
+        {"- und eine Zahl", {"-", "7"}, "8191\n", 2, "", "Bitte nur eine Zahl angeben.\n"},
+        {"- und --exponent", {"-", "-e", "5"}, "8191\n", 2, "",
+         "Bitte entweder eine Zahl oder --exponent angeben, nicht beides.\n"},
+    };
+    for (const TFall& fall : faelle) {
+        SCOPED_TRACE(fall.warum);
+        const TProzess p = StarteMitEingabe(fall.argumente, fall.eingabe);
+        EXPECT_EQ(p.status, fall.status);
+        EXPECT_EQ(p.aus.substr(0, p.aus.rfind("Rechenzeit=")), fall.aus);
+        EXPECT_EQ(p.fehler, fall.fehler);
+    }
+}
+
+TEST(Kommandozeile, StandardeingabeUeberDerGrenzeEinesArguments) {
+    // 200.000 Zeichen, mehr als die 128 KiB eines Arguments: 199.999 Nullen und eine 7. Führende
+    // Nullgruppen bleiben in der Liste, die Wurzel ist 2, die Zahl prim.
+    std::string text(200000, '0');
+    text.back() = '7';
+    const TProzess p = StarteMitEingabe({"-"}, text + "\n");
+    EXPECT_EQ(p.status, 0);
+    EXPECT_EQ(p.fehler, "");
+    std::string erwartet = "         0\n"; // 200.000 = 2 + 22.222 · 9: oberste Gruppe "00"
+    for (int i = 0; i < 22221; ++i) erwartet += " 000000000\n";
+    erwartet += " 000000007\n\nWurzel=\n         2\nPrimzahl!\n";
+    EXPECT_EQ(p.aus.substr(0, p.aus.rfind("Rechenzeit=")), erwartet);
+
+    // Dieselbe Zahl mit einem Buchstaben ganz vorn: die Umwandlung sieht jedes Zeichen.
+    text.front() = 'x';
+    const TProzess f = StarteMitEingabe({"-"}, text);
+    EXPECT_EQ(f.status, 2);
+    EXPECT_EQ(f.fehler, "'x' ist kein gültiger Integerwert.\n");
+    EXPECT_EQ(f.aus, "");
 }
 
 TEST(Kommandozeile, StrgCHaeltDenLaufAn) {
