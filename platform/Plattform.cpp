@@ -54,7 +54,17 @@ std::string GueltigesUtf8(std::string_view text) {
 
 int ZeichenZuZahl(std::string_view text) {
     if (text.size() == 1 && text[0] >= '0' && text[0] <= '9') return text[0] - '0';
-    throw EConvertError("'" + GueltigesUtf8(text) + "' ist kein gültiger Integerwert");
+    // Ein NUL-Zeichen würde what() (ein C-Text) dort enden lassen, die Meldung hieße nur "'": es
+    // erscheint wie ein ungültiges Byte als U+FFFD.
+    std::string zeichen;
+    for (const char c : GueltigesUtf8(text)) {
+        if (c == '\0') {
+            zeichen += ersatzzeichen;
+        } else {
+            zeichen += c;
+        }
+    }
+    throw EConvertError("'" + zeichen + "' ist kein gültiger Integerwert");
 }
 
 std::string GanzzahlText(long double wert) {

@@ -18,7 +18,8 @@ public:
 
 /// Wandelt einen Text aus genau einem Zeichen in eine Ganzzahl: "0" … "9" ergeben 0 … 9.
 /// Jeder andere Text (auch der leere, andere Ziffernschriften, ungültiges UTF-8) wirft EConvertError
-/// mit "'%s' ist kein gültiger Integerwert"; ungültige Bytes erscheinen dort als U+FFFD.
+/// mit "'%s' ist kein gültiger Integerwert"; ungültige Bytes und NUL (what() endete sonst dort)
+/// erscheinen dort als U+FFFD.
 int ZeichenZuZahl(std::string_view text);
 
 /// Länge des UTF-8-Zeichens, das bei text[pos] beginnt (1 bis 4), oder 0, wenn dort kein gültiges

@@ -127,6 +127,8 @@ TEST(TextZuFeld, Umwandlungsfehler) {
          "1\xE2\x82"
          "5",
          "'\xEF\xBF\xBD' ist kein gültiger Integerwert"},
+        {"NUL zwischen Ziffern: Ersatzzeichen, die Meldung bleibt ganz", std::string("1\0" "2", 3),
+         "'\xEF\xBF\xBD' ist kein gültiger Integerwert"},
         {"überlange Form von '/'",
          "\xC0\xAF"
          "1",

@@ -26,8 +26,8 @@ TEST(ZeichenZuZahl, ZiffernNullBisNeun) {
 
 TEST(ZeichenZuZahl, JedesAndereEinzelneByteWirft) {
     // Alle 256 Bytes einzeln: ASCII-Zeichen erscheinen selbst in der Meldung, Bytes ab 0x80 (allein
-    // nie gültiges UTF-8) als U+FFFD. NUL wird ausgelassen: what() endet dort.
-    for (int b = 1; b < 256; ++b) {
+    // nie gültiges UTF-8) als U+FFFD, ebenso NUL: what() endete sonst dort, die Meldung hieße "'".
+    for (int b = 0; b < 256; ++b) {
         if (b >= '0' && b <= '9') continue;
         const std::string zeichen(1, static_cast<char>(b));
         SCOPED_TRACE(b);
@@ -35,7 +35,7 @@ TEST(ZeichenZuZahl, JedesAndereEinzelneByteWirft) {
             ZeichenZuZahl(zeichen);
             ADD_FAILURE() << "kein Fehler";
         } catch (const EConvertError& e) {
-            EXPECT_EQ(std::string(e.what()), Meldung(b < 0x80 ? zeichen : "\xEF\xBF\xBD"));
+            EXPECT_EQ(std::string(e.what()), Meldung(b > 0 && b < 0x80 ? zeichen : "\xEF\xBF\xBD"));
         }
     }
 }
