@@ -10,6 +10,7 @@ pakete=(
     libgmp-dev libprimesieve-dev primesieve
     fonts-liberation2 xvfb xauth locales
     desktop-file-utils dpkg-dev file groff-base
+    clang-14 libclang-rt-14-dev
 )
 if [ "${1:-}" = "--alles" ]; then
     # Nur für die Vergleichsmessungen und das Bildschirmfoto.
