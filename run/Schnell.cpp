@@ -55,15 +55,19 @@ public:
         w = FeldZuLimbs(W, stopp);
         wurzelAnzeige = Naeherung(w);
 
-        // 1. Kleine Primzahlen: der kleinste ungerade Teiler ist der kleinste Primfaktor.
-        const u64 kleinGrenze = n.size() <= 64 ? (u64{1} << 16) : (u64{1} << 10);
+        // 1. Kleine Primzahlen: der kleinste ungerade Teiler ist der kleinste Primfaktor. Bis 128 Bit
+        //    zerlegen rho und ECM vollständig (Primfaktoren bis 2^16 in einigen hundert Schritten):
+        //    dort lohnen nur die ersten Primzahlen.
+        const u64 kleinGrenze = n.size() <= 2 ? (u64{1} << 8) : n.size() <= 64 ? (u64{1} << 16) : (u64{1} << 10);
         const bool wKlein = w.size() <= 1 && (w.empty() || w[0] <= kleinGrenze);
         const u64 schranke = wKlein ? (w.empty() ? 0 : w[0]) : kleinGrenze;
-        std::size_t gezaehlt = 0;
-        for (std::uint32_t p : KleinePrimzahlen()) {
+        const auto primzahlen = KleinePrimzahlen();
+        const auto inverse = KleinePrimzahlenInverse();
+        for (std::size_t i = 0; i < primzahlen.size(); ++i) {
+            const u64 p = primzahlen[i];
             if (p > schranke) break;
-            if (RestKlein(n, p) == 0) return Teiler(p);
-            if (++gezaehlt % 64 == 0) steuerung.PruefeStop();
+            if (TeiltKlein(n, p, inverse[i])) return Teiler(p);
+            if (i % 64 == 63) steuerung.PruefeStop();
         }
         if (wKlein) return Prim(); // jeder ungerade Teiler bis W geprüft
         untere = schranke + 1;     // jeder Primfaktor von N ist größer als schranke

@@ -54,7 +54,7 @@ u128 SucheMersenneTeiler(unsigned e, u128 von, u128 bis, const TSteuerung& steue
     // Suche lohnen nur die kleinen.
     const u128 kGesamt = (bis - std::min(bis, von)) / (2 * r.front()) + 1;
     const u64 siebGrenze = static_cast<u64>(std::clamp<u128>(kGesamt / 16, 1024, 65536));
-    const std::vector<std::uint32_t>& allePrimzahlen = KleinePrimzahlen();
+    const std::span<const std::uint32_t> allePrimzahlen = KleinePrimzahlen();
     const std::vector<std::uint32_t> sieb(
         allePrimzahlen.begin(), std::upper_bound(allePrimzahlen.begin(), allePrimzahlen.end(), siebGrenze));
 

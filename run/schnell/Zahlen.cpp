@@ -1,6 +1,7 @@
 #include "run/schnell/Zahlen.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
 #include <cstddef>
@@ -111,20 +112,57 @@ unsigned MersenneExponent(const TLimbs& x) {
     return BitLaenge(x);
 }
 
-const std::vector<std::uint32_t>& KleinePrimzahlen() {
-    static const std::vector<std::uint32_t> primzahlen = [] {
-        constexpr std::uint32_t grenze = 1u << 16;
-        std::vector<bool> zusammengesetzt(grenze, false);
-        std::vector<std::uint32_t> p;
-        for (std::uint32_t i = 3; i < grenze; i += 2) {
-            if (zusammengesetzt[i]) continue;
-            p.push_back(i);
-            for (std::uint64_t j = std::uint64_t{i} * i; j < grenze; j += 2 * i) zusammengesetzt[j] = true;
-        }
-        return p;
-    }();
-    return primzahlen;
+namespace {
+
+constexpr std::uint32_t kleinGrenze = 1u << 16;
+
+constexpr std::array<bool, kleinGrenze> SiebeKlein() {
+    std::array<bool, kleinGrenze> zusammengesetzt{};
+    for (std::uint32_t i = 3; i * i < kleinGrenze; i += 2) {
+        if (zusammengesetzt[i]) continue;
+        for (std::uint32_t j = i * i; j < kleinGrenze; j += 2 * i) zusammengesetzt[j] = true;
+    }
+    return zusammengesetzt;
 }
+
+constexpr std::size_t ZaehleKlein() {
+    const auto zusammengesetzt = SiebeKlein();
+    std::size_t anzahl = 0;
+    for (std::uint32_t i = 3; i < kleinGrenze; i += 2) anzahl += zusammengesetzt[i] ? 0 : 1;
+    return anzahl;
+}
+
+constexpr std::size_t kleinAnzahl = ZaehleKlein();
+
+constexpr std::array<std::uint32_t, kleinAnzahl> kleinePrimzahlen = [] {
+    const auto zusammengesetzt = SiebeKlein();
+    std::array<std::uint32_t, kleinAnzahl> p{};
+    std::size_t k = 0;
+    for (std::uint32_t i = 3; i < kleinGrenze; i += 2) {
+        if (!zusammengesetzt[i]) p[k++] = i;
+    }
+    return p;
+}();
+
+constexpr std::array<u64, kleinAnzahl> kleineInverse = [] {
+    std::array<u64, kleinAnzahl> inv{};
+    for (std::size_t i = 0; i < kleinAnzahl; ++i) {
+        const u64 p = kleinePrimzahlen[i];
+        u64 x = p; // Newton: p · p ≡ 1 (mod 8), jede Runde verdoppelt die gültigen Bits
+        for (int r = 0; r < 5; ++r) x *= 2 - p * x;
+        inv[i] = x;
+    }
+    return inv;
+}();
+
+static_assert(kleinAnzahl == 6541 && kleinePrimzahlen.front() == 3 && kleinePrimzahlen.back() == 65521);
+static_assert(kleinePrimzahlen[100] * kleineInverse[100] == 1);
+
+} // namespace
+
+std::span<const std::uint32_t> KleinePrimzahlen() { return kleinePrimzahlen; }
+
+std::span<const u64> KleinePrimzahlenInverse() { return kleineInverse; }
 
 bool IstPrimKlein(u64 n) {
     if (n < 2) return false;

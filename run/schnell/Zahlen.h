@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 namespace PrimzahlLauf::Schnell {
@@ -54,8 +55,23 @@ inline bool Bit(const TLimbs& x, unsigned i) {
 /// e, wenn x = 2^e − 1 mit e ≥ 1, sonst 0.
 unsigned MersenneExponent(const TLimbs& x);
 
-/// Die ungeraden Primzahlen unter 2^16, aufsteigend.
-const std::vector<std::uint32_t>& KleinePrimzahlen();
+/// Die ungeraden Primzahlen unter 2^16, aufsteigend (eine Tabelle, beim Übersetzen gesiebt).
+std::span<const std::uint32_t> KleinePrimzahlen();
+
+/// Zu KleinePrimzahlen()[i] das Inverse modulo 2^64 (p · inv ≡ 1), für TeiltKlein.
+std::span<const u64> KleinePrimzahlenInverse();
+
+/// Teilt die ungerade Zahl p die Zahl x? inv ist p⁻¹ mod 2^64. Ohne Division: zwei Produkte je
+/// Gruppe (exakte Division nach Hensel von unten; der Übertrag am Ende ist genau dann 0, wenn p | x).
+inline bool TeiltKlein(const TLimbs& x, u64 p, u64 inv) {
+    u64 c = 0;
+    for (u64 limb : x) {
+        const u64 borgen = limb < c ? 1u : 0u;
+        const u64 q = (limb - c) * inv; // (limb − c) ≡ q · p (mod 2^64)
+        c = static_cast<u64>((static_cast<u128>(q) * p) >> 64) + borgen;
+    }
+    return c == 0;
+}
 
 /// Ist n prim? Probedivision, für n < 2^32 gedacht (Exponenten, Siebprimzahlen).
 bool IstPrimKlein(u64 n);
