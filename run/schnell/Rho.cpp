@@ -1,5 +1,6 @@
 #include "run/schnell/Rho.h"
 
+#include "run/schnell/Ecm.h"
 #include "run/schnell/Montgomery.h"
 #include "run/schnell/Primtests.h"
 
@@ -11,26 +12,6 @@
 namespace PrimzahlLauf::Schnell {
 
 namespace {
-
-unsigned NullenAmEnde(u128 x) {
-    const u64 unten = static_cast<u64>(x);
-    if (unten != 0) return static_cast<unsigned>(__builtin_ctzll(unten));
-    return 64u + static_cast<unsigned>(__builtin_ctzll(static_cast<u64>(x >> 64)));
-}
-
-// Binärer ggT.
-u128 Ggt(u128 a, u128 b) {
-    if (a == 0) return b;
-    if (b == 0) return a;
-    const unsigned k = std::min(NullenAmEnde(a), NullenAmEnde(b));
-    a >>= NullenAmEnde(a);
-    do {
-        b >>= NullenAmEnde(b);
-        if (a > b) std::swap(a, b);
-        b -= a;
-    } while (b != 0);
-    return a << k;
-}
 
 // Brent: y ← y² + c, Produkte der Differenzen über je bis zu 128 Schritte, ein ggT je Block.
 // Die Montgomery-Darstellung ändert den ggT nicht (R ist zu n teilerfremd). Gibt 0 zurück, sobald
@@ -110,40 +91,25 @@ u128 BrentParallel(const TRing& m, TUhr::time_point frist, const TSteuerung& ste
     return 0;
 }
 
-// Pollards p − 1, erste Stufe: a = 3^(faktor · E) mit E dem Produkt der größten Primzahlpotenzen
-// bis b1; ein Primfaktor q mit q − 1 | faktor · E teilt dann a − 1. Der ggT alle 1024 Primzahlen.
+// Nur die ersten Blöcke von Brent (Faktoren bis etwa 2^22), allein: billiger als eine Kurve.
 template <class TRing>
-u128 PMinus1(const TRing& m, u64 b1, u64 faktor, const TSteuerung& steuerung) {
-    using TWert = typename TRing::TWert;
-    const u128 n = m.Modul();
-    const auto potenz = [&](TWert a, u64 k) {
-        TWert x = m.Eins();
-        for (int i = 63 - __builtin_clzll(k); i >= 0; --i) {
-            x = m.Mul(x, x);
-            if ((k >> i) & 1u) x = m.Mul(x, a);
-        }
-        return x;
-    };
-    TWert a = potenz(m.Darstellung(3), faktor);
-    std::vector<bool> zusammengesetzt(b1 / 2 + 1, false); // ungerade Zahlen 2i + 1
-    u64 zaehler = 0;
-    for (u64 p = 2; p <= b1; p = p == 2 ? 3 : p + 2) {
-        if (p > 2) {
-            if (zusammengesetzt[p / 2]) continue;
-            for (u64 j = p * p; j <= b1; j += 2 * p) zusammengesetzt[j / 2] = true;
-        }
-        u64 pk = p;
-        while (pk <= b1 / p) pk *= p;
-        a = potenz(a, pk);
-        if (++zaehler % 1024 == 0 || p + 2 > b1) {
-            const u128 g = Ggt(m.Sub(a, m.Eins()), n);
-            if (g == n) return 0; // alle Faktoren zugleich: rho muss trennen
-            if (g != 1) return g;
-            steuerung.PruefeStop();
-        }
-    }
-    return 0;
+u128 BrentKurz(const TRing& m, u64 bloeckeGrenze) {
+    u64 bloecke = 0;
+    return Brent(m, 1, 1, [&] { return ++bloecke < bloeckeGrenze; });
 }
+
+u128 FindeTeilerRhoKurz(u128 n) {
+    constexpr u64 bloecke = 16; // 2048 Schritte
+    if ((n >> 64) == 0) return BrentKurz(TMont64(static_cast<u64>(n)), bloecke);
+    return BrentKurz(TMont128(n), bloecke);
+}
+
+// Die ersten Kurven (B1 bis 1000, Faktoren bis etwa 12 Ziffern) laufen allein: ein Thread zu starten
+// kostet dort mehr, als er spart.
+constexpr u64 ecmParallelAb = 48;
+// Unter der Miller-Rabin-Schranke wird ohne Frist zerlegt: ECM so lange, dann rho bis zum Ende
+// (jeder Primfaktor ist dann < 2^41).
+constexpr auto ecmUnterSchranke = std::chrono::seconds(1);
 
 void ZerlegeIn(u128 n, TUhr::time_point frist, const TSteuerung& steuerung, unsigned threads,
                std::vector<TFaktor>& faktoren, int tiefe);
@@ -231,14 +197,12 @@ void ZerlegeIn(u128 n, TUhr::time_point frist, const TSteuerung& steuerung, unsi
         faktoren.push_back({n, TFaktor::TStatus::Prim});
         return;
     }
-    u128 teiler = 0;
-    if (n >= MillerRabinSchranke) {
-        // Über der Schranke ist rho teuer (Faktoren bis 2^64); p − 1 bis 10^6 kostet etwa 2 · 10^6
-        // Multiplikationen. Jeder Primfaktor von 2^e − 1 ist ≡ 1 (mod 2e): der Faktor 2e kommt dazu.
-        const unsigned e = MersenneExponent(LimbsAusU128(n));
-        teiler = PMinus1(TMont128(n), 1000000, e != 0 ? 2 * u64{e} : 1, steuerung);
+    u128 teiler = FindeTeilerRhoKurz(n);
+    if (teiler == 0) {
+        const auto ecmBis = n < MillerRabinSchranke ? TUhr::now() + ecmUnterSchranke : frist;
+        teiler = FindeTeilerEcm(n, ecmBis, steuerung, threads, ecmParallelAb);
     }
-    if (teiler == 0) teiler = FindeTeilerRho(n, bis, steuerung, threads);
+    if (teiler == 0 && n < MillerRabinSchranke) teiler = FindeTeilerRho(n, bis, steuerung, threads);
     if (teiler == 0) {
         faktoren.push_back({n, TFaktor::TStatus::Zusammengesetzt});
         return;

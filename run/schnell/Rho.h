@@ -28,11 +28,13 @@ struct TFaktor {
     TStatus status = TStatus::Prim;
 };
 
-/// Zerlegt die ungerade Zahl n > 1 in Faktoren, deren Produkt n ist. Faktoren unter der
-/// Miller-Rabin-Schranke werden ohne Frist vollständig zerlegt (jeder Primfaktor ist dann < 2^41,
-/// rho braucht höchstens einige Millionen Schritte); größere nur bis zur Frist (p − 1 bis 10^6, dann
-/// rho). Ein größerer Faktor, der BPSW besteht, gilt als prim, wenn ihn Pocklington beweist (n − 1
-/// bis zur Frist so weit zerlegt, dass der bewiesene Teil über √n liegt), sonst als wahrscheinlich prim.
+/// Zerlegt die ungerade Zahl n > 1 in Faktoren, deren Produkt n ist. Ein zusammengesetzter Faktor
+/// geht erst an 2048 Schritte rho (Teiler bis etwa 2^22), dann an ECM (FindeTeilerEcm, die ersten
+/// Kurven allein, dann auf threads Threads). Faktoren unter der Miller-Rabin-Schranke werden ohne
+/// Frist vollständig zerlegt (ECM bis zu einer Sekunde, dann rho bis zum Ende: jeder Primfaktor ist
+/// dort < 2^41); größere nur bis zur Frist. Ein größerer Faktor, der BPSW besteht, gilt als prim, wenn
+/// ihn Pocklington beweist (n − 1 bis zur Frist so weit zerlegt, dass der bewiesene Teil über √n
+/// liegt), sonst als wahrscheinlich prim.
 std::vector<TFaktor> Zerlege(u128 n, TUhr::time_point frist, const TSteuerung& steuerung, unsigned threads = 1);
 
 } // namespace PrimzahlLauf::Schnell

@@ -3,6 +3,7 @@
 
 #include "run/PrimzahlLauf.h"
 #include "run/Schnell.h"
+#include "run/schnell/Ecm.h"
 #include "run/schnell/Kandidaten.h"
 #include "run/schnell/Montgomery.h"
 #include "run/schnell/Primtests.h"
@@ -205,6 +206,45 @@ TEST(SchnellArithmetik, MontgomeryGegenGmp) {
         PruefeMontgomery<0>(n, zufall);
     }
     for (int bits : {129, 200, 640, 1000}) PruefeMontgomery<0>(zufall.get_z_bits(bits) * 2 + 1, zufall);
+    // Feste Längen über 128 Bit (ECM), auch mit kürzerem n (führende Nullgruppen im Ring).
+    for (int bits : {129, 191, 192}) PruefeMontgomery<3>(zufall.get_z_bits(bits - 1) * 2 + 1, zufall);
+    for (int bits : {385, 449, 512}) PruefeMontgomery<8>(zufall.get_z_bits(bits - 1) * 2 + 1, zufall);
+}
+
+TEST(SchnellArithmetik, TeiltKleinUndGgtGegenGmp) {
+    gmp_randclass zufall(gmp_randinit_default);
+    zufall.seed(saat + 8);
+    const auto primzahlen = KleinePrimzahlen();
+    const auto inverse = KleinePrimzahlenInverse();
+    ASSERT_EQ(primzahlen.size(), inverse.size());
+    std::vector<mpz_class> zahlen = {0, 1, 65521, (mpz_class(1) << 64) - 1, mpz_class(65521) * 65519 * 3};
+    for (int i = 0; i < 40; ++i) {
+        // Vielfache einer kleinen Primzahl und beliebige Zahlen bis 12 Gruppen
+        const mpz_class x = zufall.get_z_bits(1 + i * 19);
+        zahlen.push_back(x);
+        zahlen.push_back(x * primzahlen[static_cast<std::size_t>(i) * 163 % primzahlen.size()]);
+    }
+    for (const mpz_class& x : zahlen) {
+        SCOPED_TRACE("x = " + x.get_str());
+        const TLimbs l = ZuLimbs(x);
+        for (std::size_t i = 0; i < primzahlen.size(); ++i) {
+            ASSERT_EQ(static_cast<u64>(primzahlen[i]) * inverse[i], 1u);
+            ASSERT_EQ(TeiltKlein(l, primzahlen[i], inverse[i]), x % primzahlen[i] == 0) << primzahlen[i];
+        }
+    }
+    EXPECT_EQ(primzahlen.front(), 3u);
+    EXPECT_EQ(primzahlen.size(), 6541u); // π(2^16) − 1
+    for (int i = 0; i < 200; ++i) {
+        const mpz_class g = zufall.get_z_bits(1 + i % 90);
+        const mpz_class a = g * zufall.get_z_bits(1 + (i * 7) % 300);
+        const mpz_class b = g * zufall.get_z_bits(1 + (i * 11) % 300);
+        mpz_class erwartet;
+        mpz_gcd(erwartet.get_mpz_t(), a.get_mpz_t(), b.get_mpz_t());
+        EXPECT_EQ(AusLimbs(Ggt(ZuLimbs(a), ZuLimbs(b))), erwartet) << a.get_str() << ", " << b.get_str();
+        if (a < (mpz_class(1) << 128) && b < (mpz_class(1) << 128)) {
+            EXPECT_EQ(AusU128(Ggt(ZuU128(a), ZuU128(b))), erwartet);
+        }
+    }
 }
 
 TEST(SchnellArithmetik, TeiltMersenneGegenGmp) {
@@ -459,6 +499,121 @@ TEST(SchnellZufall, ZerlegungErgibtN) {
             if (f.status == TFaktor::TStatus::Zusammengesetzt) { EXPECT_FALSE(IstPrimGmp(AusU128(f.wert))); }
         }
         EXPECT_EQ(produkt, n);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// ECM: Teiler echt, Kurven gegen ihre Gruppenordnung, ausgewogene Halbprimzahlen bis 128 Bit.
+
+// Eine Kurve trifft den Primfaktor p genau dann, wenn die Ordnung ihres Startpunkts modulo p aus
+// Primzahlpotenzen ≤ B1 besteht, bis auf höchstens eine Primzahl in (B1, B2]. Die Ordnung bestimmt
+// hier eine unabhängige Rechnung mit GMP: [m]P für m = 1, 2, 3, … in x-Koordinaten, bis Z ≡ 0.
+unsigned long OrdnungDesStartpunkts(u64 sigma, const mpz_class& p) {
+    // Voraussetzung: p prim und so klein, dass bis zur Ordnung (≤ p + 1 + 2√p) gezählt werden kann.
+    const mpz_class s(static_cast<unsigned long>(sigma));
+    const mpz_class u = (s * s - 5) % p, v = 4 * s % p;
+    mpz_class inv;
+    if (mpz_invert(inv.get_mpz_t(), mpz_class(16 * u * u * u * v % p).get_mpz_t(), p.get_mpz_t()) == 0) return 0;
+    const mpz_class vu = ((v - u) % p + p) % p;
+    const mpz_class a24 = vu * vu * vu % p * (3 * u + v) % p * inv % p;
+    mpz_class x0;
+    if (mpz_invert(x0.get_mpz_t(), mpz_class(v * v * v % p).get_mpz_t(), p.get_mpz_t()) == 0) return 0;
+    x0 = x0 * u * u * u % p;
+    const auto modulo = [&](const mpz_class& x) { return mpz_class((x % p + p) % p); };
+    // [2]P
+    const mpz_class t1 = modulo((x0 + 1) * (x0 + 1)), t2 = modulo((x0 - 1) * (x0 - 1)), t3 = modulo(t1 - t2);
+    if (modulo(t3 * (t2 + a24 * t3)) == 0) return 2;
+    // Die Punkte [m − 3]P … [m]P; [m + 1]P = [m]P + P aus der Differenz [m − 1]P, oder, wenn die der
+    // Punkt (0, 0) ist (dort versagt die Formel), [m − 1]P + [2]P aus der Differenz [m − 3]P.
+    std::vector<std::pair<mpz_class, mpz_class>> pkt = {{1, 0}, {x0, 1}, {t1 * t2 % p, modulo(t3 * (t2 + a24 * t3))}};
+    const auto summe = [&](const std::pair<mpz_class, mpz_class>& a, const std::pair<mpz_class, mpz_class>& b,
+                           const std::pair<mpz_class, mpz_class>& d) {
+        const mpz_class s1 = modulo((a.first - a.second) * (b.first + b.second));
+        const mpz_class s2 = modulo((a.first + a.second) * (b.first - b.second));
+        return std::pair<mpz_class, mpz_class>{modulo(d.second * (s1 + s2) * (s1 + s2)),
+                                               modulo(d.first * (s1 - s2) * (s1 - s2))};
+    };
+    for (unsigned long m = 2; m < 3 * p.get_ui(); ++m) {
+        const std::size_t k = pkt.size() - 1; // pkt[k] = [m]P
+        std::pair<mpz_class, mpz_class> neu;
+        if (pkt[k - 1].first != 0) {
+            neu = summe(pkt[k], pkt[1], pkt[k - 1]);
+        } else {
+            neu = summe(pkt[k - 1], pkt[2], pkt[k - 3]);
+        }
+        if (neu.second == 0) return m + 1;
+        pkt.push_back(neu);
+        if (pkt.size() > 8) pkt.erase(pkt.begin() + 3); // [0]P, [1]P, [2]P bleiben vorn
+    }
+    return 0;
+}
+
+TEST(SchnellEcm, EineKurveTrifftGenauBeiGlatterOrdnung) {
+    const mpz_class q("1000000000000000000000007"); // der zweite Faktor, prim
+    ASSERT_TRUE(IstPrimGmp(q));
+    int treffer = 0, nieten = 0;
+    for (const unsigned long p : {100003ul, 100019ul, 100043ul, 1000003ul}) {
+        for (u64 index = 0; index < 40; index += 3) { // B1 = 150 und 400
+            const TEcmKurve kurve = EcmKurve(index);
+            const unsigned long ordnung = OrdnungDesStartpunkts(kurve.sigma, p);
+            if (ordnung == 0) continue; // Kurve modulo p entartet
+            unsigned long rest = ordnung;
+            for (unsigned long r = 2; r <= kurve.b1; ++r) {
+                if (!IstPrimGmp(r)) continue;
+                for (unsigned long rk = r; rk <= kurve.b1 && rest % r == 0; rk *= r) rest /= r;
+            }
+            const bool glatt = rest == 1 || (rest > kurve.b1 && rest <= kurve.b2 && IstPrimGmp(rest));
+            SCOPED_TRACE("p = " + std::to_string(p) + ", σ = " + std::to_string(kurve.sigma) + ", B1 = " +
+                         std::to_string(kurve.b1) + ", Ordnung " + std::to_string(ordnung));
+            const mpz_class g = AusLimbs(EcmEineKurve(ZuLimbs(p * q), kurve));
+            EXPECT_EQ(g == p, glatt);
+            EXPECT_TRUE(g == p || g == 1) << g.get_str();
+            (g == p ? treffer : nieten) += 1;
+        }
+    }
+    EXPECT_GT(treffer, 3);
+    EXPECT_GT(nieten, 3);
+}
+
+TEST(SchnellEcm, TeilerEchtFuerAlleLaengen) {
+    // Zwei Primzahlen gleicher Länge, N von 40 bis 400 Bits: der gefundene Teiler teilt N echt.
+    gmp_randclass zufall(gmp_randinit_default);
+    zufall.seed(saat + 9);
+    TSteuerung steuerung;
+    for (unsigned long bits : {20ul, 32ul, 45ul, 60ul}) {
+        for (unsigned long mal : {1ul, 2ul, 4ul}) {
+            const mpz_class p = ZufallsPrimzahl(zufall, bits);
+            const mpz_class q = ZufallsPrimzahl(zufall, bits * mal);
+            const mpz_class n = p * q;
+            SCOPED_TRACE("n = " + n.get_str());
+            const TLimbs g = FindeTeilerEcm(ZuLimbs(n), TUhr::now() + std::chrono::seconds(20), steuerung, 2, 8);
+            ASSERT_FALSE(g.empty());
+            EXPECT_TRUE(AusLimbs(g) == p || AusLimbs(g) == q);
+            if (n < (mpz_class(1) << 128)) {
+                const u128 g2 = FindeTeilerEcm(ZuU128(n), TUhr::now() + std::chrono::seconds(20), steuerung, 1);
+                EXPECT_TRUE(AusU128(g2) == p || AusU128(g2) == q);
+            }
+        }
+    }
+    // Ohne Zeit: leer, und der Stoppwunsch wirft.
+    const mpz_class n = ZufallsPrimzahl(zufall, 100) * ZufallsPrimzahl(zufall, 100);
+    EXPECT_TRUE(FindeTeilerEcm(ZuLimbs(n), TUhr::now(), steuerung, 2).empty());
+    steuerung.Stoppe();
+    EXPECT_THROW(FindeTeilerEcm(ZuLimbs(n), TUhr::now() + std::chrono::seconds(20), steuerung, 2), EAbbruch);
+}
+
+TEST(SchnellEcm, AusgewogeneHalbprimzahlenBis128Bit) {
+    // Zwei Faktoren gleicher Länge, bis 2 · 64 Bit: rho bräuchte Minuten, ECM Sekundenbruchteile.
+    gmp_randclass zufall(gmp_randinit_default);
+    zufall.seed(saat + 10);
+    for (unsigned long bits : {41ul, 48ul, 56ul, 60ul, 64ul}) {
+        const mpz_class p = ZufallsPrimzahl(zufall, bits);
+        const mpz_class q = ZufallsPrimzahl(zufall, bits);
+        const mpz_class n = p * q;
+        SCOPED_TRACE("n = " + n.get_str());
+        const TAntwort a = FrageSchnell(n);
+        EXPECT_FALSE(a.prim);
+        EXPECT_EQ(a.teiler, p < q ? p : q);
     }
 }
 
