@@ -28,7 +28,8 @@ struct TVerfahrenArt {
 inline constexpr TVerfahrenArt verfahrenArten[] = {{"referenz", 2e5}, {"probedivision", 1e8}, {"schnell", 1e30}};
 
 // Zahlen, an denen jedes Verfahren lange rechnet: Primzahlen, die die Probedivision bis zur Wurzel
-// prüfen muss, und eine mit 1.000 Ziffern, deren Wurzel schon einen Augenblick dauert.
+// prüfen muss, ein Produkt zweier großer Primzahlen und eine Primzahl mit 1.000 Ziffern, deren Wurzel
+// schon einen Augenblick dauert.
 struct TLangeZahlen {
     std::vector<mpz_class> zahlen;
     TLangeZahlen() {
@@ -42,8 +43,11 @@ struct TLangeZahlen {
         zahlen.push_back(Naechste(zehnHoch)); // die wörtliche Schleife: Minuten
         mpz_ui_pow_ui(zehnHoch.get_mpz_t(), 10, 26);
         zahlen.push_back(Naechste(zehnHoch)); // die schnelle Probedivision: Stunden
-        mpz_ui_pow_ui(zehnHoch.get_mpz_t(), 10, 44);
-        zahlen.push_back(Naechste(zehnHoch)); // über 128 Bit: auch Schnell muss bis zur Wurzel teilen
+        // Zwei Primfaktoren zu 60 Stellen, weit auseinander: weder Probedivision noch rho, p − 1 oder
+        // Fermat finden einen in absehbarer Zeit.
+        mpz_ui_pow_ui(zehnHoch.get_mpz_t(), 10, 59);
+        const mpz_class p = Naechste(3 * zehnHoch);
+        zahlen.push_back(p * Naechste(70 * zehnHoch + 12345));
         mpz_ui_pow_ui(zehnHoch.get_mpz_t(), 10, 999);
         zahlen.push_back(Naechste(zehnHoch));
     }

@@ -24,13 +24,14 @@ inline constexpr bool speicherAussagekraeftig = true;
 
 struct TStand {
     long residentKiB = 0;
+    long spitzeKiB = 0; ///< der höchste belegte Speicher seit dem Start (VmHWM)
     long threads = 0;
     /// Davon Qts gemeinsamer Thread-Pool ("Thread (pooled)"): er wächst nach Bedarf bis zu seiner Grenze
     /// und beendet seine Threads erst nach 30 s Ruhe.
     long poolThreads = 0;
 
     std::string Text() const {
-        return std::to_string(residentKiB) + " KiB belegt, " + std::to_string(threads) + " Threads (" +
+        return std::to_string(residentKiB) + " KiB belegt (Spitze " + std::to_string(spitzeKiB) + " KiB), " + std::to_string(threads) + " Threads (" +
                std::to_string(poolThreads) + " im Pool von Qt)";
     }
 };
@@ -47,6 +48,10 @@ inline TStand Lies() {
         std::fclose(f);
     }
     s.residentKiB = resident * (sysconf(_SC_PAGESIZE) / 1024);
+    std::ifstream status("/proc/self/status");
+    for (std::string zeile; std::getline(status, zeile);) {
+        if (zeile.rfind("VmHWM:", 0) == 0) s.spitzeKiB = std::stol(zeile.substr(6));
+    }
     for (const auto& eintrag : std::filesystem::directory_iterator("/proc/self/task")) {
         std::ifstream name(eintrag.path() / "comm");
         std::string zeile;
