@@ -1,0 +1,65 @@
+// primzahltest mit riesigen Zahlen aus der Standardeingabe: eine Million Ziffern, Strg-C während der
+// Wurzel und während der Probedivision; der Prozess endet binnen einer Sekunde mit 130.
+
+#include "tests/cli/Prozess.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+#include <string>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string Ziffern(std::size_t anzahl) {
+    std::mt19937_64 zufall(1);
+    std::string text(anzahl, '0');
+    for (char& c : text) c = static_cast<char>('0' + zufall() % 10);
+    if (text.front() == '0') text.front() = '1';
+    if ((text.back() - '0') % 2 == 0) ++text.back();
+    return text;
+}
+
+double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+TEST(RiesigeEingabeKommandozeile, MillionZiffernStrgCWaehrendDerWurzel) {
+    // Die Wurzel einer Zahl mit einer Million Ziffern endete erst nach Jahren.
+    const Prozess::TProzess p =
+        Prozess::Starte(PRIMZAHLTEST_PROGRAMM, {{"-"}, Ziffern(1000000) + "\n", 1500ms});
+    std::printf("vom SIGINT bis zum Ende %.1f ms\n", Ms(p.nachSignal));
+    EXPECT_EQ(p.status, 130);
+    EXPECT_EQ(p.fehler, "Abgebrochen.\n");
+    EXPECT_EQ(p.aus, "");
+    EXPECT_LT(p.nachSignal, 1s);
+}
+
+TEST(RiesigeEingabeKommandozeile, MillionZiffernMitFehler) {
+    // Die Umwandlung sieht jedes Zeichen: ein Buchstabe ganz vorn nach einer Million Ziffern.
+    std::string text = Ziffern(1000000);
+    text.front() = 'z';
+    const Prozess::TProzess p = Prozess::Starte(PRIMZAHLTEST_PROGRAMM, {{"-"}, text, std::nullopt});
+    EXPECT_EQ(p.status, 2);
+    EXPECT_EQ(p.fehler, "'z' ist kein gültiger Integerwert.\n");
+    EXPECT_EQ(p.aus, "");
+}
+
+TEST(RiesigeEingabeKommandozeile, StrgCWaehrendDerProbedivision) {
+    // 10^999 + 7 ist prim; die Wurzel braucht einen Bruchteil einer Sekunde, danach teilt jedes Verfahren
+    // bis zum Abbruch.
+    const std::string zahl = "1" + std::string(996, '0') + "007\n";
+    for (const char* verfahren : {"schnell", "probedivision", "referenz"}) {
+        SCOPED_TRACE(verfahren);
+        const Prozess::TProzess p =
+            Prozess::Starte(PRIMZAHLTEST_PROGRAMM, {{"--verfahren", verfahren, "-"}, zahl, 1500ms});
+        std::printf("%s: vom SIGINT bis zum Ende %.1f ms\n", verfahren, Ms(p.nachSignal));
+        EXPECT_EQ(p.status, 130);
+        // Schnell nennt vorher, was es schon weiß (wahrscheinlich prim).
+        EXPECT_TRUE(p.fehler.ends_with("Abgebrochen.\n")) << p.fehler;
+        EXPECT_EQ(p.aus, "");
+        EXPECT_LT(p.nachSignal, 1s);
+    }
+}
+
+} // namespace
