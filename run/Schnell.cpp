@@ -1,5 +1,6 @@
 #include "run/Schnell.h"
 
+#include "run/schnell/Gross.h"
 #include "run/schnell/Kandidaten.h"
 #include "run/schnell/Primtests.h"
 #include "run/schnell/Rho.h"
@@ -23,8 +24,12 @@ namespace {
 // Über so vielen Gruppen zu 64 Bit kein BPSW: 4 · 6400 Bits · (100² · 2 Produkte) dauern schon
 // über eine halbe Sekunde, und die Probedivision danach endet ohnehin nicht.
 constexpr std::size_t bpswGrenze = 100;
-// Rho für N über der Miller-Rabin-Schranke (bis 128 Bit): so lange, dann Probedivision.
+// Zerlegen für N über der Miller-Rabin-Schranke (bis 128 Bit): so lange, dann Probedivision.
 constexpr auto rhoBudget = std::chrono::seconds(2);
+// Über 128 Bit (bis grossGrenze Gruppen): so lange ECM und Primzahlbeweise, dann die Suche bis zur
+// Schranke, die das Gefundene gibt. Faktoren bis etwa 20 Ziffern sind in dieser Zeit meist gefunden.
+constexpr auto grossBudget = std::chrono::milliseconds(400);
+constexpr std::size_t grossGrenze = 16;
 // Vor dem Lucas-Lehmer-Test werden die Kandidaten 2kp + 1 bis zu einem k geprüft, das etwa so viel
 // kostet wie der Test selbst (p Quadrate zu (p/64)² Produkten; ein Kandidat etwa 16 Produkte, ein
 // Zehntel übersteht das Sieb): kleine Teiler sind so vor einem langen Test bekannt, und ein kurzer
@@ -82,14 +87,47 @@ public:
 private:
     TTeilerErgebnis Prim() const { return {}; }
 
-    TTeilerErgebnis Teiler(u128 d) const {
+    TTeilerErgebnis Teiler(u128 d) const { return Teiler(LimbsAusU128(d)); }
+    TTeilerErgebnis Teiler(const TLimbs& d) const {
         // D ≤ W gilt für jeden kleinsten Teiler einer zusammengesetzten Zahl; die Probe hält den Vertrag
         // auch für ein W, das kleiner wäre.
-        if (Vergleiche(LimbsAusU128(d), w) > 0) return Prim();
+        if (Vergleiche(d, w) > 0) return Prim();
         TTeilerErgebnis e;
         e.prim = false;
-        e.teiler = FeldAusU128(d);
+        e.teiler = FeldAusLimbs(d);
         return e;
+    }
+
+    // Zerlegung beliebiger Länge mit Budget: der kleinste bewiesene Primfaktor (leer: keiner) und das
+    // Produkt der übrigen Faktoren.
+    struct TStandGross {
+        TLimbs kleinster;
+        TLimbs offen{1};
+    };
+    TStandGross ZerlegungGross(const TLimbs& zahl) {
+        steuerung.PruefeStop();
+        TStandGross stand;
+        for (const TFaktorGross& f : ZerlegeGross(zahl, TUhr::now() + grossBudget, steuerung, threads)) {
+            if (f.status == TFaktor::TStatus::Prim) {
+                if (stand.kleinster.empty() || Vergleiche(f.wert, stand.kleinster) < 0) stand.kleinster = f.wert;
+            } else {
+                stand.offen = Multipliziere(stand.offen, f.wert);
+            }
+        }
+        return stand;
+    }
+
+    // Nach der Zerlegung: D ist der kleinste bewiesene Primfaktor, wenn die Probedivision der offenen
+    // Faktoren bis unter ihn nichts findet.
+    TTeilerErgebnis NachZerlegung(const TStandGross& stand) {
+        if (stand.offen == TLimbs{1}) return Teiler(stand.kleinster);
+        TFeld bis = W;
+        if (!stand.kleinster.empty() && Vergleiche(MinusEins(stand.kleinster), w) < 0) {
+            bis = FeldAusLimbs(MinusEins(stand.kleinster));
+        }
+        TTeilerErgebnis r = Probedivision(FeldAusLimbs(stand.offen), bis);
+        if (r.prim && !stand.kleinster.empty()) return Teiler(stand.kleinster);
+        return r;
     }
 
     // W als u128, höchstens 2^127 (weiter reicht keine Kandidatensuche).
@@ -145,46 +183,81 @@ private:
     TTeilerErgebnis Mersenne(unsigned e) {
         bool gekappt = false;
         const u128 wKappe = WKappe(gekappt);
+        u128 vorsucheBis = 0;
         if (!IstPrimKlein(e)) {
             // 2^r − 1 teilt N für jeden Primteiler r von e: zusammengesetzt. e ist ungerade (sonst 3 | N).
             const u64 r = Primteiler(e).front();
             steuerung.MeldeHinweis("zusammengesetzt (2^" + std::to_string(r) + " − 1 teilt die Zahl), kleinster Teiler wird gesucht …");
-            const u128 q = SucheMersenneTeiler(e, untere, wKappe, steuerung, wurzelAnzeige);
+            if (n.size() > grossGrenze) {
+                const u128 q = SucheMersenneTeiler(e, untere, wKappe, steuerung, wurzelAnzeige);
+                if (q != 0) return Teiler(q);
+                return gekappt ? Probedivision(N, W) : Prim();
+            }
+            // erst die billigen Kandidaten, dann zerlegen
+            vorsucheBis = std::min<u128>(wKappe, 2 * static_cast<u128>(r) * VorsucheK(e) + 1);
+            const u128 q = SucheMersenneTeiler(e, untere, vorsucheBis, steuerung, wurzelAnzeige);
             if (q != 0) return Teiler(q);
-            return gekappt ? Probedivision(N, W) : Prim();
+            if (vorsucheBis == wKappe && !gekappt) return Prim();
+        } else {
+            // e prim: erst die billigen Kandidaten, dann Lucas-Lehmer.
+            vorsucheBis = std::min<u128>(wKappe, 2 * static_cast<u128>(e) * VorsucheK(e) + 1);
+            const u128 q = SucheMersenneTeiler(e, untere, vorsucheBis, steuerung, wurzelAnzeige);
+            if (q != 0) return Teiler(q);
+            if (vorsucheBis == wKappe && !gekappt) return Prim();
+            if (IstMersennePrim(e, stopp)) return Prim();
+            if (n.size() > 2) steuerung.MeldeHinweis(hinweisLucasLehmer);
         }
-        // e prim: erst die billigen Kandidaten, dann Lucas-Lehmer.
-        const u128 vorsucheBis = std::min<u128>(wKappe, 2 * static_cast<u128>(e) * VorsucheK(e) + 1);
-        u128 q = SucheMersenneTeiler(e, untere, vorsucheBis, steuerung, wurzelAnzeige);
-        if (q != 0) return Teiler(q);
-        if (vorsucheBis == wKappe && !gekappt) return Prim();
-        if (IstMersennePrim(e, stopp)) return Prim();
 
-        u128 bis = wKappe;
-        u128 kleinster = 0;
+        // Zerlegen (bis 128 Bit wie Bis128Bit, darüber mit Budget): bewiesene Primfaktoren begrenzen die
+        // Suche.
+        TLimbs kleinster;
         if (n.size() <= 2) {
             const TStand stand = Zerlegung(U128AusLimbs(n));
             if (stand.offen == 1) return Teiler(stand.kleinsterPrimfaktor);
-            if (stand.kleinsterPrimfaktor != 0) {
-                kleinster = stand.kleinsterPrimfaktor;
-                bis = std::min(bis, kleinster - 1);
+            if (stand.kleinsterPrimfaktor != 0) kleinster = LimbsAusU128(stand.kleinsterPrimfaktor);
+            if (IstPrimKlein(e)) steuerung.MeldeHinweis(hinweisLucasLehmer);
+        } else if (n.size() <= grossGrenze) {
+            const TStandGross stand = ZerlegungGross(n);
+            if (stand.offen == TLimbs{1}) return Teiler(stand.kleinster);
+            kleinster = stand.kleinster;
+        }
+        u128 bis = wKappe;
+        bool bisGekappt = gekappt;
+        if (!kleinster.empty()) {
+            const TLimbs k1 = MinusEins(kleinster);
+            if (Vergleiche(k1, LimbsAusU128(wKappe)) <= 0) {
+                bis = U128AusLimbs(k1);
+                bisGekappt = false;
             }
         }
-        steuerung.MeldeHinweis(hinweisLucasLehmer);
-        q = SucheMersenneTeiler(e, vorsucheBis + 1, bis, steuerung, wurzelAnzeige);
+        const u128 q = SucheMersenneTeiler(e, vorsucheBis + 1, bis, steuerung, wurzelAnzeige);
         if (q != 0) return Teiler(q);
-        if (kleinster != 0) return Teiler(kleinster);
-        return gekappt ? Probedivision(N, W) : Prim();
+        if (!kleinster.empty() && !bisGekappt) return Teiler(kleinster);
+        if (!bisGekappt) return Prim();
+        // Die Kandidatensuche endet bei 2^127: den Rest prüft die Probedivision.
+        TStandGross stand;
+        stand.kleinster = kleinster;
+        stand.offen = n;
+        return NachZerlegung(stand);
     }
 
     TTeilerErgebnis Gross() {
         const TLimbs w1 = MinusEins(w);
         const bool istQuadrat = Vergleiche(Multipliziere(w, w), n) == 0 || Vergleiche(Multipliziere(w1, w1), n) == 0;
+        bool wahrscheinlichPrim = false;
         if (istQuadrat) {
             steuerung.MeldeHinweis(hinweisQuadrat);
         } else if (n.size() <= bpswGrenze) {
-            steuerung.MeldeHinweis(IstBpswWahrscheinlichPrim(n, false, stopp) ? hinweisBpswPrim
-                                                                              : hinweisBpswZusammengesetzt);
+            wahrscheinlichPrim = IstBpswWahrscheinlichPrim(n, false, stopp);
+            steuerung.MeldeHinweis(wahrscheinlichPrim ? hinweisBpswPrim : hinweisBpswZusammengesetzt);
+        }
+        if (n.size() <= grossGrenze && (istQuadrat || n.size() <= bpswGrenze)) {
+            if (wahrscheinlichPrim) {
+                steuerung.PruefeStop();
+                if (BeweisePrimGross(n, TUhr::now() + grossBudget, steuerung, threads)) return Prim();
+            } else {
+                return NachZerlegung(ZerlegungGross(n));
+            }
         }
         return Probedivision(N, W);
     }

@@ -7,18 +7,17 @@
 namespace PrimzahlLauf {
 
 /// Findet den kleinsten ungeraden Teiler D ≤ W wie TReferenz, aber:
-/// - kleine Primzahlen unter 2^16 werden direkt geprüft;
+/// - kleine Primzahlen werden direkt geprüft (bis 128 Bit unter 2^8, sonst unter 2^16 bzw. 2^10);
 /// - N unter 3.317.044.064.679.887.385.961.981 entscheidet der deterministische Miller-Rabin-Test
-///   (Primbasen 2 bis 41), ein zusammengesetztes N zerlegt Pollard-Brent-rho vollständig;
+///   (Primbasen 2 bis 41), ein zusammengesetztes N zerlegen rho und ECM vollständig;
 /// - N = 2^e − 1 (auch getippt): für primes e entscheidet der Lucas-Lehmer-Test, Teiler werden nur
 ///   unter den Kandidaten 2kp + 1 mit q ≡ ±1 (mod 8) gesucht, für zusammengesetztes e in den Klassen
 ///   q ≡ 1 (mod 2r) der Primteiler r von e;
-/// - sonst BPSW und (bis 128 Bit) Pollards p − 1 (erste Stufe bis 10^6) und rho mit Zeitbudget
-///   (2 s, unabhängige Folgen auf allen Threads), wahrscheinlich prime Faktoren bewiesen nach
-///   Pocklington, wo n − 1 sich so weit zerlegen lässt; was offen bleibt, prüft die Probedivision
-///   (TProbedivision, sonst TReferenz) bis zur kleinsten bekannten Schranke. Über 128 Bit kein
-///   Zerlegen: ein dort gefundener Faktor ließe sich ohne Primzahlbeweis für große Faktoren selten
-///   nutzen.
+/// - sonst BPSW; zusammengesetzte N zerlegen rho und ECM mit Zeitbudget (bis 128 Bit 2 s, darüber
+///   bis 1024 Bit 0,4 s, unabhängige Kurven auf allen Threads), wahrscheinlich prime Faktoren (und
+///   N selbst) bewiesen nach Pocklington, wo n − 1 sich so weit zerlegen lässt. D ist der kleinste
+///   bewiesene Primfaktor, wenn die offenen Faktoren keinen kleineren haben: die prüft die
+///   Probedivision (TProbedivision, sonst TReferenz) bzw. die Kandidatensuche bis unter ihn.
 /// Ein wahrscheinlich primes N gilt erst nach dem Beweis als prim. Wissen vor der Antwort (Urteil
 /// bewiesen, D noch unbekannt; N wahrscheinlich prim) meldet MeldeHinweis, bevor die lange Suche
 /// beginnt. Der Stoppwunsch wirkt in jeder Schleife binnen Bruchteilen einer Sekunde; für N über

@@ -173,7 +173,7 @@ TLimbs EineKurve(const TRing& m, const TLimbs& n, const TEcmKurve& kurve, const 
 
     // Zweite Stufe: eine Primzahl q = kD ± j in (B1, B2] trifft, wenn x([kD]P) = x([j]P) modulo
     // dem Primfaktor ist; das Produkt der Differenzen X_k Z_j − X_j Z_k sammelt alle.
-    const u64 d = kurve.b2 <= 200000 ? 210 : 2310;
+    const u64 d = kurve.d;
     std::vector<TPunkt> baby(d / 4 + 1);
     std::vector<TWert> babyXz(d / 4 + 1);
     std::vector<bool> gueltig(d / 4 + 1, false);
@@ -301,6 +301,7 @@ TEcmKurve EcmKurve(u64 index) {
         index -= a.kurven;
     }
     k.b2 = b2Faktor * k.b1;
+    k.d = k.b2 <= 200000 ? 210 : 2310;
     return k;
 }
 

@@ -11,10 +11,13 @@ namespace PrimzahlLauf::Schnell {
 /// Die Kurven einer Suche: Kurve i (ab 0) hat den Parameter σ = 6 + i und die Schranken des
 /// Abschnitts, in dem sie liegt. Die Abschnitte wachsen mit der Länge der erwarteten Teiler
 /// (etwa 10, 12, 15, 20, 25, 30, 35 Ziffern); danach bleibt es beim letzten.
+/// Die zweite Stufe geht in Riesenschritten der Weite d (210 oder 2310); sie trifft auch, wenn die
+/// nach der ersten Stufe verbliebene Ordnung d teilt (dann ist [d]Q = O).
 struct TEcmKurve {
     u64 sigma = 6;
     u64 b1 = 0;
     u64 b2 = 0;
+    u64 d = 210;
 };
 TEcmKurve EcmKurve(u64 index);
 

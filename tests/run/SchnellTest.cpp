@@ -4,6 +4,7 @@
 #include "run/PrimzahlLauf.h"
 #include "run/Schnell.h"
 #include "run/schnell/Ecm.h"
+#include "run/schnell/Gross.h"
 #include "run/schnell/Kandidaten.h"
 #include "run/schnell/Montgomery.h"
 #include "run/schnell/Primtests.h"
@@ -506,7 +507,8 @@ TEST(SchnellZufall, ZerlegungErgibtN) {
 // ECM: Teiler echt, Kurven gegen ihre Gruppenordnung, ausgewogene Halbprimzahlen bis 128 Bit.
 
 // Eine Kurve trifft den Primfaktor p genau dann, wenn die Ordnung ihres Startpunkts modulo p aus
-// Primzahlpotenzen ≤ B1 besteht, bis auf höchstens eine Primzahl in (B1, B2]. Die Ordnung bestimmt
+// Primzahlpotenzen ≤ B1 besteht, bis auf höchstens eine Primzahl in (B1, B2] oder einen Teiler der
+// Schrittweite d der zweiten Stufe. Die Ordnung bestimmt
 // hier eine unabhängige Rechnung mit GMP: [m]P für m = 1, 2, 3, … in x-Koordinaten, bis Z ≡ 0.
 unsigned long OrdnungDesStartpunkts(u64 sigma, const mpz_class& p) {
     // Voraussetzung: p prim und so klein, dass bis zur Ordnung (≤ p + 1 + 2√p) gezählt werden kann.
@@ -552,8 +554,11 @@ TEST(SchnellEcm, EineKurveTrifftGenauBeiGlatterOrdnung) {
     const mpz_class q("1000000000000000000000007"); // der zweite Faktor, prim
     ASSERT_TRUE(IstPrimGmp(q));
     int treffer = 0, nieten = 0;
-    for (const unsigned long p : {100003ul, 100019ul, 100043ul, 1000003ul}) {
-        for (u64 index = 0; index < 40; index += 3) { // B1 = 150 und 400
+    mpz_class primzahl = 300000;
+    for (int pi = 0; pi < 3; ++pi) {
+        mpz_nextprime(primzahl.get_mpz_t(), primzahl.get_mpz_t());
+        const unsigned long p = primzahl.get_ui();
+        for (u64 index = 0; index < 24; index += 2) { // B1 = 150 und 400
             const TEcmKurve kurve = EcmKurve(index);
             const unsigned long ordnung = OrdnungDesStartpunkts(kurve.sigma, p);
             if (ordnung == 0) continue; // Kurve modulo p entartet
@@ -562,7 +567,8 @@ TEST(SchnellEcm, EineKurveTrifftGenauBeiGlatterOrdnung) {
                 if (!IstPrimGmp(r)) continue;
                 for (unsigned long rk = r; rk <= kurve.b1 && rest % r == 0; rk *= r) rest /= r;
             }
-            const bool glatt = rest == 1 || (rest > kurve.b1 && rest <= kurve.b2 && IstPrimGmp(rest));
+            const bool glatt = rest == 1 || (rest > kurve.b1 && rest <= kurve.b2 && IstPrimGmp(rest)) ||
+                               kurve.d % rest == 0;
             SCOPED_TRACE("p = " + std::to_string(p) + ", σ = " + std::to_string(kurve.sigma) + ", B1 = " +
                          std::to_string(kurve.b1) + ", Ordnung " + std::to_string(ordnung));
             const mpz_class g = AusLimbs(EcmEineKurve(ZuLimbs(p * q), kurve));
@@ -614,6 +620,136 @@ TEST(SchnellEcm, AusgewogeneHalbprimzahlenBis128Bit) {
         const TAntwort a = FrageSchnell(n);
         EXPECT_FALSE(a.prim);
         EXPECT_EQ(a.teiler, p < q ? p : q);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Über 128 Bit: Zerlegen mit Budget, Beweis nach Pocklington, D aus dem kleinsten bewiesenen Faktor.
+
+// Eine Primzahl q = 2kr + 1 mit r > √q bewiesen prim (BeweisbarePrimzahl, bis 110 Bit) und k klein:
+// n − 1 zerfällt, Pocklington beweist q. Gibt q mit etwa ziffern Stellen (30 bis 60).
+mpz_class BeweisbareGrossePrimzahl(gmp_randclass& zufall, unsigned long ziffern) {
+    for (;;) {
+        const mpz_class r = BeweisbarePrimzahl(zufall);
+        mpz_class ziel;
+        mpz_ui_pow_ui(ziel.get_mpz_t(), 10, ziffern - 1);
+        mpz_class k = ziel / (2 * r) + 1;
+        if (k < 1) k = 1;
+        const mpz_class kGrenze = k + 100000;
+        for (; k < kGrenze; ++k) {
+            const mpz_class q = 2 * k * r + 1;
+            if (q >= r * r) break; // r > √q nötig
+            if (IstPrimGmp(q)) return q;
+        }
+    }
+}
+
+// Ein Lauf, der bei einer langen Suche nach limit angehalten wird (dann scheitert der Test dort).
+TAntwort FrageMitFrist(const mpz_class& n, std::chrono::seconds limit) {
+    TSteuerung steuerung;
+    std::atomic<bool> fertig{false};
+    std::thread wache([&] {
+        const auto ende = std::chrono::steady_clock::now() + limit;
+        while (!fertig && std::chrono::steady_clock::now() < ende) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        steuerung.Stoppe();
+    });
+    TAntwort a;
+    try {
+        a = FrageSchnell(n, steuerung);
+    } catch (const EAbbruch&) {
+        fertig = true;
+        wache.join();
+        throw;
+    }
+    fertig = true;
+    wache.join();
+    return a;
+}
+
+TEST(SchnellGross, KleinerFaktorMalBewiesenerGrosserFaktor) {
+    // 10 bis 15 Ziffern mal 30 bis 60 Ziffern (bis 128 Bit und darüber): ECM findet den kleinen,
+    // Pocklington beweist den großen, D ist der kleine, ohne Probedivision.
+    gmp_randclass zufall(gmp_randinit_default);
+    zufall.seed(saat + 12);
+    for (int i = 0; i < 8; ++i) {
+        const unsigned long kleinZiffern = 10 + static_cast<unsigned long>(i) % 6;
+        const unsigned long grossZiffern = 30 + static_cast<unsigned long>(i) * 30 / 7;
+        mpz_class p;
+        mpz_ui_pow_ui(p.get_mpz_t(), 10, kleinZiffern - 1);
+        p += zufall.get_z_range(p * 8);
+        mpz_nextprime(p.get_mpz_t(), p.get_mpz_t());
+        const mpz_class q = BeweisbareGrossePrimzahl(zufall, grossZiffern);
+        SCOPED_TRACE("p = " + p.get_str() + ", q = " + q.get_str());
+        TAntwort a;
+        ASSERT_NO_THROW(a = FrageMitFrist(p * q, std::chrono::seconds(30)));
+        EXPECT_FALSE(a.prim);
+        EXPECT_EQ(a.teiler, p);
+        // q allein: bewiesen prim
+        ASSERT_NO_THROW(a = FrageMitFrist(q, std::chrono::seconds(30)));
+        EXPECT_TRUE(a.prim);
+    }
+}
+
+TEST(SchnellGross, GefundenerFaktorBegrenztDieSuche) {
+    // 6 bis 7 Ziffern mal eine Primzahl mit 40 bis 60 Ziffern (beliebig, meist ohne Beweis): ECM
+    // findet den kleinen Faktor, und die Probedivision des Rests bis unter ihn bestätigt ihn als D.
+    // Dazu das Produkt dreier Primzahlen, deren mittlere der Rest verbirgt.
+    gmp_randclass zufall(gmp_randinit_default);
+    zufall.seed(saat + 13);
+    for (int i = 0; i < 6; ++i) {
+        const mpz_class p = ZufallsPrimzahl(zufall, 18 + static_cast<unsigned long>(i) % 5);
+        const mpz_class q = ZufallsPrimzahl(zufall, 135 + static_cast<unsigned long>(i) * 13);
+        SCOPED_TRACE("p = " + p.get_str() + ", q = " + q.get_str());
+        TAntwort a;
+        ASSERT_NO_THROW(a = FrageMitFrist(p * q, std::chrono::seconds(30)));
+        EXPECT_FALSE(a.prim);
+        EXPECT_EQ(a.teiler, p);
+    }
+}
+
+TEST(SchnellGross, MersenneMitZusammengesetztemExponenten) {
+    // 2^e − 1 für zusammengesetzte e über 128: das Orakel ist eine vollständige Zerlegung, deren
+    // Faktoren GMP als prim bestätigt und deren Produkt N ist (mit langer Frist; sonst fällt e aus).
+    // Das Verfahren selbst rechnet mit seinem Budget; D muss der kleinste dieser Faktoren sein.
+    int geprueft = 0;
+    for (unsigned e = 129; e <= 255; e += 2) {
+        if (IstPrimKlein(e)) continue;
+        const mpz_class n = Mersenne(e);
+        TSteuerung steuerung;
+        mpz_class kleinster = 0, produkt = 1;
+        bool vollstaendig = true;
+        for (const TFaktorGross& f : ZerlegeGross(ZuLimbs(n), TUhr::now() + std::chrono::seconds(5), steuerung, 2)) {
+            const mpz_class wert = AusLimbs(f.wert);
+            produkt *= wert;
+            if (!IstPrimGmp(wert)) vollstaendig = false;
+            if (kleinster == 0 || wert < kleinster) kleinster = wert;
+        }
+        ASSERT_EQ(produkt, n) << e;
+        if (!vollstaendig) continue;
+        SCOPED_TRACE("e = " + std::to_string(e) + ", D = " + kleinster.get_str());
+        TAntwort a;
+        ASSERT_NO_THROW(a = FrageMitFrist(n, std::chrono::seconds(60)));
+        EXPECT_FALSE(a.prim);
+        EXPECT_EQ(a.teiler, kleinster);
+        ++geprueft;
+    }
+    EXPECT_GT(geprueft, 10);
+}
+
+TEST(SchnellGross, WurzelUndDivisionGegenGmp) {
+    gmp_randclass zufall(gmp_randinit_default);
+    zufall.seed(saat + 14);
+    for (int i = 0; i < 100; ++i) {
+        const mpz_class a = zufall.get_z_bits(1 + static_cast<unsigned long>(i) * 11);
+        const mpz_class b = zufall.get_z_bits(1 + static_cast<unsigned long>(i) * 7 % 400) + 1;
+        SCOPED_TRACE("a = " + a.get_str() + ", b = " + b.get_str());
+        TLimbs q, r;
+        TeileMitRest(ZuLimbs(a), ZuLimbs(b), q, r);
+        EXPECT_EQ(AusLimbs(q), mpz_class(a / b));
+        EXPECT_EQ(AusLimbs(r), mpz_class(a % b));
+        EXPECT_EQ(AusLimbs(GanzeWurzel(ZuLimbs(a))), mpz_class(sqrt(a)));
+        EXPECT_EQ(AusLimbs(GanzeWurzel(ZuLimbs(a * a))), a);
+        EXPECT_EQ(AusFeld(FeldAusLimbs(ZuLimbs(a))), a);
     }
 }
 
@@ -825,12 +961,24 @@ TEST(SchnellSteuerung, HinweisVorDerAntwortUndStopp) {
     }
 }
 
+// Eine Primzahl p = 2kab + 1 mit a, b prim zu 100 Bits: p − 1 lässt sich in keinem Budget so weit
+// zerlegen, dass Pocklington p beweist (dazu müsste ECM a · b trennen).
+mpz_class UnbeweisbarePrimzahl(gmp_randclass& zufall) {
+    const mpz_class ab = ZufallsPrimzahl(zufall, 100) * ZufallsPrimzahl(zufall, 100);
+    for (mpz_class k = 1;; ++k) {
+        const mpz_class p = 2 * k * ab + 1;
+        if (IstPrimGmp(p)) return p;
+    }
+}
+
 TEST(SchnellSteuerung, StoppAusAnderemThreadInLangenPhasen) {
     // Lucas-Lehmer für die getippte 2^44497 − 1 (13.395 Ziffern) dauert Sekunden; Probedivision einer
-    // 49-stelligen Primzahl endet nie. Beide halten auf Wunsch an.
-    mpz_class q;
-    mpz_nextprime(q.get_mpz_t(), mpz_class(mpz_class(1) << 160).get_mpz_t());
-    for (const mpz_class& n : {Mersenne(44497), q}) {
+    // 61-stelligen Primzahl ohne Beweis endet nie; ECM auf dem Produkt zweier 100-Bit-Primzahlen läuft
+    // bis zum Budget. Alle halten auf Wunsch an.
+    gmp_randclass zufall(gmp_randinit_default);
+    zufall.seed(saat + 11);
+    const mpz_class halb = ZufallsPrimzahl(zufall, 100) * ZufallsPrimzahl(zufall, 100);
+    for (const mpz_class& n : {Mersenne(44497), UnbeweisbarePrimzahl(zufall), halb}) {
         TSteuerung steuerung;
         std::thread stopper([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -842,17 +990,18 @@ TEST(SchnellSteuerung, StoppAusAnderemThreadInLangenPhasen) {
 }
 
 TEST(SchnellSteuerung, FortschrittInDerKandidatensuche) {
-    // 2^137 − 1: die Suche nach 2kp + 1 meldet den erreichten Kandidaten und die Wurzel.
+    // 2^523 − 1 (kleinster Primfaktor mit 69 Ziffern, für ECM außer Reichweite): die Suche nach
+    // 2kp + 1 meldet den erreichten Kandidaten und die Wurzel.
     TSteuerung steuerung;
     std::vector<TFortschritt> meldungen;
     steuerung.fortschritt = [&](const TFortschritt& f) {
         meldungen.push_back(f);
         if (meldungen.size() == 3) steuerung.Stoppe();
     };
-    EXPECT_THROW(FrageSchnell(Mersenne(137), steuerung), EAbbruch);
+    EXPECT_THROW(FrageSchnell(Mersenne(523), steuerung), EAbbruch);
     ASSERT_EQ(meldungen.size(), 3u);
     EXPECT_LT(meldungen[0].teiler, meldungen[2].teiler);
-    EXPECT_GT(meldungen[2].wurzel, 1e20L);
+    EXPECT_GT(meldungen[2].wurzel, 1e78L);
 }
 
 } // namespace
