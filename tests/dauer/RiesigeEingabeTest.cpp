@@ -50,8 +50,15 @@ private:
     qint64 laengsteLuecke = 0;
 };
 
-// So lange darf das Fenster höchstens nicht reagieren.
+// So lange darf das Fenster höchstens nicht reagieren. Die längste Lücke liegt gleich nach dem Klick auf
+// "Rechne" (gemessen etwa 0,2 s); allein das Eingabefeld mit einer Million Zeichen neu zu zeichnen
+// kostet gemessen 0,15 s.
+// Unter AddressSanitizer ist jede Speicheranforderung, auch Qts, um ein Mehrfaches langsamer.
+#ifdef __SANITIZE_ADDRESS__
+constexpr qint64 hoechsteLueckeMs = 1500;
+#else
 constexpr qint64 hoechsteLueckeMs = 500;
+#endif
 
 // Ziffern mit festem Startwert; die erste nicht 0, die letzte ungerade.
 std::string Ziffern(std::size_t anzahl) {
