@@ -121,12 +121,12 @@ werkzeug="$werkzeug; Abbruch nach $grenze_s s"
     echo
     echo "$tabelle"
     echo
-    echo "Wege: 2^61 − 1, 2^67 − 1, die 20-stellige Primzahl und die 24-stellige Halbprimzahl liegen unter der"
-    echo "Miller-Rabin-Schranke (Urteil bewiesen, Teiler durch Pollard-Brent-rho); 2^89 − 1 bis 2^607 − 1 entscheidet"
-    echo "der Lucas-Lehmer-Test; 2^101 − 1 ist danach zusammengesetzt, und p − 1 mit dem Faktor 2 · 101 findet"
-    echo "7432339208719 (dessen q − 1 = 2 · 3 · 101 · 44029 · 278557 ist glatt), beide Faktoren unter der Schranke"
-    echo "bewiesen prim. Wo primzahltest langsamer ist, liegt es am Prozessstart (letzte Zeile: die dynamisch"
-    echo "geladenen Bibliotheken) und bei der Halbprimzahl an rho (erwartet etwa √(πp/2) ≈ 8 · 10^5 Schritte für"
-    echo "p = 456789012353, im Einzeltest 25 bis 36 ns je Schritt)."
+    echo "Wege: 2^61 − 1 und die 20-stellige Primzahl entscheidet der Miller-Rabin-Test unter seiner Schranke"
+    echo "(bewiesen). 2^67 − 1 und die 24-stellige Halbprimzahl liegen ebenfalls darunter (Urteil bewiesen); den"
+    echo "Teiler von 2^67 − 1 findet p − 1 mit dem Faktor 2 · 67 (193707721 − 1 = 2^3 · 3^3 · 5 · 67 · 2677), die"
+    echo "Halbprimzahl zerlegt ECM (Montgomery-Kurven nach Suyama; die ersten 48 Kurven allein, dann auf allen"
+    echo "Threads). 2^89 − 1 bis 2^607 − 1 entscheidet der Lucas-Lehmer-Test; 2^101 − 1 ist danach zusammengesetzt,"
+    echo "ECM findet 7432339208719, und beide Faktoren sind unter der Schranke bewiesen prim. Die letzte Zeile ist"
+    echo "der Boden: so viel kostet der Prozess ohne Rechnung."
 } >bench/SCHNELL.md
 cat bench/SCHNELL.md

@@ -91,7 +91,45 @@ u128 BrentParallel(const TRing& m, TUhr::time_point frist, const TSteuerung& ste
     return 0;
 }
 
-// Nur die ersten Blöcke von Brent (Faktoren bis etwa 2^22), allein: billiger als eine Kurve.
+// Pollards p − 1, erste Stufe: a = 3^(faktor · E) mit E dem Produkt der größten Primzahlpotenzen
+// bis b1; ein Primfaktor q mit q − 1 | faktor · E teilt dann a − 1. Der ggT alle 1024 Primzahlen.
+template <class TRing>
+u128 PMinus1(const TRing& m, u64 b1, u64 faktor, const TSteuerung& steuerung) {
+    using TWert = typename TRing::TWert;
+    const u128 n = m.Modul();
+    const auto potenz = [&](TWert a, u64 k) {
+        TWert x = m.Eins();
+        for (int i = 63 - __builtin_clzll(k); i >= 0; --i) {
+            x = m.Mul(x, x);
+            if ((k >> i) & 1u) x = m.Mul(x, a);
+        }
+        return x;
+    };
+    TWert a = potenz(m.Darstellung(3), faktor);
+    std::vector<bool> zusammengesetzt(b1 / 2 + 1, false); // ungerade Zahlen 2i + 1
+    u64 zaehler = 0;
+    for (u64 p = 2; p <= b1; p = p == 2 ? 3 : p + 2) {
+        if (p > 2) {
+            if (zusammengesetzt[p / 2]) continue;
+            for (u64 j = p * p; j <= b1; j += 2 * p) zusammengesetzt[j / 2] = true;
+        }
+        u64 pk = p;
+        while (pk <= b1 / p) pk *= p;
+        a = potenz(a, pk);
+        if (++zaehler % 1024 == 0 || p + 2 > b1) {
+            const u128 g = Ggt(m.Sub(a, m.Eins()), n);
+            if (g == n) return 0; // alle Faktoren zugleich: rho muss trennen
+            if (g != 1) return g;
+            steuerung.PruefeStop();
+        }
+    }
+    return 0;
+}
+
+// Nur die ersten Blöcke von Brent, allein (2^11 Schritte, Faktoren bis etwa 2^22). Gemessen
+// (128-Bit-Ring, ein Thread, Mittel über 20 Zahlen): ECM findet Faktoren von 24 Bit in 0,17 ms, von
+// 28 Bit in 0,5 ms, von 32 Bit in 1,1 ms; rho braucht für 28 Bit etwa 0,36 ms, für 32 Bit schon 2 ms
+// und für 39 Bit 22 ms. Mehr rho lohnt also nicht.
 template <class TRing>
 u128 BrentKurz(const TRing& m, u64 bloeckeGrenze) {
     u64 bloecke = 0;
@@ -99,7 +137,7 @@ u128 BrentKurz(const TRing& m, u64 bloeckeGrenze) {
 }
 
 u128 FindeTeilerRhoKurz(u128 n) {
-    constexpr u64 bloecke = 16; // 2048 Schritte
+    constexpr u64 bloecke = 16; // Blöcke zu 128 Schritten
     if ((n >> 64) == 0) return BrentKurz(TMont64(static_cast<u64>(n)), bloecke);
     return BrentKurz(TMont128(n), bloecke);
 }
@@ -198,6 +236,13 @@ void ZerlegeIn(u128 n, TUhr::time_point frist, const TSteuerung& steuerung, unsi
         return;
     }
     u128 teiler = FindeTeilerRhoKurz(n);
+    const unsigned e = MersenneExponent(LimbsAusU128(n));
+    if (teiler == 0 && e != 0) {
+        // Jeder Primfaktor q von 2^e − 1 ist ≡ 1 (mod 2e): p − 1 mit dem Faktor 2e findet q, wenn
+        // (q − 1)/2e aus Primzahlpotenzen bis 10^4 besteht (2^67 − 1: 193707721 in 0,05 ms).
+        teiler = n < (static_cast<u128>(1) << 64) ? PMinus1(TMont64(static_cast<u64>(n)), 10000, 2 * u64{e}, steuerung)
+                                                  : PMinus1(TMont128(n), 10000, 2 * u64{e}, steuerung);
+    }
     if (teiler == 0) {
         const auto ecmBis = n < MillerRabinSchranke ? TUhr::now() + ecmUnterSchranke : frist;
         teiler = FindeTeilerEcm(n, ecmBis, steuerung, threads, ecmParallelAb);
