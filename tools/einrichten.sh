@@ -23,11 +23,21 @@ for p in "${pakete[@]}"; do
         fehlend+=("$p")
     fi
 done
-[ ${#fehlend[@]} -eq 0 ] && exit 0
-
-echo "Installiere: ${fehlend[*]}"
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${fehlend[@]}" >/dev/null
+
+if [ ${#fehlend[@]} -gt 0 ]; then
+    echo "Installiere: ${fehlend[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    $sudo apt-get update -qq
+    $sudo apt-get install -y -qq --no-install-recommends "${fehlend[@]}" >/dev/null
+fi
+
+# Das deutsche Gebietsschema, gegen das die Tests Auflistung und Rechenzeit prüfen.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+    echo "Erzeuge das Gebietsschema de_DE.UTF-8"
+    if ! grep -qx 'de_DE.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+        echo 'de_DE.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
+    fi
+    $sudo locale-gen >/dev/null
+fi
