@@ -30,13 +30,17 @@ constexpr auto rhoBudget = std::chrono::seconds(2);
 // Schranke, die das Gefundene gibt. Faktoren bis etwa 20 Ziffern sind in dieser Zeit meist gefunden.
 constexpr auto grossBudget = std::chrono::milliseconds(400);
 constexpr std::size_t grossGrenze = 16;
+// Ist ein bewiesener Primfaktor so klein, lohnt weiteres ECM nicht: die Probedivision bis unter ihn
+// bzw. die Kandidatensuche (2ke + 1 bis zu diesem k) ist billiger.
+constexpr u128 genugProbedivision = u128{1} << 26;
+constexpr u64 genugKandidaten = u64{1} << 22;
 // Vor dem Lucas-Lehmer-Test werden die Kandidaten 2kp + 1 bis zu einem k geprüft, das etwa so viel
 // kostet wie der Test selbst (p Quadrate zu (p/64)² Produkten; ein Kandidat etwa 16 Produkte, ein
 // Zehntel übersteht das Sieb): kleine Teiler sind so vor einem langen Test bekannt, und ein kurzer
 // Test wartet nicht auf die Suche.
 u64 VorsucheK(unsigned p) {
     const double kosten = static_cast<double>(p) * (p / 64.0) * (p / 64.0);
-    return static_cast<u64>(std::clamp(kosten / 2.0, 4096.0, 4194304.0));
+    return static_cast<u64>(std::clamp(kosten / 2.0, 256.0, 4194304.0));
 }
 
 const char* const hinweisLucasLehmer = "zusammengesetzt (Lucas-Lehmer-Test), kleinster Teiler wird gesucht …";
@@ -104,10 +108,10 @@ private:
         TLimbs kleinster;
         TLimbs offen{1};
     };
-    TStandGross ZerlegungGross(const TLimbs& zahl) {
+    TStandGross ZerlegungGross(const TLimbs& zahl, const TLimbs& genug) {
         steuerung.PruefeStop();
         TStandGross stand;
-        for (const TFaktorGross& f : ZerlegeGross(zahl, TUhr::now() + grossBudget, steuerung, threads)) {
+        for (const TFaktorGross& f : ZerlegeGross(zahl, TUhr::now() + grossBudget, steuerung, threads, genug)) {
             if (f.status == TFaktor::TStatus::Prim) {
                 if (stand.kleinster.empty() || Vergleiche(f.wert, stand.kleinster) < 0) stand.kleinster = f.wert;
             } else {
@@ -217,7 +221,7 @@ private:
             if (stand.kleinsterPrimfaktor != 0) kleinster = LimbsAusU128(stand.kleinsterPrimfaktor);
             if (IstPrimKlein(e)) steuerung.MeldeHinweis(hinweisLucasLehmer);
         } else if (n.size() <= grossGrenze) {
-            const TStandGross stand = ZerlegungGross(n);
+            const TStandGross stand = ZerlegungGross(n, LimbsAusU128(2 * static_cast<u128>(e) * genugKandidaten + 1));
             if (stand.offen == TLimbs{1}) return Teiler(stand.kleinster);
             kleinster = stand.kleinster;
         }
@@ -256,7 +260,7 @@ private:
                 steuerung.PruefeStop();
                 if (BeweisePrimGross(n, TUhr::now() + grossBudget, steuerung, threads)) return Prim();
             } else {
-                return NachZerlegung(ZerlegungGross(n));
+                return NachZerlegung(ZerlegungGross(n, LimbsAusU128(genugProbedivision)));
             }
         }
         return Probedivision(N, W);

@@ -54,7 +54,7 @@ TLimbs TeileKlein(const TLimbs& x, u64 d, u64& rest) {
 constexpr int maxTiefe = 3; // Beweise für die Faktoren von n − 1, rekursiv
 
 void ZerlegeGrossIn(const TLimbs& n, TUhr::time_point frist, const TSteuerung& steuerung, unsigned threads,
-                    std::vector<TFaktorGross>& faktoren, int tiefe);
+                    std::vector<TFaktorGross>& faktoren, int tiefe, const TLimbs& genug = {});
 
 bool BeweiseIn(const TLimbs& n, TUhr::time_point frist, const TSteuerung& steuerung, unsigned threads, int tiefe) {
     if (tiefe > maxTiefe || TUhr::now() > frist) return false;
@@ -114,8 +114,16 @@ bool BeweiseIn(const TLimbs& n, TUhr::time_point frist, const TSteuerung& steuer
 }
 
 void ZerlegeGrossIn(const TLimbs& n, TUhr::time_point frist, const TSteuerung& steuerung, unsigned threads,
-                    std::vector<TFaktorGross>& faktoren, int tiefe) {
+                    std::vector<TFaktorGross>& faktoren, int tiefe, const TLimbs& genug) {
     if (IstEins(n)) return;
+    if (!genug.empty()) {
+        for (const TFaktorGross& f : faktoren) {
+            if (f.status == TFaktor::TStatus::Prim && Vergleiche(f.wert, genug) <= 0) {
+                faktoren.push_back({n, TFaktor::TStatus::Ungeprueft});
+                return;
+            }
+        }
+    }
     if (n.size() <= 2) {
         for (const TFaktor& f : Zerlege(U128AusLimbs(n), frist, steuerung, threads)) {
             faktoren.push_back({LimbsAusU128(f.wert), f.status});
@@ -133,8 +141,8 @@ void ZerlegeGrossIn(const TLimbs& n, TUhr::time_point frist, const TSteuerung& s
         const TLimbs w = GanzeWurzel(n);
         if (Vergleiche(Multipliziere(w, w), n) == 0) {
             // Quadrat: beide Hälften weiter zerlegen
-            ZerlegeGrossIn(w, frist, steuerung, threads, faktoren, tiefe);
-            ZerlegeGrossIn(w, frist, steuerung, threads, faktoren, tiefe);
+            ZerlegeGrossIn(w, frist, steuerung, threads, faktoren, tiefe, genug);
+            ZerlegeGrossIn(w, frist, steuerung, threads, faktoren, tiefe, genug);
             return;
         }
         if (IstBpswWahrscheinlichPrim(n, false, [&] { steuerung.PruefeStop(); })) {
@@ -150,16 +158,18 @@ void ZerlegeGrossIn(const TLimbs& n, TUhr::time_point frist, const TSteuerung& s
     }
     TLimbs q, r;
     TeileMitRest(n, g, q, r);
-    ZerlegeGrossIn(g, frist, steuerung, threads, faktoren, tiefe);
-    ZerlegeGrossIn(q, frist, steuerung, threads, faktoren, tiefe);
+    // der kleinere zuerst: er ist eher prim und bewiesen, und dann genügt er vielleicht
+    const bool gKleiner = Vergleiche(g, q) <= 0;
+    ZerlegeGrossIn(gKleiner ? g : q, frist, steuerung, threads, faktoren, tiefe, genug);
+    ZerlegeGrossIn(gKleiner ? q : g, frist, steuerung, threads, faktoren, tiefe, genug);
 }
 
 } // namespace
 
 std::vector<TFaktorGross> ZerlegeGross(const TLimbs& n, TUhr::time_point frist, const TSteuerung& steuerung,
-                                       unsigned threads) {
+                                       unsigned threads, const TLimbs& genug) {
     std::vector<TFaktorGross> faktoren;
-    ZerlegeGrossIn(n, frist, steuerung, threads, faktoren, 0);
+    ZerlegeGrossIn(n, frist, steuerung, threads, faktoren, 0, genug);
     return faktoren;
 }
 

@@ -16,12 +16,14 @@ struct TFaktorGross {
     TFaktor::TStatus status = TFaktor::TStatus::Prim;
 };
 
-/// Zerlegt die ungerade Zahl n > 1 (beliebig lang, ohne Primfaktoren unter 2^8 nicht nötig) bis zur
-/// Frist in Faktoren, deren Produkt n ist. Bis 128 Bit wie Zerlege; größere zusammengesetzte Faktoren
-/// zerlegt ECM (threads Threads), größere wahrscheinlich prime beweist Pocklington, wenn sich n − 1 bis
-/// zur Frist weit genug zerlegen lässt. Stoppwunsch wie in FindeTeilerEcm (wirft EAbbruch).
+/// Zerlegt die ungerade Zahl n > 1 (beliebig lang) bis zur Frist in Faktoren, deren Produkt n ist.
+/// Bis 128 Bit wie Zerlege; größere zusammengesetzte Faktoren zerlegt ECM (threads Threads), größere
+/// wahrscheinlich prime beweist Pocklington, wenn sich n − 1 bis zur Frist weit genug zerlegen lässt.
+/// Ist ein bewiesener Primfaktor ≤ genug gefunden (genug nicht leer), bleiben die übrigen Faktoren
+/// ungeprüft (die Suche unter ihm ist dann billiger als mehr ECM). Stoppwunsch wie in FindeTeilerEcm
+/// (wirft EAbbruch).
 std::vector<TFaktorGross> ZerlegeGross(const TLimbs& n, TUhr::time_point frist, const TSteuerung& steuerung,
-                                       unsigned threads);
+                                       unsigned threads, const TLimbs& genug = {});
 
 /// Ist die BPSW-wahrscheinliche Primzahl n (ungerade, über 128 Bit) prim? true heißt bewiesen nach
 /// Pocklington: n − 1 = F · G mit F² > n und vollständig in bewiesene Primzahlen zerlegtem F, und zu

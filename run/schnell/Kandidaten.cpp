@@ -86,7 +86,7 @@ u128 SucheMersenneTeiler(unsigned e, u128 von, u128 bis, const TSteuerung& steue
 
     constexpr u64 kJeBlock = u64{1} << 16;
     const u128 blockBreite = 2 * static_cast<u128>(r.front()) * kJeBlock;
-    std::vector<std::uint8_t> gestrichen(kJeBlock + 1);
+    std::vector<std::uint8_t> gestrichen(static_cast<std::size_t>(std::min<u128>(kJeBlock, kGesamt)) + 1);
     std::vector<u128> kandidaten;
     auto zuletzt = std::chrono::steady_clock::now();
 

@@ -736,6 +736,37 @@ TEST(SchnellGross, MersenneMitZusammengesetztemExponenten) {
     EXPECT_GT(geprueft, 10);
 }
 
+TEST(SchnellGross, KleinerBewiesenerFaktorGenuegt) {
+    // Mit genug: sobald ein bewiesener Primfaktor darunter liegt, bleibt der Rest ungeprüft (kein
+    // weiteres ECM); das Produkt ist trotzdem N. Ohne genug wird auch der Rest zerlegt.
+    gmp_randclass zufall(gmp_randinit_default);
+    zufall.seed(saat + 15);
+    const mpz_class klein = ZufallsPrimzahl(zufall, 30);
+    const mpz_class a = ZufallsPrimzahl(zufall, 50), b = ZufallsPrimzahl(zufall, 120);
+    const mpz_class n = klein * a * b;
+    TSteuerung steuerung;
+    for (const bool mitGenug : {true, false}) {
+        SCOPED_TRACE(mitGenug ? "mit genug" : "ohne genug");
+        const auto faktoren = ZerlegeGross(ZuLimbs(n), TUhr::now() + std::chrono::seconds(20), steuerung, 2,
+                                           mitGenug ? ZuLimbs(klein) : TLimbs{});
+        mpz_class produkt = 1;
+        int ungeprueft = 0;
+        bool kleinBewiesen = false;
+        for (const TFaktorGross& f : faktoren) {
+            produkt *= AusLimbs(f.wert);
+            if (f.status == TFaktor::TStatus::Ungeprueft) ++ungeprueft;
+            if (f.status == TFaktor::TStatus::Prim) {
+                EXPECT_TRUE(IstPrimGmp(AusLimbs(f.wert)));
+                kleinBewiesen = kleinBewiesen || AusLimbs(f.wert) == klein;
+            }
+        }
+        EXPECT_EQ(produkt, n);
+        EXPECT_TRUE(kleinBewiesen);
+        EXPECT_EQ(ungeprueft > 0, mitGenug);
+        if (!mitGenug) { EXPECT_EQ(faktoren.size(), 3u); }
+    }
+}
+
 TEST(SchnellGross, WurzelUndDivisionGegenGmp) {
     gmp_randclass zufall(gmp_randinit_default);
     zufall.seed(saat + 14);
