@@ -222,6 +222,15 @@ void FalteMersenne(TLimbs& x, unsigned p, const TLimbs& mersenne) {
 bool IstMersennePrim(unsigned p, const std::function<void()>& proSchritt) {
     if (p == 2) return true;
     assert(p > 2 && p % 2 == 1);
+    if (p < 128) {
+        // Bis 127 Bit im nativen Montgomery-Ring modulo M = 2^p − 1 (ungerade): s ← s² − 2, ohne
+        // Speicher anzufordern. Die Darstellung der 0 ist 0.
+        const TMont128 m((static_cast<u128>(1) << p) - 1);
+        const u128 zwei = m.Darstellung(2);
+        u128 s = m.Darstellung(4);
+        for (unsigned i = 0; i + 2 < p; ++i) s = m.Sub(m.Mul(s, s), zwei);
+        return s == 0;
+    }
     TLimbs mersenne((p + 63) / 64, ~u64{0});
     if (p % 64 != 0) mersenne.back() = (u64{1} << (p % 64)) - 1;
     TLimbs s{4};
