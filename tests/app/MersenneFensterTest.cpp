@@ -1,6 +1,8 @@
 // Das Fenster mit seinem voreingestellten Verfahren auf großen 2^e − 1: die Urteile, die keine
 // Probedivision in vertretbarer Zeit fände, und ein Teiler mit dreizehn Ziffern.
 
+#include "tests/app/Fensterelement.h"
+
 #include "app/Sorvanel.h"
 
 #include "longnum/LangZahlRechnen.h"
@@ -19,12 +21,6 @@
 using Sorvanel::TKelvaro;
 
 namespace {
-
-template <class T> T* Element(QWidget& w, const char* name) {
-    T* e = w.findChild<T*>(QString::fromLatin1(name));
-    if (e == nullptr) qFatal("Element %s fehlt", name);
-    return e;
-}
 
 // Die Auflistung von 2^e − 1, unabhängig vom Fenster mit der Langzahl-Einheit gebildet.
 QStringList ListeVonMersenne(int e) {

@@ -1,6 +1,8 @@
 // Das echte Hauptfenster im eigenen Prozess, auf der Plattform "offscreen": Elemente über ihren
 // objectName, Eingabearten, Läufe, Fehlerkasten, Abbrechen, Schließen, Kopieren, Gebietsschema.
 
+#include "tests/app/Fensterelement.h"
+
 #include "app/Sorvanel.h"
 
 #include "platform/PlattformQt.h"
@@ -65,12 +67,6 @@ private:
 
 Sorvanel::TVerfahrenFabrik Referenz() {
     return [] { return PrimzahlLauf::ErzeugeVerfahren("referenz"); };
-}
-
-template <class T> T* Element(QWidget& w, const char* name) {
-    T* e = w.findChild<T*>(QString::fromLatin1(name));
-    if (e == nullptr) qFatal("Element %s fehlt", name);
-    return e;
 }
 
 // Was ein Fehlerkasten zeigte, bevor ihn der Zeitgeber mit OK schloss.

@@ -3,6 +3,7 @@
 // schließen. Jede Antwort wird mit GMP geprüft; am Ende darf der Prozess weder merklich mehr Speicher
 // noch mehr Threads haben als nach dem Einlaufen. Zahl der Läufe: PRIMZAHLTEST_DAUER_LAEUFE (1000).
 
+#include "tests/app/Fensterelement.h"
 #include "tests/dauer/Faelle.h"
 #include "tests/dauer/Prozessdaten.h"
 
@@ -29,12 +30,6 @@
 using Sorvanel::TKelvaro;
 
 namespace {
-
-template <class T> T* Element(QWidget& w, const char* name) {
-    T* e = w.findChild<T*>(QString::fromLatin1(name));
-    if (e == nullptr) qFatal("Element %s fehlt", name);
-    return e;
-}
 
 std::vector<std::string> ZuZeilen(const QStringList& liste) {
     std::vector<std::string> zeilen;

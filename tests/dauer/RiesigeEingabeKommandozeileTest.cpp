@@ -2,6 +2,7 @@
 // Wurzel und während der Probedivision; der Prozess endet binnen einer Sekunde mit 130.
 
 #include "tests/cli/Prozess.h"
+#include "tests/dauer/Ziffern.h"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +13,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string Ziffern(std::size_t anzahl) {
-    std::mt19937_64 zufall(1);
-    std::string text(anzahl, '0');
-    for (char& c : text) c = static_cast<char>('0' + zufall() % 10);
-    if (text.front() == '0') text.front() = '1';
-    if ((text.back() - '0') % 2 == 0) ++text.back();
-    return text;
-}
 
 double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 

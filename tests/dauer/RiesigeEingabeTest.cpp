@@ -2,8 +2,10 @@
 // Fenster nicht ein, die Auflistung erscheint, Wurzel und Probedivision lassen sich binnen einer Sekunde
 // abbrechen, und der Speicher bleibt beschränkt.
 
+#include "tests/app/Fensterelement.h"
 #include "tests/dauer/Erwartung.h"
 #include "tests/dauer/Prozessdaten.h"
+#include "tests/dauer/Ziffern.h"
 
 #include "app/Sorvanel.h"
 #include "run/Verfahren.h"
@@ -24,12 +26,6 @@
 using Sorvanel::TKelvaro;
 
 namespace {
-
-template <class T> T* Element(QWidget& w, const char* name) {
-    T* e = w.findChild<T*>(QString::fromLatin1(name));
-    if (e == nullptr) qFatal("Element %s fehlt", name);
-    return e;
-}
 
 // Misst die längste Lücke zwischen zwei Takten der Ereignisschleife: so lange reagierte das Fenster nicht.
 class TTaktMesser {
@@ -59,16 +55,6 @@ constexpr qint64 hoechsteLueckeMs = 1500;
 #else
 constexpr qint64 hoechsteLueckeMs = 500;
 #endif
-
-// Ziffern mit festem Startwert; die erste nicht 0, die letzte ungerade.
-std::string Ziffern(std::size_t anzahl) {
-    std::mt19937_64 zufall(1);
-    std::string text(anzahl, '0');
-    for (char& c : text) c = static_cast<char>('0' + zufall() % 10);
-    if (text.front() == '0') text.front() = '1';
-    if ((text.back() - '0') % 2 == 0) ++text.back();
-    return text;
-}
 
 } // namespace
 
