@@ -208,6 +208,14 @@ bool BeweisePocklington(u128 n, TUhr::time_point frist, const TSteuerung& steuer
 void ZerlegeIn(u128 n, TUhr::time_point frist, const TSteuerung& steuerung, unsigned threads,
                std::vector<TFaktor>& faktoren, int tiefe) {
     if (n == 1) return;
+    // Quadrat: beide Hälften weiter zerlegen. ECM fände p in p² für p nahe 2^64 nicht sicher im
+    // Budget, und danach liefe die Probedivision bis p.
+    const u128 wurzel = GanzeWurzel(n);
+    if (wurzel * wurzel == n) {
+        ZerlegeIn(wurzel, frist, steuerung, threads, faktoren, tiefe);
+        ZerlegeIn(wurzel, frist, steuerung, threads, faktoren, tiefe);
+        return;
+    }
     bool zusammengesetzt;
     TUhr::time_point bis = frist;
     if (n < MillerRabinSchranke) {
@@ -223,7 +231,7 @@ void ZerlegeIn(u128 n, TUhr::time_point frist, const TSteuerung& steuerung, unsi
             }
             zusammengesetzt = true;
         } else {
-            zusammengesetzt = !IstBpswWahrscheinlichPrim(limbs, GanzeWurzel(n) * GanzeWurzel(n) == n);
+            zusammengesetzt = !IstBpswWahrscheinlichPrim(limbs, false); // kein Quadrat (oben)
             if (!zusammengesetzt) {
                 const bool bewiesen = BeweisePocklington(n, frist, steuerung, threads, tiefe);
                 faktoren.push_back({n, bewiesen ? TFaktor::TStatus::Prim : TFaktor::TStatus::WahrscheinlichPrim});

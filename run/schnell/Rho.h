@@ -29,7 +29,8 @@ struct TFaktor {
     TStatus status = TStatus::Prim;
 };
 
-/// Zerlegt die ungerade Zahl n > 1 in Faktoren, deren Produkt n ist. Ein zusammengesetzter Faktor
+/// Zerlegt die ungerade Zahl n > 1 in Faktoren, deren Produkt n ist. Ein Quadrat wird an der Wurzel
+/// geteilt (beide Hälften weiter zerlegt). Ein zusammengesetzter Faktor
 /// geht erst an 2048 Schritte rho (Teiler bis etwa 2^22), dann an ECM (FindeTeilerEcm, die ersten
 /// Kurven allein, dann auf threads Threads). Faktoren unter der Miller-Rabin-Schranke werden ohne
 /// Frist vollständig zerlegt (ECM bis zu einer Sekunde, dann rho bis zum Ende: jeder Primfaktor ist
