@@ -2,6 +2,9 @@
 // Schleife sein, für W = ⌊√N⌋ und ⌊√N⌋ + 1 (beides liefert Wurzel) und für ein W unter dem kleinsten
 // Primfaktor. Orakel ist GMP; die Zahlen sind aus bekannten Primfaktoren gebaut.
 
+#include "tests/longnum/GmpFeld.h"
+#include "tests/run/GmpLimbs.h"
+
 #include "run/Probedivision.h"
 #include "run/Schnell.h"
 #include "run/schnell/Gross.h"
@@ -26,35 +29,9 @@ using LangZahlRechnen::TFeld;
 
 constexpr unsigned long saat = 20261231;
 
-TFeld ZuFeld(const mpz_class& x) {
-    TFeld feld{0.0L};
-    mpz_class rest = x;
-    do {
-        feld.push_back(static_cast<long double>(mpz_class(rest % 1000000000u).get_ui()));
-        rest /= 1000000000u;
-    } while (rest != 0);
-    return feld;
-}
-
-mpz_class AusFeld(const TFeld& x) {
-    mpz_class wert = 0;
-    for (std::size_t i = x.size(); i-- > 1;) {
-        wert *= 1000000000u;
-        wert += static_cast<unsigned long>(x[i]);
-    }
-    return wert;
-}
-
-TLimbs ZuLimbs(const mpz_class& x) {
-    TLimbs limbs;
-    mpz_class rest = x;
-    const mpz_class maske = (mpz_class(1) << 64) - 1;
-    while (rest != 0) {
-        limbs.push_back(std::stoull(mpz_class(rest & maske).get_str()));
-        rest >>= 64;
-    }
-    return limbs;
-}
+using GmpFeld::ZuFeld;
+inline mpz_class AusFeld(const TFeld& x) { return GmpFeld::ZuMpz(x); }
+using GmpLimbs::ZuLimbs;
 
 bool IstPrimGmp(const mpz_class& x) { return mpz_probab_prime_p(x.get_mpz_t(), 40) != 0; }
 

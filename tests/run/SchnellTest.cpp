@@ -1,6 +1,9 @@
 // Tests des Verfahrens Schnell gegen GMP (Urteile, Teiler, Arithmetik), gegen eine erschöpfende
 // Ordnungssuche über alle Primzahlen (kleinste Teiler von 2^e − 1) und gegen TReferenz (ganze Läufe).
 
+#include "tests/longnum/GmpFeld.h"
+#include "tests/run/GmpLimbs.h"
+
 #include "run/PrimzahlLauf.h"
 #include "run/Schnell.h"
 #include "run/schnell/Ecm.h"
@@ -35,52 +38,13 @@ constexpr unsigned long saat = 20261230;
 // ---------------------------------------------------------------------------------------------
 // Umrechnungen für GMP, unabhängig vom Code unter Test.
 
-TFeld ZuFeld(const mpz_class& x) {
-    TFeld feld{0.0L};
-    mpz_class rest = x;
-    do {
-        feld.push_back(static_cast<long double>(mpz_class(rest % 1000000000u).get_ui()));
-        rest /= 1000000000u;
-    } while (rest != 0);
-    return feld;
-}
+using GmpFeld::ZuFeld;
+inline mpz_class AusFeld(const TFeld& x) { return GmpFeld::ZuMpz(x); }
 
-mpz_class AusFeld(const TFeld& x) {
-    mpz_class wert = 0;
-    for (std::size_t i = x.size(); i-- > 1;) {
-        wert *= 1000000000u;
-        wert += static_cast<unsigned long>(x[i]);
-    }
-    return wert;
-}
-
-mpz_class AusLimbs(const TLimbs& x) {
-    mpz_class wert = 0;
-    for (std::size_t i = x.size(); i-- > 0;) {
-        wert <<= 64;
-        wert += mpz_class(std::to_string(x[i]));
-    }
-    return wert;
-}
-
-TLimbs ZuLimbs(const mpz_class& x) {
-    TLimbs limbs;
-    mpz_class rest = x;
-    const mpz_class maske = (mpz_class(1) << 64) - 1;
-    while (rest != 0) {
-        const mpz_class gruppe = rest & maske;
-        limbs.push_back(std::stoull(gruppe.get_str()));
-        rest >>= 64;
-    }
-    return limbs;
-}
-
-u128 ZuU128(const mpz_class& x) {
-    const TLimbs l = ZuLimbs(x);
-    return U128AusLimbs(l);
-}
-
-mpz_class AusU128(u128 x) { return AusLimbs(LimbsAusU128(x)); }
+using GmpLimbs::AusLimbs;
+using GmpLimbs::AusU128;
+using GmpLimbs::ZuLimbs;
+using GmpLimbs::ZuU128;
 
 mpz_class Mersenne(unsigned e) { return (mpz_class(1) << e) - 1; }
 
