@@ -24,11 +24,7 @@ namespace {
 // Über so vielen Gruppen zu 64 Bit kein BPSW: 4 · 6400 Bits · (100² · 2 Produkte) dauern schon
 // über eine halbe Sekunde, und die Probedivision danach endet ohnehin nicht.
 constexpr std::size_t bpswGrenze = 100;
-// Zerlegen für N über der Miller-Rabin-Schranke (bis 128 Bit): so lange, dann Probedivision.
-constexpr auto rhoBudget = std::chrono::seconds(2);
-// Über 128 Bit (bis grossGrenze Gruppen): so lange ECM und Primzahlbeweise, dann die Suche bis zur
-// Schranke, die das Gefundene gibt. Faktoren bis etwa 20 Ziffern sind in dieser Zeit meist gefunden.
-constexpr auto grossBudget = std::chrono::milliseconds(400);
+// Über 128 Bit zerlegt ECM nur bis grossGrenze Gruppen (das Budget steht in TZerlegeBudget).
 constexpr std::size_t grossGrenze = 16;
 // Ist ein bewiesener Primfaktor so klein, lohnt weiteres ECM nicht: die Probedivision bis unter ihn
 // bzw. die Kandidatensuche (2ke + 1 bis zu diesem k) ist billiger.
@@ -56,8 +52,8 @@ long double Naeherung(const TLimbs& x) {
 
 class TSuche {
 public:
-    TSuche(const TFeld& N, const TFeld& W, const TSteuerung& steuerung, unsigned threads)
-        : N(N), W(W), steuerung(steuerung), threads(threads), stopp([&steuerung] { steuerung.PruefeStop(); }) {}
+    TSuche(const TFeld& N, const TFeld& W, const TSteuerung& steuerung, unsigned threads, TZerlegeBudget budget)
+        : N(N), W(W), steuerung(steuerung), threads(threads), budget(budget), stopp([&steuerung] { steuerung.PruefeStop(); }) {}
 
     TTeilerErgebnis Fuehre() {
         n = FeldZuLimbs(N, stopp);
@@ -111,7 +107,7 @@ private:
     TStandGross ZerlegungGross(const TLimbs& zahl, const TLimbs& genug) {
         steuerung.PruefeStop();
         TStandGross stand;
-        for (const TFaktorGross& f : ZerlegeGross(zahl, TUhr::now() + grossBudget, steuerung, threads, genug)) {
+        for (const TFaktorGross& f : ZerlegeGross(zahl, TUhr::now() + budget.gross, steuerung, threads, genug)) {
             if (f.status == TFaktor::TStatus::Prim) {
                 if (stand.kleinster.empty() || Vergleiche(f.wert, stand.kleinster) < 0) stand.kleinster = f.wert;
             } else {
@@ -154,7 +150,7 @@ private:
         bool nurWahrscheinlichPrim = false;
     };
     TStand Zerlegung(u128 zahl) {
-        const auto frist = TUhr::now() + rhoBudget;
+        const auto frist = TUhr::now() + budget.bis128Bit;
         TStand stand;
         bool zusammengesetztOffen = false;
         for (const TFaktor& f : Zerlege(zahl, frist, steuerung, threads)) {
@@ -258,7 +254,7 @@ private:
         if (n.size() <= grossGrenze && (istQuadrat || n.size() <= bpswGrenze)) {
             if (wahrscheinlichPrim) {
                 steuerung.PruefeStop();
-                if (BeweisePrimGross(n, TUhr::now() + grossBudget, steuerung, threads)) return Prim();
+                if (BeweisePrimGross(n, TUhr::now() + budget.gross, steuerung, threads)) return Prim();
             } else {
                 return NachZerlegung(ZerlegungGross(n, LimbsAusU128(genugProbedivision)));
             }
@@ -270,6 +266,7 @@ private:
     const TFeld& W;
     const TSteuerung& steuerung;
     unsigned threads;
+    TZerlegeBudget budget;
     std::function<void()> stopp;
     TLimbs n;
     TLimbs w;
@@ -280,7 +277,7 @@ private:
 } // namespace
 
 TTeilerErgebnis TSchnell::SucheTeiler(const TFeld& N, const TFeld& W, const TSteuerung& steuerung) {
-    TSuche suche(N, W, steuerung, threads);
+    TSuche suche(N, W, steuerung, threads, budget);
     return suche.Fuehre();
 }
 

@@ -4,7 +4,17 @@
 
 #include "run/Verfahren.h"
 
+#include <chrono>
+
 namespace PrimzahlLauf {
+
+/// Wie lange das Zerlegen dauern darf, bevor die Suche bis zur Schranke beginnt, die das Gefundene gibt.
+struct TZerlegeBudget {
+    /// N über der Miller-Rabin-Schranke, bis 128 Bit: rho und ECM.
+    std::chrono::milliseconds bis128Bit{2000};
+    /// N über 128 Bit: ECM und Primzahlbeweise. Faktoren bis etwa 20 Ziffern sind darin meist gefunden.
+    std::chrono::milliseconds gross{400};
+};
 
 /// Findet den kleinsten ungeraden Teiler D ≤ W wie TReferenz, aber:
 /// - kleine Primzahlen werden direkt geprüft (bis 128 Bit unter 2^8, sonst unter 2^16 bzw. 2^10);
@@ -25,13 +35,14 @@ namespace PrimzahlLauf {
 class TSchnell final : public TVerfahren {
 public:
     /// threads: für die Probedivision, 0 heißt alle Kerne.
-    explicit TSchnell(unsigned threads = 0) : threads(threads) {}
+    explicit TSchnell(unsigned threads = 0, TZerlegeBudget budget = {}) : threads(threads), budget(budget) {}
     std::string Name() const override { return "schnell"; }
     TTeilerErgebnis SucheTeiler(const LangZahlRechnen::TFeld& N, const LangZahlRechnen::TFeld& W,
                                 const TSteuerung& steuerung) override;
 
 private:
     unsigned threads;
+    TZerlegeBudget budget;
 };
 
 } // namespace PrimzahlLauf

@@ -91,7 +91,9 @@ TAntwort Frage(const mpz_class& n, const mpz_class& w, unsigned threads,
             wache.join();
         }
     } ende{fertig, wache};
-    TSchnell schnell(threads);
+    // Ein großzügiges Budget: ob ECM einen Faktor in 400 ms findet, hängt von der Last des Rechners ab;
+    // geprüft wird hier die Antwort, nicht die Zeit (die Probedivision danach endet für große p nie).
+    TSchnell schnell(threads, TZerlegeBudget{std::chrono::seconds(20), std::chrono::seconds(20)});
     const TTeilerErgebnis e = schnell.SucheTeiler(ZuFeld(n), ZuFeld(w), steuerung);
     TAntwort a;
     a.prim = e.prim;

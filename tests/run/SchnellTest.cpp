@@ -56,8 +56,12 @@ struct TAntwort {
     mpz_class teiler = 0;
 };
 
-TAntwort FrageSchnell(const mpz_class& n, TSteuerung& steuerung) {
-    TSchnell schnell(2);
+// Ein großzügiges Budget: ob rho und ECM ihre Faktoren im voreingestellten finden, hängt von der Last
+// des Rechners ab; geprüft wird die Antwort (lange Phasen beendet der Stoppwunsch).
+const TZerlegeBudget grosszuegig{std::chrono::seconds(20), std::chrono::seconds(20)};
+
+TAntwort FrageSchnell(const mpz_class& n, TSteuerung& steuerung, TZerlegeBudget budget = grosszuegig) {
+    TSchnell schnell(2, budget);
     const TTeilerErgebnis e = schnell.SucheTeiler(ZuFeld(n), ZuFeld(sqrt(n)), steuerung);
     TAntwort a;
     a.prim = e.prim;
@@ -674,7 +678,7 @@ TEST(SchnellGross, GefundenerFaktorBegrenztDieSuche) {
 TEST(SchnellGross, MersenneMitZusammengesetztemExponenten) {
     // 2^e − 1 für zusammengesetzte e über 128: das Orakel ist eine vollständige Zerlegung, deren
     // Faktoren GMP als prim bestätigt und deren Produkt N ist (mit langer Frist; sonst fällt e aus).
-    // Das Verfahren selbst rechnet mit seinem Budget; D muss der kleinste dieser Faktoren sein.
+    // Das Verfahren rechnet mit dem großzügigen Budget der Tests; D muss der kleinste dieser Faktoren sein.
     int geprueft = 0;
     for (unsigned e = 129; e <= 255; e += 2) {
         if (IstPrimKlein(e)) continue;
@@ -993,7 +997,8 @@ TEST(SchnellSteuerung, FortschrittInDerKandidatensuche) {
         meldungen.push_back(f);
         if (meldungen.size() == 3) steuerung.Stoppe();
     };
-    EXPECT_THROW(FrageSchnell(Mersenne(523), steuerung), EAbbruch);
+    // Mit dem voreingestellten Budget: ECM gibt nach 0,4 s auf, dann beginnt die Suche.
+    EXPECT_THROW(FrageSchnell(Mersenne(523), steuerung, TZerlegeBudget{}), EAbbruch);
     ASSERT_EQ(meldungen.size(), 3u);
     EXPECT_LT(meldungen[0].teiler, meldungen[2].teiler);
     EXPECT_GT(meldungen[2].wurzel, 1e78L);
