@@ -42,6 +42,34 @@ __attribute__((target("avx2"))) inline __m256i Schritt(__m256i c, __m256i x, __m
     return _mm256_sub_epi32(Hoch(q, d, dUngerade), borger);
 }
 
+// 16 Kandidaten d[0], d[1] (je acht Spuren) auf einmal: Bit b der Maske ist gesetzt, wo Kandidat b
+// nach allen k Limbs c = ziel hat, also N teilt. K wie bei Suche.
+template <int K>
+__attribute__((target("avx2"), always_inline)) inline int Treffer16(const __m256i (&d)[2], const std::uint64_t* halbe,
+                                                                    std::size_t k, __m256i x0, __m256i zielVektor) {
+    if constexpr (K > 0) k = K;
+    const __m256i vorzeichen = _mm256_set1_epi32(static_cast<int>(0x80000000u));
+    __m256i dUngerade[2];
+    __m256i inv[2];
+    __m256i c[2];
+#pragma GCC unroll 2
+    for (int v = 0; v < 2; ++v) {
+        dUngerade[v] = _mm256_srli_epi64(d[v], 32);
+        inv[v] = Inverse32(d[v]);
+        // das erste Limb mit c = 0: kein Borger
+        c[v] = Hoch(_mm256_mullo_epi32(x0, inv[v]), d[v], dUngerade[v]);
+    }
+#pragma GCC unroll 4
+    for (std::size_t i = 1; i < k; ++i) {
+        const __m256i x = _mm256_set1_epi32(static_cast<int>(halbe[i]));
+        const __m256i xv = _mm256_xor_si256(x, vorzeichen);
+#pragma GCC unroll 2
+        for (int v = 0; v < 2; ++v) c[v] = Schritt(c[v], x, xv, d[v], dUngerade[v], inv[v]);
+    }
+    return _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(c[0], zielVektor))) |
+           _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(c[1], zielVektor))) << 8;
+}
+
 // Hensel über die k ≥ 1 untersten Limbs; d teilt N, wo danach c = ziel ist (ziel siehe unten).
 // K > 0: k = K, zur Übersetzungszeit bekannt; K = 0: k aus dem Aufruf.
 template <int K>
@@ -51,7 +79,6 @@ __attribute__((target("avx2"))) std::uint64_t Suche(const std::uint64_t* halbe, 
     if constexpr (K > 0) k = K;
     const auto& reste = RadReste();
     const __m256i zielVektor = _mm256_set1_epi32(static_cast<int>(ziel));
-    const __m256i vorzeichen = _mm256_set1_epi32(static_cast<int>(0x80000000u));
     const __m256i x0 = _mm256_set1_epi32(static_cast<int>(halbe[0]));
     for (std::uint64_t p = periodeVon; p < periodeBis; ++p) {
         // p·30030 + 30029 < 2^32 (Aufrufer): jeder Kandidat passt in eine 32-Bit-Spur
@@ -59,28 +86,12 @@ __attribute__((target("avx2"))) std::uint64_t Suche(const std::uint64_t* halbe, 
         // 16 Kandidaten je Runde, 5760 = 360·16
         for (std::size_t j = 0; j < radReste; j += 16) {
             __m256i d[2];
-            __m256i dUngerade[2];
-            __m256i inv[2];
-            __m256i c[2];
 #pragma GCC unroll 2
             for (int v = 0; v < 2; ++v) {
                 const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(reste.data() + j + 8 * v));
                 d[v] = _mm256_add_epi32(basis, r);
-                dUngerade[v] = _mm256_srli_epi64(d[v], 32);
-                inv[v] = Inverse32(d[v]);
-                // das erste Limb mit c = 0: kein Borger
-                c[v] = Hoch(_mm256_mullo_epi32(x0, inv[v]), d[v], dUngerade[v]);
             }
-#pragma GCC unroll 4
-            for (std::size_t i = 1; i < k; ++i) {
-                const __m256i x = _mm256_set1_epi32(static_cast<int>(halbe[i]));
-                const __m256i xv = _mm256_xor_si256(x, vorzeichen);
-#pragma GCC unroll 2
-                for (int v = 0; v < 2; ++v) c[v] = Schritt(c[v], x, xv, d[v], dUngerade[v], inv[v]);
-            }
-            const int maske =
-                _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(c[0], zielVektor))) |
-                _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(c[1], zielVektor))) << 8;
+            const int maske = Treffer16<K>(d, halbe, k, x0, zielVektor);
             if (maske == 0) continue;
             // Der erste Treffer in aufsteigender Reihenfolge, der im Bereich liegt (d = 1 teilt immer).
             for (int b = 0; b < 16; ++b) {
@@ -106,7 +117,6 @@ __attribute__((target("avx2"))) std::size_t SucheListe(const std::uint64_t* halb
                                                        const std::uint32_t* liste, std::size_t n) {
     if constexpr (K > 0) k = K;
     const __m256i zielVektor = _mm256_set1_epi32(static_cast<int>(ziel));
-    const __m256i vorzeichen = _mm256_set1_epi32(static_cast<int>(0x80000000u));
     const __m256i x0 = _mm256_set1_epi32(static_cast<int>(halbe[0]));
     for (std::size_t j = 0; j < n; j += 16) {
         alignas(32) std::uint32_t rest[16];
@@ -116,25 +126,9 @@ __attribute__((target("avx2"))) std::size_t SucheListe(const std::uint64_t* halb
             quelle = rest;
         }
         __m256i d[2];
-        __m256i dUngerade[2];
-        __m256i inv[2];
-        __m256i c[2];
 #pragma GCC unroll 2
-        for (int v = 0; v < 2; ++v) {
-            d[v] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(quelle + 8 * v));
-            dUngerade[v] = _mm256_srli_epi64(d[v], 32);
-            inv[v] = Inverse32(d[v]);
-            c[v] = Hoch(_mm256_mullo_epi32(x0, inv[v]), d[v], dUngerade[v]);
-        }
-#pragma GCC unroll 4
-        for (std::size_t i = 1; i < k; ++i) {
-            const __m256i x = _mm256_set1_epi32(static_cast<int>(halbe[i]));
-            const __m256i xv = _mm256_xor_si256(x, vorzeichen);
-#pragma GCC unroll 2
-            for (int v = 0; v < 2; ++v) c[v] = Schritt(c[v], x, xv, d[v], dUngerade[v], inv[v]);
-        }
-        const int maske = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(c[0], zielVektor))) |
-                          _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(c[1], zielVektor))) << 8;
+        for (int v = 0; v < 2; ++v) d[v] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(quelle + 8 * v));
+        const int maske = Treffer16<K>(d, halbe, k, x0, zielVektor);
         if (maske != 0) return std::min(j + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(maske))), n);
     }
     return n;
