@@ -7,14 +7,14 @@ pakete=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-translations-l10n libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    libgmp-dev libprimesieve-dev primesieve
+    libgmp-dev libprimesieve-dev primesieve libflint-dev libecm-dev pari-gp
     fonts-liberation2 xvfb xauth locales
     desktop-file-utils dpkg-dev file groff-base
     clang-14 libclang-rt-14-dev
 )
 if [ "${1:-}" = "--alles" ]; then
     # Nur für die Vergleichsmessungen und das Bildschirmfoto.
-    pakete+=(pari-gp hyperfine coreutils imagemagick x11-apps)
+    pakete+=(hyperfine coreutils imagemagick x11-apps)
 fi
 
 fehlend=()
