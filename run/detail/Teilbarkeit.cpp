@@ -133,10 +133,23 @@ bool HatAvx2() {
 
 std::uint64_t SucheInPerioden(const TBinaerZahl& N, std::uint64_t periodeVon, std::uint64_t periodeBis,
                               std::uint64_t erster, std::uint64_t letzter) {
-    // Der AVX2-Weg rechnet mit 32-Bit-Teilern und 32-Bit-Limbs.
-    if (HatAvx2() && periodeBis <= (std::uint64_t{1} << 32) / radPeriode) {
-        return SucheInPeriodenAvx2(N, periodeVon, periodeBis, erster, letzter);
+    // Die Teile aufsteigend: ein Teiler im unteren Teil ist kleiner als jeder im oberen.
+    if (HatAvx2() && periodeVon < periodeBis2Hoch32) {
+        const std::uint64_t bis = std::min(periodeBis, periodeBis2Hoch32);
+        if (const std::uint64_t d = SucheInPeriodenAvx2(N, periodeVon, bis, erster, letzter)) return d;
+        periodeVon = bis;
     }
+    if (HatFma() && periodeVon < periodeBis2Hoch52 && periodeBis > periodeAb2Hoch32) {
+        if (periodeVon < periodeAb2Hoch32) {
+            // die Periode über 2^32 hinweg skalar
+            if (const std::uint64_t d = SucheInPeriodenSkalar(N, periodeVon, periodeAb2Hoch32, erster, letzter)) return d;
+            periodeVon = periodeAb2Hoch32;
+        }
+        const std::uint64_t bis = std::min(periodeBis, periodeBis2Hoch52);
+        if (const std::uint64_t d = SucheInPeriodenFma(N, periodeVon, bis, erster, letzter)) return d;
+        periodeVon = bis;
+    }
+    if (periodeVon >= periodeBis) return 0;
     return SucheInPeriodenSkalar(N, periodeVon, periodeBis, erster, letzter);
 }
 

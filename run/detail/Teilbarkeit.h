@@ -44,8 +44,10 @@ LangZahlRechnen::TFeld ZuFeld(TU128 x);
 bool Teilt(const TBinaerZahl& N, std::uint64_t d);
 
 /// Der kleinste Kandidat d mit erster ≤ d ≤ letzter unter den Zahlen p·30030 + r der Radperioden
-/// periodeVon ≤ p < periodeBis (r aus RadReste), der N teilt; 0, wenn keiner. Wählt zur Laufzeit
-/// den AVX2-Weg, wo der Prozessor ihn hat und alle Kandidaten unter 2^32 liegen, sonst den skalaren.
+/// periodeVon ≤ p < periodeBis (r aus RadReste), der N teilt; 0, wenn keiner. Teilt den Bereich nach
+/// der Größe der Kandidaten und wählt zur Laufzeit je Teil den schnellsten Weg, den der Prozessor kann:
+/// unter 2^32 AVX2 (Hensel auf 32-Bit-Limbs), zwischen 2^32 und 2^52 AVX2 mit FMA (Reste in double),
+/// sonst den skalaren Weg.
 std::uint64_t SucheInPerioden(const TBinaerZahl& N, std::uint64_t periodeVon, std::uint64_t periodeBis,
                               std::uint64_t erster, std::uint64_t letzter);
 
@@ -56,6 +58,18 @@ std::uint64_t SucheInPeriodenSkalar(const TBinaerZahl& N, std::uint64_t periodeV
 /// Dasselbe auf dem AVX2-Weg; nur aufrufen, wenn HatAvx2() und (periodeBis·30030 ≤ 2^32).
 std::uint64_t SucheInPeriodenAvx2(const TBinaerZahl& N, std::uint64_t periodeVon, std::uint64_t periodeBis,
                                   std::uint64_t erster, std::uint64_t letzter);
+
+/// Dasselbe auf dem FMA-Weg; nur aufrufen, wenn HatFma() und alle Kandidaten der Perioden über 2^32
+/// und unter 2^52 liegen (periodeVon ≥ periodeAb2Hoch32, periodeBis ≤ periodeBis2Hoch52).
+std::uint64_t SucheInPeriodenFma(const TBinaerZahl& N, std::uint64_t periodeVon, std::uint64_t periodeBis,
+                                 std::uint64_t erster, std::uint64_t letzter);
+
+/// Die Perioden, deren Kandidaten alle unter 2^32 liegen, sind p < periodeBis2Hoch32; ab
+/// periodeAb2Hoch32 liegen alle darüber (dazwischen eine Periode, die 2^32 enthält). Unter 2^52 liegen
+/// die Kandidaten aller p < periodeBis2Hoch52.
+inline constexpr std::uint64_t periodeBis2Hoch32 = (std::uint64_t{1} << 32) / radPeriode;
+inline constexpr std::uint64_t periodeAb2Hoch32 = periodeBis2Hoch32 + 1;
+inline constexpr std::uint64_t periodeBis2Hoch52 = (std::uint64_t{1} << 52) / radPeriode;
 
 /// Der erste Kandidat der aufsteigenden Liste ungerader Zahlen 3 ≤ liste[i] < 2^32, der N teilt;
 /// 0, wenn keiner. AVX2, wo der Prozessor es kann, sonst skalar.
@@ -76,5 +90,8 @@ std::uint64_t PeriodenJeBlock(std::size_t halbLimbs);
 
 /// Der Prozessor kann AVX2.
 bool HatAvx2();
+
+/// Der Prozessor kann AVX2 und FMA.
+bool HatFma();
 
 } // namespace PrimzahlLauf::detail

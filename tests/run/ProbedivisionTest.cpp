@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -458,6 +459,95 @@ TEST(ProbedivisionKerne, Bei2Hoch32UndBei2Hoch64) {
         EXPECT_EQ(GmpSuche(n, von, bis, f.erster, f.letzter), soll) << "die Tabelle selbst";
         EXPECT_EQ(detail::SucheInPerioden(b, von, bis, f.erster, f.letzter), soll);
         EXPECT_EQ(detail::SucheInPeriodenSkalar(b, von, bis, f.erster, f.letzter), soll);
+    }
+}
+
+// Zufällige N mit 1 … 40 Limbs zu 32 Bit gegen Radperioden über 2^32 bis an 2^52 (Perioden logarithmisch
+// gleich verteilt), oft mit einem Kandidaten des Bereichs als Faktor: der FMA-Weg, der skalare und die
+// Wahl zur Laufzeit geben GMPs Teiler.
+TEST(ProbedivisionKerne, UeberZweiHoch32FmaUndSkalarWieGmp) {
+    std::mt19937_64 zufall(saat + 4);
+    SCOPED_TRACE("Saat " + std::to_string(saat + 4));
+    const double logVon = std::log2(static_cast<double>(detail::periodeAb2Hoch32));
+    const double logBis = std::log2(static_cast<double>(detail::periodeBis2Hoch52 - 3));
+    for (int fall = 0; fall < 200; ++fall) {
+        const int limbs32 = 1 + fall % 40;
+        TMpz n(1ul + zufall() % 0xFFFFFFFFull);
+        for (int i = 1; i < limbs32; ++i) {
+            mpz_mul_2exp(n.get(), n.get(), 32);
+            mpz_add_ui(n.get(), n.get(), zufall() & 0xFFFFFFFFull);
+        }
+        const double x = std::uniform_real_distribution<double>(logVon, logBis)(zufall);
+        // Jeder zehnte Fall an den Rändern des Wegs: die erste Periode über 2^32, die letzte unter 2^52.
+        std::uint64_t periodeVon = static_cast<std::uint64_t>(std::exp2(x));
+        if (fall % 10 == 3) periodeVon = detail::periodeAb2Hoch32;
+        if (fall % 10 == 7) periodeVon = detail::periodeBis2Hoch52 - 2;
+        const std::uint64_t periodeBis = periodeVon + 1 + zufall() % 2;
+        const std::uint64_t erster = periodeVon * detail::radPeriode + zufall() % 20000;
+        const std::uint64_t letzter = erster + zufall() % 50000;
+        if (fall % 2 == 0) {
+            const std::uint64_t p = periodeVon + zufall() % (periodeBis - periodeVon);
+            const std::uint64_t d = p * detail::radPeriode + detail::RadReste()[zufall() % detail::radReste];
+            mpz_mul_ui(n.get(), n.get(), d);
+        }
+        if (mpz_even_p(n.get())) mpz_add_ui(n.get(), n.get(), 1);
+        TFeld N;
+        LangZahlRechnen::TextZuFeld(n.Text(), N);
+        const detail::TBinaerZahl b = detail::ZuBinaer(N);
+        SCOPED_TRACE("N = " + n.Text() + ", Perioden " + std::to_string(periodeVon) + " … " +
+                     std::to_string(periodeBis) + ", Kandidaten " + std::to_string(erster) + " … " +
+                     std::to_string(letzter));
+        const std::uint64_t soll = GmpSuche(n, periodeVon, periodeBis, erster, letzter);
+        EXPECT_EQ(detail::SucheInPeriodenSkalar(b, periodeVon, periodeBis, erster, letzter), soll);
+        EXPECT_EQ(detail::SucheInPerioden(b, periodeVon, periodeBis, erster, letzter), soll);
+        if (detail::HatFma()) {
+            EXPECT_EQ(detail::SucheInPeriodenFma(b, periodeVon, periodeBis, erster, letzter), soll);
+        }
+    }
+}
+
+// Teiler knapp über 2^32, an 2^52 (wo der FMA-Weg endet) und über 2^63, jeweils mit Kofaktoren, die N
+// auf 2 … 16 Limbs zu 32 Bit bringen, und dasselbe N + 2 (ohne Teiler im Bereich oder mit einem anderen).
+TEST(ProbedivisionKerne, TeilerAnDenGrenzenDerWege) {
+    const std::vector<std::string> teiler = {
+        "4294967311",          // die erste Primzahl über 2^32
+        "4295967341",          // über 2^32 + 10^6
+        "1099511627791",       // über 2^40
+        "3377699720527897",    // über 1,5·2^50
+        "4503599627370449",    // die letzte Primzahl unter 2^52
+        "4503599627370517",    // die erste über 2^52
+        "9223372036854775783", // die letzte unter 2^63
+        "9223372036854775837", // die erste über 2^63
+    };
+    for (const std::string& text : teiler) {
+        const TMpz d(text);
+        const std::uint64_t dWert = std::stoull(text);
+        for (const unsigned verschiebung : {0u, 1u, 40u, 200u, 450u}) {
+            // Kofaktor: die nächste Primzahl über d·2^verschiebung (0: d selbst, N = d²).
+            TMpz c = d;
+            if (verschiebung > 0) {
+                mpz_mul_2exp(c.get(), d.get(), verschiebung);
+                c = NaechstePrimzahl(c);
+            }
+            for (const unsigned plus : {0u, 2u}) {
+                TMpz n = Produkt(d, c);
+                mpz_add_ui(n.get(), n.get(), plus);
+                SCOPED_TRACE("N = " + n.Text() + " (d = " + text + ")");
+                TFeld N;
+                LangZahlRechnen::TextZuFeld(n.Text(), N);
+                const detail::TBinaerZahl b = detail::ZuBinaer(N);
+                const std::uint64_t erster = dWert - 40000;
+                const std::uint64_t letzter = dWert + 40000;
+                const std::uint64_t von = erster / detail::radPeriode;
+                const std::uint64_t bis = letzter / detail::radPeriode + 1;
+                const std::uint64_t soll = GmpSuche(n, von, bis, erster, letzter);
+                if (plus == 0) {
+                    EXPECT_EQ(soll, dWert) << "die Tabelle selbst";
+                }
+                EXPECT_EQ(detail::SucheInPerioden(b, von, bis, erster, letzter), soll);
+                EXPECT_EQ(detail::SucheInPeriodenSkalar(b, von, bis, erster, letzter), soll);
+            }
+        }
     }
 }
 
