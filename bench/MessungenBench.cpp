@@ -4,6 +4,7 @@
 #include "longnum/LangZahlRechnen.h"
 #include "run/Probedivision.h"
 #include "run/Verfahren.h"
+#include "run/detail/Teilbarkeit.h"
 
 #include <benchmark/benchmark.h>
 
@@ -101,6 +102,32 @@ void BM_Wurzel200(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Wurzel200)->Unit(benchmark::kMillisecond);
+
+// Die Kerne allein über 200 Radperioden (1,15 Mio. Kandidaten) ab 2^e: Zeit je Kandidat. N ist die
+// größte Primzahl unter 2^(2e), also W knapp unter 2^e; gewaehlt ist die Wahl zur Laufzeit (AVX2, FMA).
+void Kern(benchmark::State& state, const std::string& text, unsigned e, bool skalar) {
+    namespace d = PrimzahlLauf::detail;
+    const d::TBinaerZahl n = d::ZuBinaer(Zahl(text));
+    const std::uint64_t von = (std::uint64_t{1} << e) / d::radPeriode - 200;
+    const std::uint64_t bis = von + 200;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(skalar ? d::SucheInPeriodenSkalar(n, von, bis, 17, ~std::uint64_t{0})
+                                        : d::SucheInPerioden(n, von, bis, 17, ~std::uint64_t{0}));
+    }
+    state.SetItemsProcessed(state.iterations() * 200 * d::radReste);
+}
+const std::string p64 = "18446744073709551557";
+const std::string p66 = "73786976294838206459";
+const std::string p70 = "1180591620717411303389";
+const std::string p74 = "18889465931478580854749";
+const std::string p104 = "20282409603651670423947251285999"; // größte Primzahl unter 2^104
+BENCHMARK_CAPTURE(Kern, p64_gewaehlt, p64, 32, false);
+BENCHMARK_CAPTURE(Kern, p66_skalar, p66, 33, true);
+BENCHMARK_CAPTURE(Kern, p66_gewaehlt, p66, 33, false);
+BENCHMARK_CAPTURE(Kern, p70_gewaehlt, p70, 35, false);
+BENCHMARK_CAPTURE(Kern, p74_gewaehlt, p74, 37, false);
+BENCHMARK_CAPTURE(Kern, p104_skalar, p104, 52, true);
+BENCHMARK_CAPTURE(Kern, p104_gewaehlt, p104, 52, false);
 
 } // namespace
 

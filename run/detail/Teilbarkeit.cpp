@@ -77,8 +77,8 @@ bool TeiltMitInverse(const std::uint64_t* limbs, std::size_t k, std::uint64_t d,
     for (std::size_t i = 0; i < k; ++i) {
         const std::uint64_t x = limbs[i];
         const std::uint64_t borger = x < c;
-        const std::uint64_t s = x - c;      // modulo 2^64
-        const std::uint64_t q = s * inv;    // q·d ≡ s (mod 2^64)
+        const std::uint64_t s = x - c;   // modulo 2^64
+        const std::uint64_t q = s * inv; // q·d ≡ s (mod 2^64)
         // q·d = s + (c' − borger)·2^64, hoch(q·d) ≤ d − 1: c' ≤ d
         c = static_cast<std::uint64_t>((static_cast<TU128>(q) * d) >> 64) + borger;
     }
@@ -142,7 +142,9 @@ std::uint64_t SucheInPerioden(const TBinaerZahl& N, std::uint64_t periodeVon, st
     if (HatFma() && periodeVon < periodeBis2Hoch52 && periodeBis > periodeAb2Hoch32) {
         if (periodeVon < periodeAb2Hoch32) {
             // die Periode über 2^32 hinweg skalar
-            if (const std::uint64_t d = SucheInPeriodenSkalar(N, periodeVon, periodeAb2Hoch32, erster, letzter)) return d;
+            if (const std::uint64_t d =
+                    SucheInPeriodenSkalar(N, periodeVon, periodeAb2Hoch32, erster, letzter))
+                return d;
             periodeVon = periodeAb2Hoch32;
         }
         const std::uint64_t bis = std::min(periodeBis, periodeBis2Hoch52);

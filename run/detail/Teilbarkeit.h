@@ -26,8 +26,8 @@ inline constexpr std::array<std::uint32_t, 5> radPrimzahlen{3, 5, 7, 11, 13};
 
 /// N als Binärzahl für die Teilbarkeitstests.
 struct TBinaerZahl {
-    std::vector<std::uint64_t> limbs;  ///< 64-Bit-Limbs, niedrigstes zuerst, ohne führende Null-Limbs
-    std::vector<std::uint64_t> halbe;  ///< dieselbe Zahl in 32-Bit-Limbs, jedes in einem uint64
+    std::vector<std::uint64_t> limbs; ///< 64-Bit-Limbs, niedrigstes zuerst, ohne führende Null-Limbs
+    std::vector<std::uint64_t> halbe; ///< dieselbe Zahl in 32-Bit-Limbs, jedes in einem uint64
 };
 
 /// Wandelt N (Gruppen zur Basis 10^9, führende Nullgruppen erlaubt) einmal um: Horner von oben,

@@ -1,5 +1,5 @@
 // Der Vektorweg für Kandidaten 2^32 < d < 2^52: Reste in Gleitkomma doppelter Genauigkeit mit
-// exakter Korrektur durch FMA, vier Kandidaten je Vektor, 16 je Runde. AVX2 hat keine 64×64-Bit-
+// exakter Korrektur durch FMA, vier Kandidaten je Vektor. AVX2 hat keine 64×64-Bit-
 // Multiplikation; ein double trägt dagegen jede ganze Zahl unter 2^53 exakt, und FMA rundet
 // q·d − x nur einmal, also gar nicht, wenn das Ergebnis klein ist. Übersetzt mit den Zielattributen
 // avx2 und fma nur für diese Funktionen; SucheInPerioden wählt zur Laufzeit.
@@ -14,6 +14,8 @@ namespace {
 
 #define FMA_ZIEL __attribute__((target("avx2,fma")))
 
+// Vektoren je Runde: zwei (acht Kandidaten) maßen hier am schnellsten, vor einem, drei, vier und acht.
+constexpr int V = 2;
 // 1,5·2^52: x + magie rundet x (|x| < 2^51) zur nächsten ganzen Zahl, die Ganzzahl liegt im
 // unteren Teil der Mantisse; magie wieder abgezogen gibt sie exakt zurück.
 constexpr double magie = 6755399441055744.0;
@@ -34,58 +36,67 @@ FMA_ZIEL inline __m256d Schritt(__m256d r, __m256d x, __m256d dS, __m256d b) {
     return _mm256_fmadd_pd(ts, _mm256_set1_pd(zweiHoch32), x);
 }
 
-// 16 Kandidaten (d[0 … 3], je vier Spuren): Bit b der Maske ist gesetzt, wo Kandidat b N teilt.
-// Nach allen Limbs ist r ≡ N (mod d) mit −0,51·d < r < 1,51·d, also d | N genau dann, wenn r = 0
-// oder r = d. limbs: N in 32-Bit-Limbs als double, höchstes zuerst, k ≥ 1.
+// Der letzte Schritt mit dem untersten Limb x, ohne Rest: Z = r·2^32 + x mit −d < r < 2d. Mit xs =
+// x·2^-32 ist y = fl(r·b + fl(xs·b)) auf 2^-18 genau Z/d; teilt d Z, ist q = rund(y) der exakte
+// Quotient und Z − q·d = 0, also ts = fl(r − q·dS) = −xs. Sonst ist Z − q·d ≠ 0 mit |Z − q·d| < d,
+// ts = (Z − q·d − x)·2^-32 exakt (|…| < d + 2^32 < 2^53) und ≠ −xs. Alle Spuren wahr, wo d | N.
+FMA_ZIEL inline __m256d Letzter(__m256d r, __m256d xs, __m256d minusXs, __m256d dS, __m256d b) {
+    const __m256d y = _mm256_fmadd_pd(r, b, _mm256_mul_pd(xs, b));
+    const __m256d q = _mm256_round_pd(y, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    return _mm256_cmp_pd(_mm256_fnmadd_pd(q, dS, r), minusXs, _CMP_EQ_OQ);
+}
+
+// 4·V Kandidaten, als dS = d·2^-32 (dS[0 … V − 1], je vier Spuren): Bit i der Maske ist gesetzt, wo
+// Kandidat i N teilt. limbs: N in 32-Bit-Limbs als double, höchstes zuerst, k ≥ 2.
 template <int K>
-FMA_ZIEL __attribute__((always_inline)) inline int Treffer16(const __m256d (&d)[4], const double* limbs,
-                                                             std::size_t k) {
+FMA_ZIEL __attribute__((always_inline)) inline unsigned Treffer(const __m256d (&dS)[V], const double* limbs,
+                                                                std::size_t k) {
     if constexpr (K > 0) k = K;
-    const __m256d zweiHoch32V = _mm256_set1_pd(zweiHoch32);
-    const __m256d skala = _mm256_set1_pd(zweiHochMinus32);
-    __m256d dS[4];
-    __m256d b[4];
-    __m256d r[4];
+    const __m256d eins = _mm256_set1_pd(1.0);
+    __m256d b[V];
+    __m256d r[V];
     const __m256d oben = _mm256_set1_pd(limbs[0]);
 #pragma GCC unroll 4
-    for (int v = 0; v < 4; ++v) {
-        dS[v] = _mm256_mul_pd(d[v], skala);
-        b[v] = _mm256_div_pd(zweiHoch32V, d[v]);
+    for (int v = 0; v < V; ++v) {
+        b[v] = _mm256_div_pd(eins, dS[v]); // 2^32/d, relativer Fehler ≤ 2^-53
         r[v] = oben;
     }
 #pragma GCC unroll 4
-    for (std::size_t i = 1; i < k; ++i) {
+    for (std::size_t i = 1; i + 1 < k; ++i) {
         const __m256d x = _mm256_set1_pd(limbs[i]);
 #pragma GCC unroll 4
-        for (int v = 0; v < 4; ++v) r[v] = Schritt(r[v], x, dS[v], b[v]);
+        for (int v = 0; v < V; ++v) r[v] = Schritt(r[v], x, dS[v], b[v]);
     }
-    const __m256d null = _mm256_setzero_pd();
-    int maske = 0;
+    const __m256d xs = _mm256_set1_pd(limbs[k - 1] * zweiHochMinus32);
+    const __m256d minusXs = _mm256_set1_pd(-limbs[k - 1] * zweiHochMinus32);
+    unsigned maske = 0;
 #pragma GCC unroll 4
-    for (int v = 0; v < 4; ++v) {
-        const __m256d teilt = _mm256_or_pd(_mm256_cmp_pd(r[v], null, _CMP_EQ_OQ), _mm256_cmp_pd(r[v], d[v], _CMP_EQ_OQ));
-        maske |= _mm256_movemask_pd(teilt) << (4 * v);
+    for (int v = 0; v < V; ++v) {
+        const int teilt = _mm256_movemask_pd(Letzter(r[v], xs, minusXs, dS[v], b[v]));
+        maske |= static_cast<unsigned>(teilt) << (4 * v);
     }
     return maske;
 }
 
 // Die Radperioden periodeVon ≤ p < periodeBis, alle Kandidaten über 2^32 und unter 2^52 (Aufrufer).
+// resteS: die Radreste mal 2^-32 (exakt).
 template <int K>
-FMA_ZIEL std::uint64_t Suche(const double* limbs, std::size_t k, const double* reste, std::uint64_t periodeVon,
-                             std::uint64_t periodeBis, std::uint64_t erster, std::uint64_t letzter) {
-    const auto& resteGanz = RadReste();
+FMA_ZIEL std::uint64_t Suche(const double* limbs, std::size_t k, const double* resteS,
+                             std::uint64_t periodeVon, std::uint64_t periodeBis, std::uint64_t erster,
+                             std::uint64_t letzter) {
+    const auto& reste = RadReste();
     for (std::uint64_t p = periodeVon; p < periodeBis; ++p) {
-        // p·30030 < 2^52: exakt als double, ebenso jede Summe mit einem Rest
-        const __m256d basis = _mm256_set1_pd(static_cast<double>(p * radPeriode));
-        for (std::size_t j = 0; j < radReste; j += 16) {
-            __m256d d[4];
+        // p·30030 < 2^52: exakt als double, ebenso jede Summe mit einem Rest, auch um 32 Bit verschoben
+        const __m256d basisS = _mm256_set1_pd(static_cast<double>(p * radPeriode) * zweiHochMinus32);
+        for (std::size_t j = 0; j < radReste; j += 4 * V) {
+            __m256d dS[V];
 #pragma GCC unroll 4
-            for (int v = 0; v < 4; ++v) d[v] = _mm256_add_pd(basis, _mm256_loadu_pd(reste + j + 4 * v));
-            const int maske = Treffer16<K>(d, limbs, k);
+            for (int v = 0; v < V; ++v) dS[v] = _mm256_add_pd(basisS, _mm256_loadu_pd(resteS + j + 4 * v));
+            const unsigned maske = Treffer<K>(dS, limbs, k);
             if (maske == 0) continue;
-            for (int bit = 0; bit < 16; ++bit) {
+            for (int bit = 0; bit < 4 * V; ++bit) {
                 if ((maske >> bit & 1) == 0) continue;
-                const std::uint64_t kandidat = p * radPeriode + resteGanz[j + static_cast<std::size_t>(bit)];
+                const std::uint64_t kandidat = p * radPeriode + reste[j + static_cast<std::size_t>(bit)];
                 if (kandidat < erster) continue;
                 return kandidat <= letzter ? kandidat : 0;
             }
@@ -95,10 +106,10 @@ FMA_ZIEL std::uint64_t Suche(const double* limbs, std::size_t k, const double* r
     return 0;
 }
 
-const double* ResteAlsDouble() {
+const double* ResteMalZweiHochMinus32() {
     static const std::array<double, radReste> reste = [] {
         std::array<double, radReste> r{};
-        for (std::size_t i = 0; i < radReste; ++i) r[i] = RadReste()[i];
+        for (std::size_t i = 0; i < radReste; ++i) r[i] = RadReste()[i] * zweiHochMinus32;
         return r;
     }();
     return reste.data();
@@ -110,16 +121,20 @@ std::uint64_t SucheInPeriodenFma(const TBinaerZahl& N, std::uint64_t periodeVon,
                                  std::uint64_t erster, std::uint64_t letzter) {
     const std::size_t k = N.halbe.size();
     if (k == 0) return SucheInPeriodenSkalar(N, periodeVon, periodeBis, erster, letzter);
+    if (k == 1) return 0; // 0 < N < 2^32 < d
     // Horner von oben: die Limbs höchstes zuerst, jedes < 2^32 exakt als double.
     std::vector<double> limbs(k);
     for (std::size_t i = 0; i < k; ++i) limbs[i] = static_cast<double>(N.halbe[k - 1 - i]);
-    const double* reste = ResteAlsDouble();
+    const double* reste = ResteMalZweiHochMinus32();
     switch (k) {
-    case 1: return Suche<1>(limbs.data(), 1, reste, periodeVon, periodeBis, erster, letzter);
-    case 2: return Suche<2>(limbs.data(), 2, reste, periodeVon, periodeBis, erster, letzter);
-    case 3: return Suche<3>(limbs.data(), 3, reste, periodeVon, periodeBis, erster, letzter);
-    case 4: return Suche<4>(limbs.data(), 4, reste, periodeVon, periodeBis, erster, letzter);
-    default: return Suche<0>(limbs.data(), k, reste, periodeVon, periodeBis, erster, letzter);
+    case 2:
+        return Suche<2>(limbs.data(), 2, reste, periodeVon, periodeBis, erster, letzter);
+    case 3:
+        return Suche<3>(limbs.data(), 3, reste, periodeVon, periodeBis, erster, letzter);
+    case 4:
+        return Suche<4>(limbs.data(), 4, reste, periodeVon, periodeBis, erster, letzter);
+    default:
+        return Suche<0>(limbs.data(), k, reste, periodeVon, periodeBis, erster, letzter);
     }
 }
 

@@ -211,9 +211,9 @@ TEST(Probedivision, TeilerAnDerBlockgrenze) {
         TMpz teiler;
     };
     const std::vector<TFall> faelle = {
-        {Produkt(vor, gross), vor},  // der letzte Kandidat in Block 0 (oder nahe daran)
+        {Produkt(vor, gross), vor},   // der letzte Kandidat in Block 0 (oder nahe daran)
         {Produkt(nach, gross), nach}, // der erste in Block 1
-        {Produkt(vor, nach), vor},   // Teiler in beiden Blöcken: der niedrigere gewinnt
+        {Produkt(vor, nach), vor},    // Teiler in beiden Blöcken: der niedrigere gewinnt
     };
     for (const TFall& f : faelle) {
         SCOPED_TRACE("N = " + f.n.Text() + ", Blockgrenze " + std::to_string(grenze));
@@ -289,7 +289,8 @@ TEST(Probedivision, StopUndFortschrittImLangenLauf) {
             EXPECT_LE(meldungen[i].teiler, meldungen[i].wurzel);
             if (i >= 2) {
                 EXPECT_GT(meldungen[i].teiler, meldungen[i - 1].teiler);
-                EXPECT_GE(zeiten[i] - zeiten[i - 1], std::chrono::milliseconds(150)) << "höchstens einige je Sekunde";
+                EXPECT_GE(zeiten[i] - zeiten[i - 1], std::chrono::milliseconds(150))
+                    << "höchstens einige je Sekunde";
             }
         }
         // Wirksam binnen einer Zehntelsekunde; die Schranke hier lässt dem Sanitizer-Bau Luft.
@@ -366,14 +367,15 @@ TEST(Probedivision, DividiereDurchEineGruppeWieGmp) {
 }
 
 // Die Kerne einzeln: skalar und AVX2 gegen eine GMP-Schleife über dieselben Kandidaten.
-std::uint64_t GmpSuche(const TMpz& n, std::uint64_t periodeVon, std::uint64_t periodeBis, std::uint64_t erster,
-                       std::uint64_t letzter) {
+std::uint64_t GmpSuche(const TMpz& n, std::uint64_t periodeVon, std::uint64_t periodeBis,
+                       std::uint64_t erster, std::uint64_t letzter) {
     for (std::uint64_t p = periodeVon; p < periodeBis; ++p) {
         for (std::uint32_t r : detail::RadReste()) {
             const detail::TU128 d = static_cast<detail::TU128>(p) * detail::radPeriode + r;
             if (d > letzter) return 0;
             if (d < erster) continue;
-            if (mpz_divisible_ui_p(n.get(), static_cast<unsigned long>(d))) return static_cast<std::uint64_t>(d);
+            if (mpz_divisible_ui_p(n.get(), static_cast<unsigned long>(d)))
+                return static_cast<std::uint64_t>(d);
         }
     }
     return 0;
@@ -417,7 +419,8 @@ TEST(ProbedivisionKerne, SkalarUndAvx2WieGmp) {
         for (std::uint64_t p = periodeVon; p < periodeBis; ++p) {
             for (std::uint32_t r : detail::RadReste()) {
                 const std::uint64_t d = p * detail::radPeriode + r;
-                if (d >= std::max<std::uint64_t>(erster, 3) && d <= letzter) liste.push_back(static_cast<std::uint32_t>(d));
+                if (d >= std::max<std::uint64_t>(erster, 3) && d <= letzter)
+                    liste.push_back(static_cast<std::uint32_t>(d));
             }
         }
         const std::uint64_t sollListe = erster <= 1 ? GmpSuche(n, periodeVon, periodeBis, 3, letzter) : soll;
