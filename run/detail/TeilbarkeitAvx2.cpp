@@ -35,47 +35,57 @@ __attribute__((target("avx2"))) inline __m256i Hoch(__m256i q, __m256i d, __m256
 // c' = hoch(q·d) + b ≤ (d − 1) + 1 = d < 2^32. Nach allen Limbs: d | N genau dann, wenn c = 0
 // (N = Q·d − c·2^(32k) mit 0 ≤ c ≤ d, und c = d verlangte Q ≥ 2^(32k), also N < 0).
 __attribute__((target("avx2"))) inline __m256i Schritt(__m256i c, __m256i x, __m256i xv, __m256i d,
-                                                        __m256i dUngerade, __m256i inv) {
+                                                       __m256i dUngerade, __m256i inv) {
     const __m256i vorzeichen = _mm256_set1_epi32(static_cast<int>(0x80000000u));
     const __m256i borger = _mm256_cmpgt_epi32(_mm256_xor_si256(c, vorzeichen), xv); // −1, wo c > x
     const __m256i q = _mm256_mullo_epi32(_mm256_sub_epi32(x, c), inv);
     return _mm256_sub_epi32(Hoch(q, d, dUngerade), borger);
 }
 
-// 16 Kandidaten d[0], d[1] (je acht Spuren) auf einmal: Bit b der Maske ist gesetzt, wo Kandidat b
-// nach allen k Limbs c = ziel hat, also N teilt. K wie bei Suche.
-template <int K>
-__attribute__((target("avx2"), always_inline)) inline int Treffer16(const __m256i (&d)[2], const std::uint64_t* halbe,
-                                                                    std::size_t k, __m256i x0, __m256i zielVektor) {
+// 8·V Kandidaten d[0 … V − 1] (je acht Spuren) auf einmal: Bit b der Maske ist gesetzt, wo Kandidat b
+// nach allen k Limbs c = ziel hat, also N teilt. K wie bei Suche. Jedes Limb wird einmal gelesen und
+// auf alle V Vektoren angewandt: V unabhängige Ketten verdecken die Latenz der Multiplikationen.
+template <int K, int V>
+__attribute__((target("avx2"), always_inline)) inline std::uint64_t
+Treffer(const __m256i (&d)[V], const std::uint64_t* halbe, std::size_t k, __m256i x0, __m256i zielVektor) {
     if constexpr (K > 0) k = K;
     const __m256i vorzeichen = _mm256_set1_epi32(static_cast<int>(0x80000000u));
-    __m256i dUngerade[2];
-    __m256i inv[2];
-    __m256i c[2];
-#pragma GCC unroll 2
-    for (int v = 0; v < 2; ++v) {
+    __m256i dUngerade[V];
+    __m256i inv[V];
+    __m256i c[V];
+#pragma GCC unroll 8
+    for (int v = 0; v < V; ++v) {
         dUngerade[v] = _mm256_srli_epi64(d[v], 32);
         inv[v] = Inverse32(d[v]);
         // das erste Limb mit c = 0: kein Borger
         c[v] = Hoch(_mm256_mullo_epi32(x0, inv[v]), d[v], dUngerade[v]);
     }
-#pragma GCC unroll 4
+#pragma GCC unroll 8
     for (std::size_t i = 1; i < k; ++i) {
         const __m256i x = _mm256_set1_epi32(static_cast<int>(halbe[i]));
         const __m256i xv = _mm256_xor_si256(x, vorzeichen);
-#pragma GCC unroll 2
-        for (int v = 0; v < 2; ++v) c[v] = Schritt(c[v], x, xv, d[v], dUngerade[v], inv[v]);
+#pragma GCC unroll 8
+        for (int v = 0; v < V; ++v) c[v] = Schritt(c[v], x, xv, d[v], dUngerade[v], inv[v]);
     }
-    return _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(c[0], zielVektor))) |
-           _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(c[1], zielVektor))) << 8;
+    std::uint64_t maske = 0;
+#pragma GCC unroll 8
+    for (int v = 0; v < V; ++v) {
+        const int treffer = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(c[v], zielVektor)));
+        maske |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(treffer)) << (8 * v);
+    }
+    return maske;
 }
+
+// Vektoren je Runde: für kurze N (K > 0) zwei, für lange acht, damit die Ketten der Hensel-Schritte
+// einander überlappen (5760 = 90·64; gemessen: acht vor vier und zwei, bei kurzen N zwei vor vier).
+template <int K> inline constexpr int vektorenJeRunde = K > 0 ? 2 : 8;
 
 // Hensel über die k ≥ 1 untersten Limbs; d teilt N, wo danach c = ziel ist (ziel siehe unten).
 // K > 0: k = K, zur Übersetzungszeit bekannt; K = 0: k aus dem Aufruf.
 template <int K>
-__attribute__((target("avx2"))) std::uint64_t Suche(const std::uint64_t* halbe, std::size_t k, std::uint32_t ziel,
-                                                    std::uint64_t periodeVon, std::uint64_t periodeBis,
-                                                    std::uint64_t erster, std::uint64_t letzter) {
+__attribute__((target("avx2"))) std::uint64_t
+Suche(const std::uint64_t* halbe, std::size_t k, std::uint32_t ziel, std::uint64_t periodeVon,
+      std::uint64_t periodeBis, std::uint64_t erster, std::uint64_t letzter) {
     if constexpr (K > 0) k = K;
     const auto& reste = RadReste();
     const __m256i zielVektor = _mm256_set1_epi32(static_cast<int>(ziel));
@@ -83,18 +93,19 @@ __attribute__((target("avx2"))) std::uint64_t Suche(const std::uint64_t* halbe, 
     for (std::uint64_t p = periodeVon; p < periodeBis; ++p) {
         // p·30030 + 30029 < 2^32 (Aufrufer): jeder Kandidat passt in eine 32-Bit-Spur
         const __m256i basis = _mm256_set1_epi32(static_cast<int>(p * radPeriode));
-        // 16 Kandidaten je Runde, 5760 = 360·16
-        for (std::size_t j = 0; j < radReste; j += 16) {
-            __m256i d[2];
-#pragma GCC unroll 2
-            for (int v = 0; v < 2; ++v) {
-                const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(reste.data() + j + 8 * v));
+        constexpr int V = vektorenJeRunde<K>;
+        for (std::size_t j = 0; j < radReste; j += 8 * V) {
+            __m256i d[V];
+#pragma GCC unroll 8
+            for (int v = 0; v < V; ++v) {
+                const __m256i r =
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(reste.data() + j + 8 * v));
                 d[v] = _mm256_add_epi32(basis, r);
             }
-            const int maske = Treffer16<K>(d, halbe, k, x0, zielVektor);
+            const std::uint64_t maske = Treffer<K, V>(d, halbe, k, x0, zielVektor);
             if (maske == 0) continue;
             // Der erste Treffer in aufsteigender Reihenfolge, der im Bereich liegt (d = 1 teilt immer).
-            for (int b = 0; b < 16; ++b) {
+            for (int b = 0; b < 8 * V; ++b) {
                 if ((maske >> b & 1) == 0) continue;
                 const std::uint64_t kandidat = p * radPeriode + reste[j + static_cast<std::size_t>(b)];
                 if (kandidat < erster) continue;
@@ -110,26 +121,30 @@ __attribute__((target("avx2"))) std::uint64_t Suche(const std::uint64_t* halbe, 
 } // namespace
 
 // Dasselbe für eine aufsteigende Liste von Kandidaten (Primzahlen von primesieve) statt des Rades:
-// der Index des ersten, der N teilt, oder n. Ein Rest unter 16 Kandidaten wird mit dem letzten
+// der Index des ersten, der N teilt, oder n. Ein Rest unter 8·V Kandidaten wird mit dem letzten
 // aufgefüllt (er wiederholt nur dessen Ergebnis).
 template <int K>
-__attribute__((target("avx2"))) std::size_t SucheListe(const std::uint64_t* halbe, std::size_t k, std::uint32_t ziel,
-                                                       const std::uint32_t* liste, std::size_t n) {
+__attribute__((target("avx2"))) std::size_t SucheListe(const std::uint64_t* halbe, std::size_t k,
+                                                       std::uint32_t ziel, const std::uint32_t* liste,
+                                                       std::size_t n) {
     if constexpr (K > 0) k = K;
+    constexpr int V = vektorenJeRunde<K>;
+    constexpr std::size_t runde = 8 * V;
     const __m256i zielVektor = _mm256_set1_epi32(static_cast<int>(ziel));
     const __m256i x0 = _mm256_set1_epi32(static_cast<int>(halbe[0]));
-    for (std::size_t j = 0; j < n; j += 16) {
-        alignas(32) std::uint32_t rest[16];
+    for (std::size_t j = 0; j < n; j += runde) {
+        alignas(32) std::uint32_t rest[runde];
         const std::uint32_t* quelle = liste + j;
-        if (n - j < 16) {
-            for (std::size_t i = 0; i < 16; ++i) rest[i] = liste[std::min(j + i, n - 1)];
+        if (n - j < runde) {
+            for (std::size_t i = 0; i < runde; ++i) rest[i] = liste[std::min(j + i, n - 1)];
             quelle = rest;
         }
-        __m256i d[2];
-#pragma GCC unroll 2
-        for (int v = 0; v < 2; ++v) d[v] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(quelle + 8 * v));
-        const int maske = Treffer16<K>(d, halbe, k, x0, zielVektor);
-        if (maske != 0) return std::min(j + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(maske))), n);
+        __m256i d[V];
+#pragma GCC unroll 8
+        for (int v = 0; v < V; ++v)
+            d[v] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(quelle + 8 * v));
+        const std::uint64_t maske = Treffer<K, V>(d, halbe, k, x0, zielVektor);
+        if (maske != 0) return std::min(j + static_cast<std::size_t>(__builtin_ctzll(maske)), n);
     }
     return n;
 }
@@ -139,22 +154,32 @@ namespace {
 std::uint64_t SucheMit(const std::uint64_t* h, std::size_t k, std::uint32_t ziel, std::uint64_t periodeVon,
                        std::uint64_t periodeBis, std::uint64_t erster, std::uint64_t letzter) {
     switch (k) {
-    case 1: return Suche<1>(h, 1, ziel, periodeVon, periodeBis, erster, letzter);
-    case 2: return Suche<2>(h, 2, ziel, periodeVon, periodeBis, erster, letzter);
-    case 3: return Suche<3>(h, 3, ziel, periodeVon, periodeBis, erster, letzter);
-    case 4: return Suche<4>(h, 4, ziel, periodeVon, periodeBis, erster, letzter);
-    default: return Suche<0>(h, k, ziel, periodeVon, periodeBis, erster, letzter);
+    case 1:
+        return Suche<1>(h, 1, ziel, periodeVon, periodeBis, erster, letzter);
+    case 2:
+        return Suche<2>(h, 2, ziel, periodeVon, periodeBis, erster, letzter);
+    case 3:
+        return Suche<3>(h, 3, ziel, periodeVon, periodeBis, erster, letzter);
+    case 4:
+        return Suche<4>(h, 4, ziel, periodeVon, periodeBis, erster, letzter);
+    default:
+        return Suche<0>(h, k, ziel, periodeVon, periodeBis, erster, letzter);
     }
 }
 
-std::size_t SucheListeMit(const std::uint64_t* h, std::size_t k, std::uint32_t ziel, const std::uint32_t* liste,
-                          std::size_t n) {
+std::size_t SucheListeMit(const std::uint64_t* h, std::size_t k, std::uint32_t ziel,
+                          const std::uint32_t* liste, std::size_t n) {
     switch (k) {
-    case 1: return SucheListe<1>(h, 1, ziel, liste, n);
-    case 2: return SucheListe<2>(h, 2, ziel, liste, n);
-    case 3: return SucheListe<3>(h, 3, ziel, liste, n);
-    case 4: return SucheListe<4>(h, 4, ziel, liste, n);
-    default: return SucheListe<0>(h, k, ziel, liste, n);
+    case 1:
+        return SucheListe<1>(h, 1, ziel, liste, n);
+    case 2:
+        return SucheListe<2>(h, 2, ziel, liste, n);
+    case 3:
+        return SucheListe<3>(h, 3, ziel, liste, n);
+    case 4:
+        return SucheListe<4>(h, 4, ziel, liste, n);
+    default:
+        return SucheListe<0>(h, k, ziel, liste, n);
     }
 }
 
@@ -165,7 +190,8 @@ std::uint64_t SucheInListeAvx2(const TBinaerZahl& N, const std::uint32_t* liste,
     const std::size_t k = N.halbe.size();
     // Wie beim Rad: für Kandidaten über dem obersten Limb t genügt nach k − 1 Limbs der Vergleich c = t.
     const std::uint64_t t = N.halbe.back();
-    const std::size_t ab = k < 2 ? n : static_cast<std::size_t>(std::upper_bound(liste, liste + n, t) - liste);
+    const std::size_t ab =
+        k < 2 ? n : static_cast<std::size_t>(std::upper_bound(liste, liste + n, t) - liste);
     if (ab > 0) {
         const std::size_t i = SucheListeMit(h, k, 0, liste, ab);
         if (i < ab) return liste[i];
