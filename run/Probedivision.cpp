@@ -30,25 +30,26 @@ long double Naeherung(const TFeld& x) {
     return wert;
 }
 
-// Die Suche ab 17 über die Radperioden 0 … letzter / 30030, in Blöcken zu gleich viel Arbeit.
+// Die Suche ab 17 über die Radperioden 0 … letzter / 30030, in Blöcken. Die Threads holen sich die
+// Blöcke der Reihe nach über einen gemeinsamen Zähler (wer frei ist, nimmt den nächsten); ein Block
+// hat höchstens PeriodenJeBlock Perioden und zum Ende hin ein Viertel des Rests je Thread, mindestens
+// eine Periode: so laufen alle Threads bis zum Schluss, ohne dass einer lange allein rechnet.
 class TRadSuche {
 public:
     TRadSuche(const TBinaerZahl& n, std::uint64_t letzter, long double wurzel, const TSteuerung& steuerung)
         : n(n), letzter(letzter), wurzel(wurzel), steuerung(steuerung) {
         periodenJeBlock = PeriodenJeBlock(n.halbe.size());
-        const std::uint64_t perioden = letzter / radPeriode + 1;
-        bloecke = (perioden - 1) / periodenJeBlock + 1;
-        periodeEnde = perioden;
+        periodeEnde = letzter / radPeriode + 1;
     }
 
-    std::uint64_t Bloecke() const { return bloecke; }
+    // Höchstens so viele Threads haben Arbeit.
+    std::uint64_t Bloecke() const { return (periodeEnde - 1) / periodenJeBlock + 1; }
 
-    // Ein Block: die Radkandidaten, oder für lange N die Primzahlen des Blocks (puffer: Platz für sie,
-    // je Thread einer).
-    std::uint64_t SucheImBlock(std::uint64_t b, std::vector<std::uint32_t>& puffer) const {
-        const std::uint64_t von = b * periodenJeBlock;
-        const std::uint64_t bis = std::min(von + periodenJeBlock, periodeEnde);
-        if (n.halbe.size() >= primzahlListeAbLimbs && bis <= (std::uint64_t{1} << 32) / radPeriode) {
+    // Die Perioden [von, bis) eines Blocks: die Radkandidaten, oder für lange N die Primzahlen des Blocks
+    // (puffer: Platz für sie, je Thread einer).
+    std::uint64_t SucheImBlock(std::uint64_t von, std::uint64_t bis,
+                               std::vector<std::uint32_t>& puffer) const {
+        if (n.halbe.size() >= primzahlListeAbLimbs && bis <= periodeBis2Hoch32) {
             // Alle Kandidaten des Blocks unter 2^32; ab 17, bis letzter.
             puffer.clear();
             primesieve::generate_primes(std::max<std::uint64_t>(17, von * radPeriode),
@@ -58,54 +59,64 @@ public:
         return SucheInPerioden(n, von, bis, 17, letzter);
     }
 
-    void Melde(std::uint64_t naechsterBlock) const {
-        const long double erreicht = static_cast<long double>(naechsterBlock) * periodenJeBlock * radPeriode;
-        steuerung.MeldeFortschritt(
-            {TFortschritt::TPhase::Probedivision, std::min(erreicht, static_cast<long double>(letzter)), wurzel});
+    void Melde(std::uint64_t naechstePeriode) const {
+        const long double erreicht = static_cast<long double>(naechstePeriode) * radPeriode;
+        steuerung.MeldeFortschritt({TFortschritt::TPhase::Probedivision,
+                                    std::min(erreicht, static_cast<long double>(letzter)), wurzel});
     }
 
-    // Alles im aufrufenden Thread.
+    // Alles im aufrufenden Thread, in vollen Blöcken.
     std::uint64_t SucheAllein() const {
         auto gemeldet = TUhr::now();
         std::vector<std::uint32_t> puffer;
-        for (std::uint64_t b = 0; b < bloecke; ++b) {
+        for (std::uint64_t von = 0; von < periodeEnde; von += periodenJeBlock) {
             steuerung.PruefeStop();
             if (TUhr::now() - gemeldet >= meldeAbstand) {
-                Melde(b);
+                Melde(von);
                 gemeldet = TUhr::now();
             }
-            if (const std::uint64_t d = SucheImBlock(b, puffer)) return d;
+            if (const std::uint64_t d =
+                    SucheImBlock(von, std::min(von + periodenJeBlock, periodeEnde), puffer)) {
+                return d;
+            }
         }
         return 0;
     }
 
     // Die Blöcke der Reihe nach an threads Threads; der aufrufende Thread wacht über Stop und
-    // Fortschritt. Ein Block wird nur übersprungen, wenn er über einem Block mit Teiler liegt: der
-    // Block des kleinsten Teilers wird also immer durchsucht, gleich, welcher Thread zuerst findet.
+    // Fortschritt. Ein Block wird nur ausgelassen, wenn er über dem kleinsten bisher gefundenen Teiler
+    // beginnt: der Block des kleinsten Teilers überhaupt wird also immer ganz durchsucht, gleich,
+    // welcher Thread zuerst findet, und das Ergebnis ist das Minimum der Funde.
     std::uint64_t SucheVerteilt(unsigned threads) const {
-        std::atomic<std::uint64_t> naechster{0};
-        std::atomic<std::uint64_t> besterBlock{bloecke};
+        std::atomic<std::uint64_t> naechste{0}; // die erste noch nicht vergebene Periode
+        std::atomic<std::uint64_t> bester{~std::uint64_t{0}};
         std::atomic<bool> abbruch{false};
         std::mutex m;
         std::condition_variable fertig;
         unsigned laufend = threads;
-        std::vector<std::uint64_t> gefunden(threads, 0);
+        const std::uint64_t teile = 4 * static_cast<std::uint64_t>(threads);
         {
             std::vector<std::jthread> arbeiter;
             arbeiter.reserve(threads);
             for (unsigned t = 0; t < threads; ++t) {
-                arbeiter.emplace_back([&, t] {
+                arbeiter.emplace_back([&] {
                     std::vector<std::uint32_t> puffer;
+                    std::uint64_t von = naechste.load(std::memory_order_relaxed);
                     while (!abbruch.load(std::memory_order_relaxed)) {
-                        const std::uint64_t b = naechster.fetch_add(1, std::memory_order_relaxed);
-                        if (b >= bloecke || b > besterBlock.load(std::memory_order_relaxed)) break;
-                        if (const std::uint64_t d = SucheImBlock(b, puffer)) {
-                            gefunden[t] = d;
-                            std::uint64_t alt = besterBlock.load(std::memory_order_relaxed);
-                            while (b < alt && !besterBlock.compare_exchange_weak(alt, b)) {
+                        if (von >= periodeEnde) break;
+                        const std::uint64_t laenge =
+                            std::clamp<std::uint64_t>((periodeEnde - von) / teile, 1, periodenJeBlock);
+                        if (!naechste.compare_exchange_weak(von, von + laenge, std::memory_order_relaxed))
+                            continue;
+                        // von·30030 ist der kleinste Kandidat des Blocks (17 liegt in Block 0)
+                        if (von * radPeriode > bester.load(std::memory_order_relaxed)) break;
+                        if (const std::uint64_t d = SucheImBlock(von, von + laenge, puffer)) {
+                            std::uint64_t alt = bester.load(std::memory_order_relaxed);
+                            while (d < alt && !bester.compare_exchange_weak(alt, d)) {
                             }
                             break;
                         }
+                        von = naechste.load(std::memory_order_relaxed);
                     }
                     const std::lock_guard<std::mutex> sperre(m);
                     --laufend;
@@ -129,18 +140,15 @@ public:
                 }
                 if (TUhr::now() - gemeldet >= meldeAbstand) {
                     sperre.unlock();
-                    Melde(std::min(naechster.load(std::memory_order_relaxed), bloecke));
+                    Melde(std::min(naechste.load(std::memory_order_relaxed), periodeEnde));
                     gemeldet = TUhr::now();
                     sperre.lock();
                 }
             }
         } // die jthreads werden hier zusammengeführt
         steuerung.PruefeStop();
-        std::uint64_t kleinster = 0;
-        for (std::uint64_t d : gefunden) {
-            if (d != 0 && (kleinster == 0 || d < kleinster)) kleinster = d;
-        }
-        return kleinster;
+        const std::uint64_t d = bester.load();
+        return d == ~std::uint64_t{0} ? 0 : d;
     }
 
 private:
@@ -149,7 +157,6 @@ private:
     long double wurzel;
     const TSteuerung& steuerung;
     std::uint64_t periodenJeBlock;
-    std::uint64_t bloecke;
     std::uint64_t periodeEnde;
 };
 
@@ -163,7 +170,8 @@ TTeilerErgebnis Teiler(std::uint64_t d) {
 } // namespace
 
 TProbedivision::TProbedivision(unsigned threads, std::uint64_t grenze)
-    : threadZahl(threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency())), grenze(grenze) {}
+    : threadZahl(threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency())), grenze(grenze) {
+}
 
 TTeilerErgebnis TProbedivision::SucheTeiler(const TFeld& N, const TFeld& W, const TSteuerung& steuerung) {
     steuerung.PruefeStop();

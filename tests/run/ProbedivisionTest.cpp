@@ -233,6 +233,31 @@ TEST(Probedivision, TeilerAnDerBlockgrenze) {
     }
 }
 
+// Zum Ende des Bereichs werden die Blöcke klein (eine Periode): zwei Teiler in benachbarten Perioden
+// kurz vor der Grenze des schnellen Wegs, viele Threads im Wettlauf, und doch gewinnt immer der kleinere.
+TEST(Probedivision, KleineBloeckeAmEndeDerKleinereTeilerGewinnt) {
+    const TMpz p = NaechstePrimzahl(TMpz(100000000ul));
+    const TMpz q = NaechstePrimzahl(TMpz(mpz_get_ui(p.get()) + detail::radPeriode));
+    const TMpz s = NaechstePrimzahl(TMpz(4000000000000ul));
+    const std::uint64_t grenze = mpz_get_ui(q.get()) + 3 * detail::radPeriode;
+    for (const TMpz& n : {Produkt(Produkt(p, q), s), Produkt(q, s)}) {
+        SCOPED_TRACE("N = " + n.Text());
+        TFeld N;
+        LangZahlRechnen::TextZuFeld(n.Text(), N);
+        TFeld W;
+        LangZahlRechnen::Wurzel(W, N);
+        const std::string soll = mpz_divisible_p(n.get(), p.get()) ? p.Text() : q.Text();
+        for (unsigned threads : {2u, 3u, 8u, AlleKerne()}) {
+            for (int wiederholung = 0; wiederholung < 10; ++wiederholung) {
+                TProbedivision verfahren(threads, grenze);
+                TSteuerung steuerung;
+                const TTeilerErgebnis e = verfahren.SucheTeiler(N, W, steuerung);
+                EXPECT_EQ(AusFeld(e.teiler).Text(), soll) << threads << " Threads";
+            }
+        }
+    }
+}
+
 TEST(Probedivision, JenseitsDerGrenzeDieWoertlicheSchleife) {
     // Eine kleine Grenze des schnellen Wegs: darüber muss die wörtliche Fortsetzung dasselbe finden.
     TReferenz referenz;
