@@ -7,9 +7,13 @@
 #include "run/detail/Teilbarkeit.h"
 
 #include <benchmark/benchmark.h>
+#include <gmp.h>
+#include <primesieve.hpp>
 
+#include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -85,12 +89,42 @@ const unsigned alle = std::max(1u, std::thread::hardware_concurrency());
 
 BENCHMARK_CAPTURE(Probedivision, m67_1, m67, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Probedivision, m67_alle, m67, alle)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(Probedivision, m61_1, m61, 1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Probedivision, m61_alle, m61, alle)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Probedivision, prim18_1, prim18, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Probedivision, prim18_alle, prim18, alle)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(Probedivision, n200_1, n200, 1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Probedivision, n200_alle, n200, alle)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Die Skalierung mit den Threads: 1, 2, 4, 8 und alle auf 2^61 − 1 und der 200-stelligen Zahl.
+void Threads(benchmark::internal::Benchmark* b) {
+    for (unsigned t : {1u, 2u, 4u, 8u}) {
+        if (t < alle) b->Arg(t);
+    }
+    b->Arg(alle);
+}
+void ProbedivisionM61(benchmark::State& state) { Probedivision(state, m61, static_cast<unsigned>(state.range(0))); }
+void ProbedivisionN200(benchmark::State& state) { Probedivision(state, n200, static_cast<unsigned>(state.range(0))); }
+BENCHMARK(ProbedivisionM61)->Apply(Threads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ProbedivisionN200)->Apply(Threads)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Kosten je Primzahl für N mit k 64-Bit-Limbs: N = 100000007 · nextprime(2^(64k − 28)) hat genau k
+// Limbs und keinen Teiler unter 100000007; ein Thread sucht bis dorthin. Zeit je Primzahl bis
+// 100000007 (π = 5761455, von primesieve gezählt), gleich ob der Kern Radkandidaten oder Primzahlen prüft.
+void JePrimzahl(benchmark::State& state) {
+    const long limbs = state.range(0);
+    mpz_t n;
+    mpz_init_set_ui(n, 1);
+    mpz_mul_2exp(n, n, static_cast<mp_bitcnt_t>(64 * limbs - 28));
+    mpz_nextprime(n, n);
+    mpz_mul_ui(n, n, 100000007ul);
+    std::vector<char> text(mpz_sizeinbase(n, 10) + 2);
+    mpz_get_str(text.data(), 10, n);
+    mpz_clear(n);
+    const TFeld N = Zahl(text.data());
+    TFeld W;
+    Wurzel(W, N);
+    PrimzahlLauf::TProbedivision verfahren(1);
+    TSteuerung steuerung;
+    for (auto _ : state) benchmark::DoNotOptimize(verfahren.SucheTeiler(N, W, steuerung));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(primesieve::count_primes(0, 100000007)));
+}
+BENCHMARK(JePrimzahl)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
 
 // Die Wurzel der 200-stelligen Zahl allein (Teil jeder Prozesszeit in bench/vergleich.sh).
 void BM_Wurzel200(benchmark::State& state) {
