@@ -30,9 +30,10 @@ if(NOT name STREQUAL "primzahltest" OR NOT version STREQUAL VERSION OR NOT berei
     message(FATAL_ERROR "Kopfdaten: Package=${name} Version=${version} Section=${bereich} Maintainer=${betreuer}")
 endif()
 
-# Die Abhängigkeiten stammen von dpkg-shlibdeps (libc, libstdc++, Qt) und aus der Schrift der Liste.
+# Die Abhängigkeiten stammen von dpkg-shlibdeps (libc, libstdc++, Qt), aus der Schrift der Liste und
+# aus FLINT, das primzahltest zur Laufzeit lädt.
 Feld(Depends abhaengig)
-set(noetig libc6 libstdc\\+\\+6)
+set(noetig libc6 libstdc\\+\\+6 libflint17)
 if(FENSTER)
     list(APPEND noetig libqt6widgets6 fonts-liberation2)
 endif()
