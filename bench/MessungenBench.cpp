@@ -137,16 +137,28 @@ void BM_Wurzel200(benchmark::State& state) {
 }
 BENCHMARK(BM_Wurzel200)->Unit(benchmark::kMillisecond);
 
-// Die Kerne allein über 200 Radperioden (1,15 Mio. Kandidaten) ab 2^e: Zeit je Kandidat. N ist die
-// größte Primzahl unter 2^(2e), also W knapp unter 2^e; gewaehlt ist die Wahl zur Laufzeit (AVX2, FMA).
-void Kern(benchmark::State& state, const std::string& text, unsigned e, bool skalar) {
+// Die Kerne allein über 200 Radperioden (1,15 Mio. Kandidaten) ab 2^e − 200·30030: Zeit je Kandidat. N ist
+// die größte Primzahl unter 2^(2e) (bei e = 64 unter 2^127), also W knapp unter 2^e; „gewaehlt“ ist die
+// Wahl zur Laufzeit (AVX2, FMA, breit), „breit“ der AVX2-Weg auf 64-Bit-Limbs, „skalar“ ohne Vektoren.
+enum class TWeg { gewaehlt, breit, skalar };
+void Kern(benchmark::State& state, const std::string& text, unsigned e, TWeg weg) {
     namespace d = PrimzahlLauf::detail;
     const d::TBinaerZahl n = d::ZuBinaer(Zahl(text));
-    const std::uint64_t von = (std::uint64_t{1} << e) / d::radPeriode - 200;
+    const std::uint64_t von = (e >= 64 ? d::periodeBis2Hoch64 : (std::uint64_t{1} << e) / d::radPeriode) - 200;
     const std::uint64_t bis = von + 200;
+    const std::uint64_t alles = ~std::uint64_t{0};
     for (auto _ : state) {
-        benchmark::DoNotOptimize(skalar ? d::SucheInPeriodenSkalar(n, von, bis, 17, ~std::uint64_t{0})
-                                        : d::SucheInPerioden(n, von, bis, 17, ~std::uint64_t{0}));
+        switch (weg) {
+        case TWeg::gewaehlt:
+            benchmark::DoNotOptimize(d::SucheInPerioden(n, von, bis, 17, alles));
+            break;
+        case TWeg::breit:
+            benchmark::DoNotOptimize(d::SucheInPeriodenAvx2Breit(n, von, bis, 17, alles));
+            break;
+        case TWeg::skalar:
+            benchmark::DoNotOptimize(d::SucheInPeriodenSkalar(n, von, bis, 17, alles));
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * 200 * d::radReste);
 }
@@ -154,14 +166,23 @@ const std::string p64 = "18446744073709551557";
 const std::string p66 = "73786976294838206459";
 const std::string p70 = "1180591620717411303389";
 const std::string p74 = "18889465931478580854749";
-const std::string p104 = "20282409603651670423947251285999"; // größte Primzahl unter 2^104
-BENCHMARK_CAPTURE(Kern, p64_gewaehlt, p64, 32, false);
-BENCHMARK_CAPTURE(Kern, p66_skalar, p66, 33, true);
-BENCHMARK_CAPTURE(Kern, p66_gewaehlt, p66, 33, false);
-BENCHMARK_CAPTURE(Kern, p70_gewaehlt, p70, 35, false);
-BENCHMARK_CAPTURE(Kern, p74_gewaehlt, p74, 37, false);
-BENCHMARK_CAPTURE(Kern, p104_skalar, p104, 52, true);
-BENCHMARK_CAPTURE(Kern, p104_gewaehlt, p104, 52, false);
+const std::string p104 = "20282409603651670423947251285999";                   // größte Primzahl unter 2^104
+const std::string p120 = "1329227995784915872903807060280344457";              // unter 2^120
+const std::string p127 = "170141183460469231731687303715884105727";            // 2^127 − 1
+BENCHMARK_CAPTURE(Kern, p64_gewaehlt, p64, 32, TWeg::gewaehlt);
+BENCHMARK_CAPTURE(Kern, p66_skalar, p66, 33, TWeg::skalar);
+BENCHMARK_CAPTURE(Kern, p66_gewaehlt, p66, 33, TWeg::gewaehlt);
+BENCHMARK_CAPTURE(Kern, p66_breit, p66, 33, TWeg::breit);
+BENCHMARK_CAPTURE(Kern, p70_gewaehlt, p70, 35, TWeg::gewaehlt);
+BENCHMARK_CAPTURE(Kern, p74_gewaehlt, p74, 37, TWeg::gewaehlt);
+BENCHMARK_CAPTURE(Kern, p74_breit, p74, 37, TWeg::breit);
+BENCHMARK_CAPTURE(Kern, p104_skalar, p104, 52, TWeg::skalar);
+BENCHMARK_CAPTURE(Kern, p104_gewaehlt, p104, 52, TWeg::gewaehlt);
+BENCHMARK_CAPTURE(Kern, p104_breit, p104, 52, TWeg::breit);
+BENCHMARK_CAPTURE(Kern, p120_skalar, p120, 60, TWeg::skalar);
+BENCHMARK_CAPTURE(Kern, p120_gewaehlt, p120, 60, TWeg::gewaehlt);
+BENCHMARK_CAPTURE(Kern, p127_skalar, p127, 64, TWeg::skalar);
+BENCHMARK_CAPTURE(Kern, p127_gewaehlt, p127, 64, TWeg::gewaehlt);
 
 } // namespace
 

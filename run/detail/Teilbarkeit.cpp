@@ -134,22 +134,23 @@ bool HatAvx2() {
 std::uint64_t SucheInPerioden(const TBinaerZahl& N, std::uint64_t periodeVon, std::uint64_t periodeBis,
                               std::uint64_t erster, std::uint64_t letzter) {
     // Die Teile aufsteigend: ein Teiler im unteren Teil ist kleiner als jeder im oberen.
-    if (HatAvx2() && periodeVon < periodeBis2Hoch32) {
-        const std::uint64_t bis = std::min(periodeBis, periodeBis2Hoch32);
-        if (const std::uint64_t d = SucheInPeriodenAvx2(N, periodeVon, bis, erster, letzter)) return d;
+    using TWeg = std::uint64_t (*)(const TBinaerZahl&, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t);
+    std::uint64_t d = 0;
+    const auto Teil = [&](std::uint64_t grenze, TWeg weg) {
+        if (periodeVon >= std::min(grenze, periodeBis)) return false;
+        const std::uint64_t bis = std::min(grenze, periodeBis);
+        d = weg(N, periodeVon, bis, erster, letzter);
         periodeVon = bis;
-    }
-    if (HatFma() && periodeVon < periodeBis2Hoch52 && periodeBis > periodeAb2Hoch32) {
-        if (periodeVon < periodeAb2Hoch32) {
-            // die Periode über 2^32 hinweg skalar
-            if (const std::uint64_t d =
-                    SucheInPeriodenSkalar(N, periodeVon, periodeAb2Hoch32, erster, letzter))
-                return d;
-            periodeVon = periodeAb2Hoch32;
+        return d != 0;
+    };
+    if (HatAvx2()) {
+        if (Teil(periodeBis2Hoch32, SucheInPeriodenAvx2)) return d;
+        if (HatFma()) {
+            // die Periode über 2^32 hinweg breit, dann bis 2^52 mit FMA
+            if (Teil(periodeAb2Hoch32, SucheInPeriodenAvx2Breit)) return d;
+            if (Teil(periodeBis2Hoch52, SucheInPeriodenFma)) return d;
         }
-        const std::uint64_t bis = std::min(periodeBis, periodeBis2Hoch52);
-        if (const std::uint64_t d = SucheInPeriodenFma(N, periodeVon, bis, erster, letzter)) return d;
-        periodeVon = bis;
+        if (Teil(periodeBis2Hoch64, SucheInPeriodenAvx2Breit)) return d;
     }
     if (periodeVon >= periodeBis) return 0;
     return SucheInPeriodenSkalar(N, periodeVon, periodeBis, erster, letzter);

@@ -47,7 +47,8 @@ bool Teilt(const TBinaerZahl& N, std::uint64_t d);
 /// periodeVon ≤ p < periodeBis (r aus RadReste), der N teilt; 0, wenn keiner. Teilt den Bereich nach
 /// der Größe der Kandidaten und wählt zur Laufzeit je Teil den schnellsten Weg, den der Prozessor kann:
 /// unter 2^32 AVX2 (Hensel auf 32-Bit-Limbs), zwischen 2^32 und 2^52 AVX2 mit FMA (Reste in double),
-/// sonst den skalaren Weg.
+/// zwischen 2^52 und 2^64 AVX2 mit Hensel auf 64-Bit-Limbs (Produkte aus 32-Bit-Teilen), sonst und
+/// für die letzte Periode vor 2^64 den skalaren Weg.
 std::uint64_t SucheInPerioden(const TBinaerZahl& N, std::uint64_t periodeVon, std::uint64_t periodeBis,
                               std::uint64_t erster, std::uint64_t letzter);
 
@@ -64,12 +65,19 @@ std::uint64_t SucheInPeriodenAvx2(const TBinaerZahl& N, std::uint64_t periodeVon
 std::uint64_t SucheInPeriodenFma(const TBinaerZahl& N, std::uint64_t periodeVon, std::uint64_t periodeBis,
                                  std::uint64_t erster, std::uint64_t letzter);
 
+/// Dasselbe auf dem breiten AVX2-Weg (Hensel über die 64-Bit-Limbs, vier Kandidaten je Vektor): für
+/// jede Größe der Kandidaten richtig; nur aufrufen, wenn HatAvx2() und periodeBis ≤ periodeBis2Hoch64.
+std::uint64_t SucheInPeriodenAvx2Breit(const TBinaerZahl& N, std::uint64_t periodeVon, std::uint64_t periodeBis,
+                                       std::uint64_t erster, std::uint64_t letzter);
+
 /// Die Perioden, deren Kandidaten alle unter 2^32 liegen, sind p < periodeBis2Hoch32; ab
 /// periodeAb2Hoch32 liegen alle darüber (dazwischen eine Periode, die 2^32 enthält). Unter 2^52 liegen
 /// die Kandidaten aller p < periodeBis2Hoch52.
 inline constexpr std::uint64_t periodeBis2Hoch32 = (std::uint64_t{1} << 32) / radPeriode;
 inline constexpr std::uint64_t periodeAb2Hoch32 = periodeBis2Hoch32 + 1;
 inline constexpr std::uint64_t periodeBis2Hoch52 = (std::uint64_t{1} << 52) / radPeriode;
+/// Alle Kandidaten p·30030 + r der Perioden p < periodeBis2Hoch64 liegen unter 2^64 − 1.
+inline constexpr std::uint64_t periodeBis2Hoch64 = ~std::uint64_t{0} / radPeriode;
 
 /// Der erste Kandidat der aufsteigenden Liste ungerader Zahlen 3 ≤ liste[i] < 2^32, der N teilt;
 /// 0, wenn keiner. AVX2, wo der Prozessor es kann, sonst skalar.

@@ -444,6 +444,7 @@ TEST(ProbedivisionKerne, SkalarUndAvx2WieGmp) {
         EXPECT_EQ(detail::SucheInPeriodenSkalar(b, periodeVon, periodeBis, erster, letzter), soll);
         if (detail::HatAvx2()) {
             EXPECT_EQ(detail::SucheInPeriodenAvx2(b, periodeVon, periodeBis, erster, letzter), soll);
+            EXPECT_EQ(detail::SucheInPeriodenAvx2Breit(b, periodeVon, periodeBis, erster, letzter), soll);
         }
         // Dieselben Kandidaten als Liste (so kommen für lange N die Primzahlen von primesieve).
         std::vector<std::uint32_t> liste;
@@ -496,46 +497,57 @@ TEST(ProbedivisionKerne, Bei2Hoch32UndBei2Hoch64) {
     }
 }
 
-// Zufällige N mit 1 … 40 Limbs zu 32 Bit gegen Radperioden über 2^32 bis an 2^52 (Perioden logarithmisch
-// gleich verteilt), oft mit einem Kandidaten des Bereichs als Faktor: der FMA-Weg, der skalare und die
-// Wahl zur Laufzeit geben GMPs Teiler.
-TEST(ProbedivisionKerne, UeberZweiHoch32FmaUndSkalarWieGmp) {
+// Zufällige N mit 1 … 40 Limbs zu 32 Bit gegen Radperioden über 2^32 bis an 2^52 und über 2^52 bis an
+// 2^64 (Perioden logarithmisch gleich verteilt), oft mit einem Kandidaten des Bereichs als Faktor: der
+// FMA-Weg, der breite AVX2-Weg, der skalare und die Wahl zur Laufzeit geben GMPs Teiler.
+TEST(ProbedivisionKerne, UeberZweiHoch32VektorUndSkalarWieGmp) {
     std::mt19937_64 zufall(saat + 4);
     SCOPED_TRACE("Saat " + std::to_string(saat + 4));
-    const double logVon = std::log2(static_cast<double>(detail::periodeAb2Hoch32));
-    const double logBis = std::log2(static_cast<double>(detail::periodeBis2Hoch52 - 3));
-    for (int fall = 0; fall < 200; ++fall) {
-        const int limbs32 = 1 + fall % 40;
-        TMpz n(1ul + zufall() % 0xFFFFFFFFull);
-        for (int i = 1; i < limbs32; ++i) {
-            mpz_mul_2exp(n.get(), n.get(), 32);
-            mpz_add_ui(n.get(), n.get(), zufall() & 0xFFFFFFFFull);
-        }
-        const double x = std::uniform_real_distribution<double>(logVon, logBis)(zufall);
-        // Jeder zehnte Fall an den Rändern des Wegs: die erste Periode über 2^32, die letzte unter 2^52.
-        std::uint64_t periodeVon = static_cast<std::uint64_t>(std::exp2(x));
-        if (fall % 10 == 3) periodeVon = detail::periodeAb2Hoch32;
-        if (fall % 10 == 7) periodeVon = detail::periodeBis2Hoch52 - 2;
-        const std::uint64_t periodeBis = periodeVon + 1 + zufall() % 2;
-        const std::uint64_t erster = periodeVon * detail::radPeriode + zufall() % 20000;
-        const std::uint64_t letzter = erster + zufall() % 50000;
-        if (fall % 2 == 0) {
-            const std::uint64_t p = periodeVon + zufall() % (periodeBis - periodeVon);
-            const std::uint64_t d = p * detail::radPeriode + detail::RadReste()[zufall() % detail::radReste];
-            mpz_mul_ui(n.get(), n.get(), d);
-        }
-        if (mpz_even_p(n.get())) mpz_add_ui(n.get(), n.get(), 1);
-        TFeld N;
-        LangZahlRechnen::TextZuFeld(n.Text(), N);
-        const detail::TBinaerZahl b = detail::ZuBinaer(N);
-        SCOPED_TRACE("N = " + n.Text() + ", Perioden " + std::to_string(periodeVon) + " … " +
-                     std::to_string(periodeBis) + ", Kandidaten " + std::to_string(erster) + " … " +
-                     std::to_string(letzter));
-        const std::uint64_t soll = GmpSuche(n, periodeVon, periodeBis, erster, letzter);
-        EXPECT_EQ(detail::SucheInPeriodenSkalar(b, periodeVon, periodeBis, erster, letzter), soll);
-        EXPECT_EQ(detail::SucheInPerioden(b, periodeVon, periodeBis, erster, letzter), soll);
-        if (detail::HatFma()) {
-            EXPECT_EQ(detail::SucheInPeriodenFma(b, periodeVon, periodeBis, erster, letzter), soll);
+    struct TBereich {
+        std::uint64_t von; // die erste Periode
+        std::uint64_t bis; // hinter der letzten
+    };
+    const TBereich bereiche[] = {{detail::periodeAb2Hoch32, detail::periodeBis2Hoch52},
+                                 {detail::periodeBis2Hoch52, detail::periodeBis2Hoch64}};
+    for (const TBereich& bereich : bereiche) {
+        const double logVon = std::log2(static_cast<double>(bereich.von));
+        const double logBis = std::log2(static_cast<double>(bereich.bis - 3));
+        for (int fall = 0; fall < 200; ++fall) {
+            const int limbs32 = 1 + fall % 40;
+            TMpz n(1ul + zufall() % 0xFFFFFFFFull);
+            for (int i = 1; i < limbs32; ++i) {
+                mpz_mul_2exp(n.get(), n.get(), 32);
+                mpz_add_ui(n.get(), n.get(), zufall() & 0xFFFFFFFFull);
+            }
+            const double x = std::uniform_real_distribution<double>(logVon, logBis)(zufall);
+            // Jeder zehnte Fall an den Rändern des Bereichs: seine erste Periode, seine letzte.
+            std::uint64_t periodeVon = std::min(static_cast<std::uint64_t>(std::exp2(x)), bereich.bis - 3);
+            if (fall % 10 == 3) periodeVon = bereich.von;
+            if (fall % 10 == 7) periodeVon = bereich.bis - 2;
+            const std::uint64_t periodeBis = periodeVon + 1 + zufall() % 2;
+            const std::uint64_t erster = periodeVon * detail::radPeriode + zufall() % 20000;
+            const std::uint64_t letzter = erster + zufall() % 50000;
+            if (fall % 2 == 0) {
+                const std::uint64_t p = periodeVon + zufall() % (periodeBis - periodeVon);
+                const std::uint64_t d = p * detail::radPeriode + detail::RadReste()[zufall() % detail::radReste];
+                mpz_mul_ui(n.get(), n.get(), d);
+            }
+            if (mpz_even_p(n.get())) mpz_add_ui(n.get(), n.get(), 1);
+            TFeld N;
+            LangZahlRechnen::TextZuFeld(n.Text(), N);
+            const detail::TBinaerZahl b = detail::ZuBinaer(N);
+            SCOPED_TRACE("N = " + n.Text() + ", Perioden " + std::to_string(periodeVon) + " … " +
+                         std::to_string(periodeBis) + ", Kandidaten " + std::to_string(erster) + " … " +
+                         std::to_string(letzter));
+            const std::uint64_t soll = GmpSuche(n, periodeVon, periodeBis, erster, letzter);
+            EXPECT_EQ(detail::SucheInPeriodenSkalar(b, periodeVon, periodeBis, erster, letzter), soll);
+            EXPECT_EQ(detail::SucheInPerioden(b, periodeVon, periodeBis, erster, letzter), soll);
+            if (detail::HatFma() && periodeBis <= detail::periodeBis2Hoch52) {
+                EXPECT_EQ(detail::SucheInPeriodenFma(b, periodeVon, periodeBis, erster, letzter), soll);
+            }
+            if (detail::HatAvx2()) {
+                EXPECT_EQ(detail::SucheInPeriodenAvx2Breit(b, periodeVon, periodeBis, erster, letzter), soll);
+            }
         }
     }
 }
@@ -580,6 +592,9 @@ TEST(ProbedivisionKerne, TeilerAnDenGrenzenDerWege) {
                 }
                 EXPECT_EQ(detail::SucheInPerioden(b, von, bis, erster, letzter), soll);
                 EXPECT_EQ(detail::SucheInPeriodenSkalar(b, von, bis, erster, letzter), soll);
+                if (detail::HatAvx2()) {
+                    EXPECT_EQ(detail::SucheInPeriodenAvx2Breit(b, von, bis, erster, letzter), soll);
+                }
             }
         }
     }
