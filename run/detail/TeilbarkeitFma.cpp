@@ -23,9 +23,9 @@ constexpr double zweiHoch32 = 4294967296.0;
 constexpr double zweiHochMinus32 = 1.0 / 4294967296.0;
 
 // Ein Horner-Schritt r := r·2^32 + x modulo d für vier Kandidaten, mit dS = d·2^-32 und
-// b = fl(2^32/d) (relativer Fehler ≤ 2^-53). Invariante (gilt für r = oberstes Limb < 2^32 < d):
+// b ≈ 2^32/d (relativer Fehler unter 2^-50, siehe Kehrwert). Invariante (gilt für r = oberstes Limb < 2^32 < d):
 // r ist ganz mit −d < r < 2d. Dann |r·2^32/d| < 2^33, y = fl(r·b + magie) − magie weicht um höchstens
-// 2^33·2^-52 + 1/2 < 0,51 von r·2^32/d ab, also t = r·2^32 − q·d mit |t| < 0,51·d < 2^52.
+// 2^33·2^-50 + 1/2 < 0,51 von r·2^32/d ab, also t = r·2^32 − q·d mit |t| < 0,51·d < 2^52.
 // ts = fma(−q, dS, r) ist exakt t·2^-32 (ganz unter 2^52, um 32 Bit verschoben: darstellbar, und FMA
 // rundet das exakte Ergebnis), r' = fma(ts, 2^32, x) = t + x exakt mit −0,51·d < r' < 0,51·d + 2^32
 // < 1,51·d, da d > 2^32: die Invariante hält.
@@ -46,21 +46,30 @@ FMA_ZIEL inline __m256d Letzter(__m256d r, __m256d xs, __m256d minusXs, __m256d 
     return _mm256_cmp_pd(_mm256_fnmadd_pd(q, dS, r), minusXs, _CMP_EQ_OQ);
 }
 
-// 4·V Kandidaten, als dS = d·2^-32 (dS[0 … V − 1], je vier Spuren): Bit i der Maske ist gesetzt, wo
-// Kandidat i N teilt. limbs: N in 32-Bit-Limbs als double, höchstes zuerst, k ≥ 2.
+// Der Kehrwert b ≈ 2^32/d für d = P + r (P = p·30030 ≥ 2^32, r < 30030) ohne Division (vdivpd kostet
+// hier mehr als die übrige Rechnung eines Kandidaten): mit u = r/P < 2^-17 ist 1/d = (1/P)·(1 − u + u²
+// − u³ + …); ohne die Glieder ab u^4 (< 2^-68) und mit den Rundungen von 1/P, u, den drei Horner-
+// Schritten und dem Produkt bleibt der relative Fehler unter 2^-50. Die Schranken oben bleiben: y weicht
+// um höchstens 2^33·2^-50 + 1/2 < 0,51 von r·2^32/d ab, und im letzten Schritt ist y auf 2^34·2^-49 =
+// 2^-15 genau. rS = r·2^-32, basisKehr = 2^32/P.
+FMA_ZIEL inline __m256d Kehrwert(__m256d rS, __m256d basisKehr, __m256d eins) {
+    const __m256d u = _mm256_mul_pd(rS, basisKehr);
+    __m256d s = _mm256_sub_pd(eins, u);
+    s = _mm256_fnmadd_pd(u, s, eins);
+    s = _mm256_fnmadd_pd(u, s, eins);
+    return _mm256_mul_pd(basisKehr, s);
+}
+
+// 4·V Kandidaten, als dS = d·2^-32 (dS[0 … V − 1], je vier Spuren), mit b ≈ 2^32/d: Bit i der Maske
+// ist gesetzt, wo Kandidat i N teilt. limbs: N in 32-Bit-Limbs als double, höchstes zuerst, k ≥ 2.
 template <int K>
-FMA_ZIEL __attribute__((always_inline)) inline unsigned Treffer(const __m256d (&dS)[V], const double* limbs,
-                                                                std::size_t k) {
+FMA_ZIEL __attribute__((always_inline)) inline unsigned Treffer(const __m256d (&dS)[V], const __m256d (&b)[V],
+                                                                const double* limbs, std::size_t k) {
     if constexpr (K > 0) k = K;
-    const __m256d eins = _mm256_set1_pd(1.0);
-    __m256d b[V];
     __m256d r[V];
     const __m256d oben = _mm256_set1_pd(limbs[0]);
 #pragma GCC unroll 4
-    for (int v = 0; v < V; ++v) {
-        b[v] = _mm256_div_pd(eins, dS[v]); // 2^32/d, relativer Fehler ≤ 2^-53
-        r[v] = oben;
-    }
+    for (int v = 0; v < V; ++v) r[v] = oben;
 #pragma GCC unroll 4
     for (std::size_t i = 1; i + 1 < k; ++i) {
         const __m256d x = _mm256_set1_pd(limbs[i]);
@@ -87,12 +96,20 @@ FMA_ZIEL std::uint64_t Suche(const double* limbs, std::size_t k, const double* r
     const auto& reste = RadReste();
     for (std::uint64_t p = periodeVon; p < periodeBis; ++p) {
         // p·30030 < 2^52: exakt als double, ebenso jede Summe mit einem Rest, auch um 32 Bit verschoben
-        const __m256d basisS = _mm256_set1_pd(static_cast<double>(p * radPeriode) * zweiHochMinus32);
+        const double basis = static_cast<double>(p * radPeriode) * zweiHochMinus32;
+        const __m256d basisS = _mm256_set1_pd(basis);
+        const __m256d basisKehr = _mm256_set1_pd(1.0 / basis);
+        const __m256d eins = _mm256_set1_pd(1.0);
         for (std::size_t j = 0; j < radReste; j += 4 * V) {
             __m256d dS[V];
+            __m256d b[V];
 #pragma GCC unroll 4
-            for (int v = 0; v < V; ++v) dS[v] = _mm256_add_pd(basisS, _mm256_loadu_pd(resteS + j + 4 * v));
-            const unsigned maske = Treffer<K>(dS, limbs, k);
+            for (int v = 0; v < V; ++v) {
+                const __m256d rS = _mm256_loadu_pd(resteS + j + 4 * v);
+                dS[v] = _mm256_add_pd(basisS, rS);
+                b[v] = Kehrwert(rS, basisKehr, eins);
+            }
+            const unsigned maske = Treffer<K>(dS, b, limbs, k);
             if (maske == 0) continue;
             for (int bit = 0; bit < 4 * V; ++bit) {
                 if ((maske >> bit & 1) == 0) continue;
