@@ -140,7 +140,7 @@ BENCHMARK(BM_Wurzel200)->Unit(benchmark::kMillisecond);
 // Die Kerne allein über 200 Radperioden (1,15 Mio. Kandidaten) ab 2^e − 200·30030: Zeit je Kandidat. N ist
 // die größte Primzahl unter 2^(2e) (bei e = 64 unter 2^127), also W knapp unter 2^e; „gewaehlt“ ist die
 // Wahl zur Laufzeit (AVX2, FMA, breit), „breit“ der AVX2-Weg auf 64-Bit-Limbs, „skalar“ ohne Vektoren.
-enum class TWeg { gewaehlt, breit, skalar };
+enum class TWeg { gewaehlt, breit, ifma, skalar };
 void Kern(benchmark::State& state, const std::string& text, unsigned e, TWeg weg) {
     namespace d = PrimzahlLauf::detail;
     const d::TBinaerZahl n = d::ZuBinaer(Zahl(text));
@@ -154,6 +154,9 @@ void Kern(benchmark::State& state, const std::string& text, unsigned e, TWeg weg
             break;
         case TWeg::breit:
             benchmark::DoNotOptimize(d::SucheInPeriodenAvx2Breit(n, von, bis, 17, alles));
+            break;
+        case TWeg::ifma:
+            benchmark::DoNotOptimize(d::SucheInPeriodenIfma(n, von, bis, 17, alles));
             break;
         case TWeg::skalar:
             benchmark::DoNotOptimize(d::SucheInPeriodenSkalar(n, von, bis, 17, alles));
@@ -170,7 +173,11 @@ const std::string p104 = "20282409603651670423947251285999";                   /
 const std::string p120 = "1329227995784915872903807060280344457";              // unter 2^120
 const std::string p127 = "170141183460469231731687303715884105727";            // 2^127 − 1
 BENCHMARK_CAPTURE(Kern, p64_gewaehlt, p64, 32, TWeg::gewaehlt);
+BENCHMARK_CAPTURE(Kern, p64_ifma, p64, 32, TWeg::ifma);
 BENCHMARK_CAPTURE(Kern, p66_skalar, p66, 33, TWeg::skalar);
+BENCHMARK_CAPTURE(Kern, p66_ifma, p66, 33, TWeg::ifma);
+BENCHMARK_CAPTURE(Kern, p74_ifma, p74, 37, TWeg::ifma);
+BENCHMARK_CAPTURE(Kern, p104_ifma, p104, 52, TWeg::ifma);
 BENCHMARK_CAPTURE(Kern, p66_gewaehlt, p66, 33, TWeg::gewaehlt);
 BENCHMARK_CAPTURE(Kern, p66_breit, p66, 33, TWeg::breit);
 BENCHMARK_CAPTURE(Kern, p70_gewaehlt, p70, 35, TWeg::gewaehlt);

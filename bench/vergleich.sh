@@ -5,8 +5,16 @@
 # zur selben Schranke zählt: die Untergrenze). Jede Zeit ist der Median aus WIEDERHOLUNGEN Läufen
 # (Wanduhr des ganzen Prozesses, mit Start und Wurzel). Danach die Verhältnisse zu den Zielen.
 #
+# Danach, im selben Lauf: Primzahlen knapp unter 2^64, 2^66, 2^70 und 2^74 (Wurzeln 2^32 … 2^37), ein
+# Thread gegen primesieves Zählen bis zur selben Wurzel; die Kosten je Primzahl für N mit 1 … 64 Limbs
+# (Google Benchmark im Prozess); 1, 2, 4, 8 und alle Threads auf 2^61 − 1 und der 200-stelligen Zahl.
+# Die Last des Rechners (Lastmittel) steht am Anfang und am Ende: fremde Last drückt die Werte mit
+# allen Threads am meisten.
+#
 # Aufruf: bash bench/vergleich.sh   (nach `cmake --preset bench && cmake --build --preset bench`;
-#         `make bench` tut beides). BAU=<Bauordner> wählt einen anderen Bau, WIEDERHOLUNGEN=<n>.
+#         `make bench` tut beides). BAU=<Bauordner> wählt einen anderen Bau, WIEDERHOLUNGEN=<n>,
+#         WURZEL_LAEUFE=<n> die Läufe je Wurzel (voreingestellt 3; 2^74 braucht je Lauf etwa 20 s),
+#         WURZELN="64 66 70 74" die Exponenten der Wurzeltabelle.
 #
 # Die Referenz läuft nur auf 2^67 − 1 (etwa 7 s je Lauf, 3 Läufe) und den kurzen Lasten; auf
 # 2^61 − 1, der 18-stelligen Primzahl und der 200-stelligen Zahl bräuchte sie je eine Minute und mehr.
@@ -15,10 +23,13 @@ cd "$(dirname "$0")/.."
 
 BAU=${BAU:-build/bench}
 WIEDERHOLUNGEN=${WIEDERHOLUNGEN:-5}
+WURZEL_LAEUFE=${WURZEL_LAEUFE:-3}
+WURZELN=${WURZELN:-64 66 70 74}
 P="$BAU/cli/primzahltest"
 G="$BAU/bench/Gegenstuecke"
+M="$BAU/bench/MessungenBench"
 KERNE=$(nproc)
-for programm in "$P" "$G"; do
+for programm in "$P" "$G" "$M"; do
     [ -x "$programm" ] || { echo "$programm fehlt: erst cmake --preset bench && cmake --build --preset bench" >&2; exit 2; }
 done
 
@@ -44,8 +55,9 @@ Messe() {
     shift
     "$@" >"$ORDNER/ausgabe" 2>/dev/null || true # primzahltest endet mit 1 für "keine Primzahl!"
     if command -v hyperfine >/dev/null; then
-        # ohne Shell (-N), Fehlerstatus erlaubt (-i); Spalte 4 der CSV ist der Median
-        hyperfine -N -i --warmup 1 --runs "$n" --export-csv "$ORDNER/zeiten.csv" "$(printf '%q ' "$@")" >/dev/null 2>&1
+        # ohne Shell (-N), Fehlerstatus erlaubt (-i); Spalte 4 der CSV ist der Median. Der Lauf für die
+        # Ausgabe oben wärmt schon an; WARMLAEUFE=0 spart bei langen Läufen den zweiten.
+        hyperfine -N -i --warmup "${WARMLAEUFE:-1}" --runs "$n" --export-csv "$ORDNER/zeiten.csv" "$(printf '%q ' "$@")" >/dev/null 2>&1
         awk -F, 'NR == 2 {printf "%.4f", $4}' "$ORDNER/zeiten.csv"
         return
     fi
@@ -69,6 +81,7 @@ Teiler() {
 Verhaeltnis() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else printf "-"}'; }
 
 echo "Rechner: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $KERNE Kerne; $(date -u '+%Y-%m-%d %H:%M UTC')"
+echo "Lastmittel zu Beginn: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "Median aus $WIEDERHOLUNGEN Läufen (Referenz: 3), Sekunden Wanduhr je ganzem Prozess"
 printf '\n%-11s %9s %9s %9s %9s %9s %9s\n' "Last" "Referenz" "PD 1" "PD alle" "GMP ung." "ps+GMP" "ps zählt"
 
@@ -146,4 +159,65 @@ Tabelle netto
 echo
 awk -v t="${ZEIT[200stellig,pd1]}" -v s="$START_P" -v n="${ZEIT[200stellig,primzahlen]}" \
     'BEGIN {printf "200stellig: %.2f ns je Primzahl bis 123456791 (%d Primzahlen; %.2f ns ohne den Prozessstart), Ziel ≤ 5,0 ns\n", t * 1e9 / n, n, (t - s) * 1e9 / n}'
+
+# Wurzeln 2^32 … 2^37: die größte Primzahl unter 2^E, ein Thread bis ⌊√N⌋ gegen primesieves Zählen bis
+# dorthin (ein Thread). Ziel: Probedivision ≤ 1,0 × Zählen.
+declare -A PRIMZAHL=(
+    [64]=18446744073709551557 [66]=73786976294838206459 [70]=1180591620717411303389
+    [74]=18889465931478580854749 [76]=75557863725914323419121 [80]=1208925819614629174706111
+)
+declare -A WURZEL=(
+    [64]=4294967295 [66]=8589934591 [70]=34359738367 [74]=137438953471 [76]=274877906943 [80]=1099511627775
+)
+echo
+echo "Primzahlen knapp unter 2^E, ein Thread, Median aus $WURZEL_LAEUFE Läufen (Sekunden; Ziel PD 1 / zählt ≤ 1,0):"
+printf '%-6s %14s %10s %10s %10s %12s\n' "N" "⌊√N⌋" "PD 1" "ps zählt" "PD/zählt" "netto"
+for e in $WURZELN; do
+    n=${PRIMZAHL[$e]}
+    w=${WURZEL[$e]}
+    pd=$(WARMLAEUFE=0 Messe "$WURZEL_LAEUFE" "$P" --verfahren probedivision --threads 1 "$n")
+    ausgabePd=$(Ausgabe)
+    zaehlt=$(WARMLAEUFE=0 Messe "$WURZEL_LAEUFE" "$G" primesieve-zaehlen "$w")
+    if [ "$(Teiler "$ausgabePd")" != prim ]; then
+        echo "ABWEICHUNG bei 2^$e: $n ist eine Primzahl, die Probedivision meldet $(Teiler "$ausgabePd")" >&2
+        fehler=1
+    fi
+    printf '%-6s %14s %10s %10s %10s %12s\n' "<2^$e" "$w" "$pd" "$zaehlt" "$(Verhaeltnis "$pd" "$zaehlt")" \
+        "$(Verhaeltnis "$(Netto "$pd" "$START_P")" "$(Netto "$zaehlt" "$START_G")")"
+done
+
+# Kosten je Primzahl bis 100000007 für N mit k 64-Bit-Limbs (MessungenBench JePrimzahl, ein Thread, im
+# Prozess, Median aus 3). Ziel: höchstens 0,6 + 0,35·k ns.
+echo
+echo "Kosten je Primzahl bis 100000007, N mit k Limbs zu 64 Bit (ns; Ziel ≤ 0,6 + 0,35·k):"
+printf '%-6s %10s %10s %10s\n' "k" "ns" "Ziel" "ns/Ziel"
+"$M" --benchmark_filter='^JePrimzahl/' --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+    --benchmark_format=csv 2>/dev/null | tr -d '"' | awk -F, '$1 ~ /^JePrimzahl\/[0-9]+_median$/ {
+        split($1, teil, /[\/_]/); k = teil[2]; ns = 1e9 / $7; ziel = 0.6 + 0.35 * k
+        printf "%-6s %10.2f %10.2f %10.2f\n", k, ns, ziel, ns / ziel }'
+
+# Threads: 1, 2, 4, 8 und alle auf 2^61 − 1 und der 200-stelligen Zahl, ganze Prozesse. Ziel: alle
+# Threads ≥ 0,8 × Kerne schneller als einer.
+echo
+echo "Threads, ganze Prozesse, Median aus $WIEDERHOLUNGEN Läufen (Sekunden; Ziel alle ≥ 0,8·$KERNE = $(awk -v k="$KERNE" 'BEGIN {printf "%.1f", 0.8 * k}') × einer):"
+THREADS=(1 2 4 8)
+[ "$KERNE" -gt 8 ] && THREADS+=("$KERNE")
+printf '%-11s' "Last"
+for t in "${THREADS[@]}"; do printf ' %9s' "$t Thr."; done
+printf ' %12s %12s\n' "1/alle" "netto"
+for last in "2^61-1|-e 61" "200stellig|$N200"; do
+    IFS='|' read -r name arg <<<"$last"
+    declare -A T=()
+    printf '%-11s' "$name"
+    for t in "${THREADS[@]}"; do
+        # shellcheck disable=SC2086 # arg ist absichtlich zwei Wörter für -e E
+        T[$t]=$(Messe "$WIEDERHOLUNGEN" "$P" --verfahren probedivision --threads "$t" $arg)
+        printf ' %9s' "${T[$t]}"
+    done
+    alle=${THREADS[-1]}
+    printf ' %12s %12s\n' "$(Verhaeltnis "${T[1]}" "${T[$alle]}")" \
+        "$(Verhaeltnis "$(Netto "${T[1]}" "$START_P")" "$(Netto "${T[$alle]}" "$START_P")")"
+done
+echo
+echo "Lastmittel am Ende: $(cut -d' ' -f1-3 /proc/loadavg)"
 exit $fehler

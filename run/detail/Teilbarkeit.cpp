@@ -116,6 +116,7 @@ std::uint64_t PeriodenJeBlock(std::size_t halbLimbs) {
 }
 
 std::uint64_t SucheInListe(const TBinaerZahl& N, const std::uint32_t* liste, std::size_t n) {
+    if (HatIfma()) return SucheInListeIfma(N, liste, n);
     if (HatAvx2()) return SucheInListeAvx2(N, liste, n);
     for (std::size_t i = 0; i < n; ++i) {
         if (Teilt(N, liste[i])) return liste[i];
@@ -143,6 +144,7 @@ std::uint64_t SucheInPerioden(const TBinaerZahl& N, std::uint64_t periodeVon, st
         periodeVon = bis;
         return d != 0;
     };
+    if (HatIfma() && Teil(periodeBis2Hoch52, SucheInPeriodenIfma)) return d;
     if (HatAvx2()) {
         if (Teil(periodeBis2Hoch32, SucheInPeriodenAvx2)) return d;
         if (HatFma()) {

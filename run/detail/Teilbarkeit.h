@@ -46,7 +46,7 @@ bool Teilt(const TBinaerZahl& N, std::uint64_t d);
 /// Der kleinste Kandidat d mit erster ≤ d ≤ letzter unter den Zahlen p·30030 + r der Radperioden
 /// periodeVon ≤ p < periodeBis (r aus RadReste), der N teilt; 0, wenn keiner. Teilt den Bereich nach
 /// der Größe der Kandidaten und wählt zur Laufzeit je Teil den schnellsten Weg, den der Prozessor kann:
-/// unter 2^32 AVX2 (Hensel auf 32-Bit-Limbs), zwischen 2^32 und 2^52 AVX2 mit FMA (Reste in double),
+/// unter 2^52 AVX-512 mit IFMA (Hensel zur Basis 2^52), wo es fehlt, unter 2^32 AVX2 (Hensel auf 32-Bit-Limbs), zwischen 2^32 und 2^52 AVX2 mit FMA (Reste in double),
 /// zwischen 2^52 und 2^64 AVX2 mit Hensel auf 64-Bit-Limbs (Produkte aus 32-Bit-Teilen), sonst und
 /// für die letzte Periode vor 2^64 den skalaren Weg.
 std::uint64_t SucheInPerioden(const TBinaerZahl& N, std::uint64_t periodeVon, std::uint64_t periodeBis,
@@ -70,6 +70,11 @@ std::uint64_t SucheInPeriodenFma(const TBinaerZahl& N, std::uint64_t periodeVon,
 std::uint64_t SucheInPeriodenAvx2Breit(const TBinaerZahl& N, std::uint64_t periodeVon, std::uint64_t periodeBis,
                                        std::uint64_t erster, std::uint64_t letzter);
 
+/// Dasselbe auf dem AVX-512-Weg mit IFMA (Hensel zur Basis 2^52, acht Kandidaten je Vektor); nur
+/// aufrufen, wenn HatIfma() und periodeBis ≤ periodeBis2Hoch52.
+std::uint64_t SucheInPeriodenIfma(const TBinaerZahl& N, std::uint64_t periodeVon, std::uint64_t periodeBis,
+                                  std::uint64_t erster, std::uint64_t letzter);
+
 /// Die Perioden, deren Kandidaten alle unter 2^32 liegen, sind p < periodeBis2Hoch32; ab
 /// periodeAb2Hoch32 liegen alle darüber (dazwischen eine Periode, die 2^32 enthält). Unter 2^52 liegen
 /// die Kandidaten aller p < periodeBis2Hoch52.
@@ -80,11 +85,14 @@ inline constexpr std::uint64_t periodeBis2Hoch52 = (std::uint64_t{1} << 52) / ra
 inline constexpr std::uint64_t periodeBis2Hoch64 = ~std::uint64_t{0} / radPeriode;
 
 /// Der erste Kandidat der aufsteigenden Liste ungerader Zahlen 3 ≤ liste[i] < 2^32, der N teilt;
-/// 0, wenn keiner. AVX2, wo der Prozessor es kann, sonst skalar.
+/// 0, wenn keiner. AVX-512 mit IFMA oder AVX2, wo der Prozessor es kann, sonst skalar.
 std::uint64_t SucheInListe(const TBinaerZahl& N, const std::uint32_t* liste, std::size_t n);
 
 /// Dasselbe auf dem AVX2-Weg; nur aufrufen, wenn HatAvx2().
 std::uint64_t SucheInListeAvx2(const TBinaerZahl& N, const std::uint32_t* liste, std::size_t n);
+
+/// Dasselbe auf dem AVX-512-Weg mit IFMA; nur aufrufen, wenn HatIfma().
+std::uint64_t SucheInListeIfma(const TBinaerZahl& N, const std::uint32_t* liste, std::size_t n);
 
 /// Ab so vielen 32-Bit-Limbs prüft die Probedivision nur Primzahlen (von primesieve) statt der
 /// Radkandidaten: ein Test kostet dann mehr, als eine Primzahl aufzuzählen, und das Rad prüft etwa
@@ -101,5 +109,8 @@ bool HatAvx2();
 
 /// Der Prozessor kann AVX2 und FMA.
 bool HatFma();
+
+/// Der Prozessor kann AVX-512 (F) mit IFMA.
+bool HatIfma();
 
 } // namespace PrimzahlLauf::detail

@@ -446,6 +446,9 @@ TEST(ProbedivisionKerne, SkalarUndAvx2WieGmp) {
             EXPECT_EQ(detail::SucheInPeriodenAvx2(b, periodeVon, periodeBis, erster, letzter), soll);
             EXPECT_EQ(detail::SucheInPeriodenAvx2Breit(b, periodeVon, periodeBis, erster, letzter), soll);
         }
+        if (detail::HatIfma()) {
+            EXPECT_EQ(detail::SucheInPeriodenIfma(b, periodeVon, periodeBis, erster, letzter), soll);
+        }
         // Dieselben Kandidaten als Liste (so kommen für lange N die Primzahlen von primesieve).
         std::vector<std::uint32_t> liste;
         for (std::uint64_t p = periodeVon; p < periodeBis; ++p) {
@@ -459,6 +462,9 @@ TEST(ProbedivisionKerne, SkalarUndAvx2WieGmp) {
         EXPECT_EQ(detail::SucheInListe(b, liste.data(), liste.size()), sollListe);
         if (detail::HatAvx2()) {
             EXPECT_EQ(detail::SucheInListeAvx2(b, liste.data(), liste.size()), sollListe);
+        }
+        if (detail::HatIfma()) {
+            EXPECT_EQ(detail::SucheInListeIfma(b, liste.data(), liste.size()), sollListe);
         }
     }
 }
@@ -545,6 +551,9 @@ TEST(ProbedivisionKerne, UeberZweiHoch32VektorUndSkalarWieGmp) {
             if (detail::HatFma() && periodeBis <= detail::periodeBis2Hoch52) {
                 EXPECT_EQ(detail::SucheInPeriodenFma(b, periodeVon, periodeBis, erster, letzter), soll);
             }
+            if (detail::HatIfma() && periodeBis <= detail::periodeBis2Hoch52) {
+                EXPECT_EQ(detail::SucheInPeriodenIfma(b, periodeVon, periodeBis, erster, letzter), soll);
+            }
             if (detail::HatAvx2()) {
                 EXPECT_EQ(detail::SucheInPeriodenAvx2Breit(b, periodeVon, periodeBis, erster, letzter), soll);
             }
@@ -594,6 +603,9 @@ TEST(ProbedivisionKerne, TeilerAnDenGrenzenDerWege) {
                 EXPECT_EQ(detail::SucheInPeriodenSkalar(b, von, bis, erster, letzter), soll);
                 if (detail::HatAvx2()) {
                     EXPECT_EQ(detail::SucheInPeriodenAvx2Breit(b, von, bis, erster, letzter), soll);
+                }
+                if (detail::HatIfma() && bis <= detail::periodeBis2Hoch52) {
+                    EXPECT_EQ(detail::SucheInPeriodenIfma(b, von, bis, erster, letzter), soll);
                 }
             }
         }
