@@ -124,6 +124,25 @@ void JePrimzahl(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(verfahren.SucheTeiler(N, W, steuerung));
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(primesieve::count_primes(0, 100000007)));
 }
+// Die Untergrenze der Primzahlliste: primesieve erzeugt allein die Primzahlen bis 100000007 in Blöcken,
+// wie die Probedivision sie für lange N holt (Argument: Radperioden je Block), Zeit je Primzahl.
+void PrimzahlenErzeugen(benchmark::State& state) {
+    namespace d = PrimzahlLauf::detail;
+    const std::uint64_t block = static_cast<std::uint64_t>(state.range(0)) * d::radPeriode;
+    std::vector<std::uint32_t> puffer;
+    for (auto _ : state) {
+        std::size_t zahl = 0;
+        for (std::uint64_t von = 0; von < 100000008; von += block) {
+            puffer.clear();
+            primesieve::generate_primes(std::max<std::uint64_t>(von, 17), std::min<std::uint64_t>(von + block - 1, 100000007),
+                                        &puffer);
+            zahl += puffer.size();
+        }
+        benchmark::DoNotOptimize(zahl);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(primesieve::count_primes(0, 100000007)));
+}
+BENCHMARK(PrimzahlenErzeugen)->Arg(8)->Arg(33)->Arg(128)->Arg(512)->Arg(4096)->Unit(benchmark::kMillisecond);
 BENCHMARK(JePrimzahl)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
 
 // Die Wurzel der 200-stelligen Zahl allein (Teil jeder Prozesszeit in bench/vergleich.sh).
