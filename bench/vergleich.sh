@@ -195,8 +195,9 @@ printf '%-6s %10s %10s %10s\n' "k" "ns" "Ziel" "ns/Ziel"
     --benchmark_format=csv 2>/dev/null | tr -d '"' | awk -F, '$1 ~ /^JePrimzahl\/[0-9]+_median$/ {
         split($1, teil, /[\/_]/); k = teil[2]; ns = 1e9 / $7; ziel = 0.6 + 0.35 * k
         printf "%-6s %10.2f %10.2f %10.2f\n", k, ns, ziel, ns / ziel }
-    $1 == "PrimzahlenErzeugen_median" {
-        printf "(primesieve erzeugt allein dieselben Primzahlen in denselben Blöcken: %.2f ns je Primzahl)\n", 1e9 / $7 }'
+    $1 ~ /^PrimzahlenErzeugen\/[0-9]+_median$/ {
+        split($1, teil, /[\/_]/)
+        printf "(primesieve erzeugt allein die Primzahlen bis 100000007 in Blöcken zu %s Radperioden: %.2f ns je Primzahl)\n", teil[2], 1e9 / $7 }'
 
 # Threads: 1, 2, 4, 8 und alle auf 2^61 − 1 und der 200-stelligen Zahl, ganze Prozesse. Ziel: alle
 # Threads ≥ 0,8 × Kerne schneller als einer.
