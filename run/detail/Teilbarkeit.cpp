@@ -111,8 +111,14 @@ std::uint64_t PeriodenJeBlock(std::size_t halbLimbs) {
     const std::uint64_t limbs = std::max<std::size_t>(halbLimbs, 1);
     // Mit der Primzahlliste prüft ein Block etwa ein Viertel der Radkandidaten: viermal so viele Perioden,
     // auch damit primesieve seltener neu ansetzt.
-    const std::uint64_t schritte = std::uint64_t{1} << (halbLimbs >= primzahlListeAbLimbs ? 22 : 20);
-    return std::max<std::uint64_t>(1, schritte / (radReste * limbs));
+    // Jeder Block setzt primesieve neu an; unter etwa 64 Perioden (1,9 Mio. Zahlen) kostet das merklich
+    // (gemessen je Primzahl bis 10^8: 7,3 ns bei 8 Perioden je Block, 3,3 bei 33, 3,0 bei 128). Bis zu
+    // 64 Perioden also, solange ein Block höchstens 2^26 Schritte hat (einige Millisekunden).
+    if (halbLimbs >= primzahlListeAbLimbs) {
+        const std::uint64_t viele = std::min<std::uint64_t>(64, (std::uint64_t{1} << 26) / (radReste * limbs));
+        return std::max<std::uint64_t>({1, viele, (std::uint64_t{1} << 22) / (radReste * limbs)});
+    }
+    return std::max<std::uint64_t>(1, (std::uint64_t{1} << 20) / (radReste * limbs));
 }
 
 std::uint64_t SucheInListe(const TBinaerZahl& N, const std::uint32_t* liste, std::size_t n) {

@@ -100,8 +100,9 @@ std::uint64_t SucheInListeIfma(const TBinaerZahl& N, const std::uint32_t* liste,
 inline constexpr std::size_t primzahlListeAbLimbs = 5;
 
 /// Radperioden je Block der Probedivision für ein N mit so vielen 32-Bit-Limbs: etwa 2^20
-/// Limb-Schritte je Block (mit der Primzahlliste 2^22 Schritte über die Radkandidaten gerechnet), also
-/// Bruchteile einer Millisekunde bis wenige Millisekunden, auch für sehr lange N. Mindestens 1.
+/// Limb-Schritte je Block (mit der Primzahlliste 2^22 Schritte über die Radkandidaten gerechnet, aber bis
+/// zu 64 Perioden, solange es höchstens 2^26 Schritte sind: primesieve setzt je Block neu an), also
+/// Bruchteile einer Millisekunde bis einige Millisekunden, auch für sehr lange N. Mindestens 1.
 std::uint64_t PeriodenJeBlock(std::size_t halbLimbs);
 
 /// Der Prozessor kann AVX2.
