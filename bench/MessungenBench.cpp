@@ -98,8 +98,12 @@ void Threads(benchmark::internal::Benchmark* b) {
     }
     b->Arg(alle);
 }
-void ProbedivisionM61(benchmark::State& state) { Probedivision(state, m61, static_cast<unsigned>(state.range(0))); }
-void ProbedivisionN200(benchmark::State& state) { Probedivision(state, n200, static_cast<unsigned>(state.range(0))); }
+void ProbedivisionM61(benchmark::State& state) {
+    Probedivision(state, m61, static_cast<unsigned>(state.range(0)));
+}
+void ProbedivisionN200(benchmark::State& state) {
+    Probedivision(state, n200, static_cast<unsigned>(state.range(0)));
+}
 BENCHMARK(ProbedivisionM61)->Apply(Threads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ProbedivisionN200)->Apply(Threads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -122,7 +126,8 @@ void JePrimzahl(benchmark::State& state) {
     PrimzahlLauf::TProbedivision verfahren(1);
     TSteuerung steuerung;
     for (auto _ : state) benchmark::DoNotOptimize(verfahren.SucheTeiler(N, W, steuerung));
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(primesieve::count_primes(0, 100000007)));
+    state.SetItemsProcessed(state.iterations() *
+                            static_cast<std::int64_t>(primesieve::count_primes(0, 100000007)));
 }
 // Die Untergrenze der Primzahlliste: primesieve erzeugt allein die Primzahlen bis 100000007 in Blöcken,
 // wie die Probedivision sie für lange N holt (Argument: Radperioden je Block), Zeit je Primzahl.
@@ -134,16 +139,25 @@ void PrimzahlenErzeugen(benchmark::State& state) {
         std::size_t zahl = 0;
         for (std::uint64_t von = 0; von < 100000008; von += block) {
             puffer.clear();
-            primesieve::generate_primes(std::max<std::uint64_t>(von, 17), std::min<std::uint64_t>(von + block - 1, 100000007),
-                                        &puffer);
+            primesieve::generate_primes(std::max<std::uint64_t>(von, 17),
+                                        std::min<std::uint64_t>(von + block - 1, 100000007), &puffer);
             zahl += puffer.size();
         }
         benchmark::DoNotOptimize(zahl);
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(primesieve::count_primes(0, 100000007)));
+    state.SetItemsProcessed(state.iterations() *
+                            static_cast<std::int64_t>(primesieve::count_primes(0, 100000007)));
 }
 BENCHMARK(PrimzahlenErzeugen)->Arg(8)->Arg(33)->Arg(128)->Arg(512)->Arg(4096)->Unit(benchmark::kMillisecond);
-BENCHMARK(JePrimzahl)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(JePrimzahl)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(16)
+    ->Arg(32)
+    ->Arg(64)
+    ->Unit(benchmark::kMillisecond);
 
 // Die Wurzel der 200-stelligen Zahl allein (Teil jeder Prozesszeit in bench/vergleich.sh).
 void BM_Wurzel200(benchmark::State& state) {
@@ -163,7 +177,8 @@ enum class TWeg { gewaehlt, breit, ifma, skalar };
 void Kern(benchmark::State& state, const std::string& text, unsigned e, TWeg weg) {
     namespace d = PrimzahlLauf::detail;
     const d::TBinaerZahl n = d::ZuBinaer(Zahl(text));
-    const std::uint64_t von = (e >= 64 ? d::periodeBis2Hoch64 : (std::uint64_t{1} << e) / d::radPeriode) - 200;
+    const std::uint64_t von =
+        (e >= 64 ? d::periodeBis2Hoch64 : (std::uint64_t{1} << e) / d::radPeriode) - 200;
     const std::uint64_t bis = von + 200;
     const std::uint64_t alles = ~std::uint64_t{0};
     for (auto _ : state) {
@@ -188,9 +203,9 @@ const std::string p64 = "18446744073709551557";
 const std::string p66 = "73786976294838206459";
 const std::string p70 = "1180591620717411303389";
 const std::string p74 = "18889465931478580854749";
-const std::string p104 = "20282409603651670423947251285999";                   // größte Primzahl unter 2^104
-const std::string p120 = "1329227995784915872903807060280344457";              // unter 2^120
-const std::string p127 = "170141183460469231731687303715884105727";            // 2^127 − 1
+const std::string p104 = "20282409603651670423947251285999";        // größte Primzahl unter 2^104
+const std::string p120 = "1329227995784915872903807060280344457";   // unter 2^120
+const std::string p127 = "170141183460469231731687303715884105727"; // 2^127 − 1
 BENCHMARK_CAPTURE(Kern, p64_gewaehlt, p64, 32, TWeg::gewaehlt);
 BENCHMARK_CAPTURE(Kern, p64_ifma, p64, 32, TWeg::ifma);
 BENCHMARK_CAPTURE(Kern, p66_skalar, p66, 33, TWeg::skalar);

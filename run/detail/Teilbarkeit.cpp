@@ -115,7 +115,8 @@ std::uint64_t PeriodenJeBlock(std::size_t halbLimbs) {
     // (gemessen je Primzahl bis 10^8: 7,3 ns bei 8 Perioden je Block, 3,3 bei 33, 3,0 bei 128). Bis zu
     // 64 Perioden also, solange ein Block höchstens 2^26 Schritte hat (einige Millisekunden).
     if (halbLimbs >= primzahlListeAbLimbs) {
-        const std::uint64_t viele = std::min<std::uint64_t>(64, (std::uint64_t{1} << 26) / (radReste * limbs));
+        const std::uint64_t viele =
+            std::min<std::uint64_t>(64, (std::uint64_t{1} << 26) / (radReste * limbs));
         return std::max<std::uint64_t>({1, viele, (std::uint64_t{1} << 22) / (radReste * limbs)});
     }
     return std::max<std::uint64_t>(1, (std::uint64_t{1} << 20) / (radReste * limbs));
@@ -141,7 +142,8 @@ bool HatAvx2() {
 std::uint64_t SucheInPerioden(const TBinaerZahl& N, std::uint64_t periodeVon, std::uint64_t periodeBis,
                               std::uint64_t erster, std::uint64_t letzter) {
     // Die Teile aufsteigend: ein Teiler im unteren Teil ist kleiner als jeder im oberen.
-    using TWeg = std::uint64_t (*)(const TBinaerZahl&, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t);
+    using TWeg =
+        std::uint64_t (*)(const TBinaerZahl&, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t);
     std::uint64_t d = 0;
     const auto Teil = [&](std::uint64_t grenze, TWeg weg) {
         if (periodeVon >= std::min(grenze, periodeBis)) return false;

@@ -46,9 +46,10 @@ bool Teilt(const TBinaerZahl& N, std::uint64_t d);
 /// Der kleinste Kandidat d mit erster ≤ d ≤ letzter unter den Zahlen p·30030 + r der Radperioden
 /// periodeVon ≤ p < periodeBis (r aus RadReste), der N teilt; 0, wenn keiner. Teilt den Bereich nach
 /// der Größe der Kandidaten und wählt zur Laufzeit je Teil den schnellsten Weg, den der Prozessor kann:
-/// unter 2^52 AVX-512 mit IFMA (Hensel zur Basis 2^52), wo es fehlt, unter 2^32 AVX2 (Hensel auf 32-Bit-Limbs), zwischen 2^32 und 2^52 AVX2 mit FMA (Reste in double),
-/// zwischen 2^52 und 2^64 AVX2 mit Hensel auf 64-Bit-Limbs (Produkte aus 32-Bit-Teilen), sonst und
-/// für die letzte Periode vor 2^64 den skalaren Weg.
+/// unter 2^52 AVX-512 mit IFMA (Hensel zur Basis 2^52); wo das fehlt, unter 2^32 AVX2 (Hensel auf
+/// 32-Bit-Limbs) und zwischen 2^32 und 2^52 AVX2 mit FMA (Reste in double); zwischen 2^52 und 2^64 AVX2
+/// mit Hensel auf 64-Bit-Limbs (Produkte aus 32-Bit-Teilen); sonst und für die letzte Periode vor 2^64
+/// den skalaren Weg.
 std::uint64_t SucheInPerioden(const TBinaerZahl& N, std::uint64_t periodeVon, std::uint64_t periodeBis,
                               std::uint64_t erster, std::uint64_t letzter);
 
@@ -67,8 +68,8 @@ std::uint64_t SucheInPeriodenFma(const TBinaerZahl& N, std::uint64_t periodeVon,
 
 /// Dasselbe auf dem breiten AVX2-Weg (Hensel über die 64-Bit-Limbs, vier Kandidaten je Vektor): für
 /// jede Größe der Kandidaten richtig; nur aufrufen, wenn HatAvx2() und periodeBis ≤ periodeBis2Hoch64.
-std::uint64_t SucheInPeriodenAvx2Breit(const TBinaerZahl& N, std::uint64_t periodeVon, std::uint64_t periodeBis,
-                                       std::uint64_t erster, std::uint64_t letzter);
+std::uint64_t SucheInPeriodenAvx2Breit(const TBinaerZahl& N, std::uint64_t periodeVon,
+                                       std::uint64_t periodeBis, std::uint64_t erster, std::uint64_t letzter);
 
 /// Dasselbe auf dem AVX-512-Weg mit IFMA (Hensel zur Basis 2^52, acht Kandidaten je Vektor); nur
 /// aufrufen, wenn HatIfma() und periodeBis ≤ periodeBis2Hoch52.

@@ -49,7 +49,8 @@ BREIT_ZIEL inline __m256i Inverse64(__m256i d, __m256i dHoch) {
 #pragma GCC unroll 8
     for (int i = 0; i < 3; ++i) x = _mm256_mul_epu32(x, _mm256_sub_epi64(zwei, _mm256_mul_epu32(d, x)));
     x = _mm256_and_si256(x, unten32);
-    const __m256i e = _mm256_add_epi64(_mm256_srli_epi64(_mm256_mul_epu32(d, x), 32), _mm256_mul_epu32(dHoch, x));
+    const __m256i e =
+        _mm256_add_epi64(_mm256_srli_epi64(_mm256_mul_epu32(d, x), 32), _mm256_mul_epu32(dHoch, x));
     return _mm256_sub_epi64(x, _mm256_slli_epi64(_mm256_mul_epu32(x, e), 32));
 }
 
@@ -70,8 +71,8 @@ constexpr int V = 8;
 
 // 4·V Kandidaten: Bit b der Maske ist gesetzt, wo Kandidat b nach den k ≥ 1 Limbs c = ziel hat.
 template <int K>
-BREIT_ZIEL __attribute__((always_inline)) inline unsigned Treffer(const __m256i (&d)[V], const std::uint64_t* limbs,
-                                                                  std::size_t k, __m256i x0, __m256i zielVektor) {
+BREIT_ZIEL __attribute__((always_inline)) inline unsigned
+Treffer(const __m256i (&d)[V], const std::uint64_t* limbs, std::size_t k, __m256i x0, __m256i zielVektor) {
     if constexpr (K > 0) k = K;
     const __m256i vorzeichen = _mm256_set1_epi64x(static_cast<long long>(0x8000000000000000ull));
     __m256i dHoch[V];
@@ -126,8 +127,8 @@ BREIT_ZIEL std::uint64_t Suche(const std::uint64_t* limbs, std::size_t k, std::u
             __m256i d[V];
 #pragma GCC unroll 8
             for (int v = 0; v < V; ++v)
-                d[v] = _mm256_add_epi64(basis,
-                                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(reste + j + 4 * v)));
+                d[v] = _mm256_add_epi64(
+                    basis, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(reste + j + 4 * v)));
             const unsigned maske = Treffer<K>(d, limbs, k, x0, zielVektor);
             if (maske == 0) continue;
             for (int bit = 0; bit < 4 * V; ++bit) {
@@ -142,8 +143,9 @@ BREIT_ZIEL std::uint64_t Suche(const std::uint64_t* limbs, std::size_t k, std::u
     return 0;
 }
 
-std::uint64_t SucheMit(const std::uint64_t* limbs, std::size_t k, std::uint64_t ziel, std::uint64_t periodeVon,
-                       std::uint64_t periodeBis, std::uint64_t erster, std::uint64_t letzter) {
+std::uint64_t SucheMit(const std::uint64_t* limbs, std::size_t k, std::uint64_t ziel,
+                       std::uint64_t periodeVon, std::uint64_t periodeBis, std::uint64_t erster,
+                       std::uint64_t letzter) {
     switch (k) {
     case 1:
         return Suche<1>(limbs, 1, ziel, periodeVon, periodeBis, erster, letzter);
@@ -158,8 +160,9 @@ std::uint64_t SucheMit(const std::uint64_t* limbs, std::size_t k, std::uint64_t 
 
 } // namespace
 
-std::uint64_t SucheInPeriodenAvx2Breit(const TBinaerZahl& N, std::uint64_t periodeVon, std::uint64_t periodeBis,
-                                       std::uint64_t erster, std::uint64_t letzter) {
+std::uint64_t SucheInPeriodenAvx2Breit(const TBinaerZahl& N, std::uint64_t periodeVon,
+                                       std::uint64_t periodeBis, std::uint64_t erster,
+                                       std::uint64_t letzter) {
     const std::uint64_t* limbs = N.limbs.data();
     const std::size_t k = N.limbs.size();
     if (k < 2) return SucheInPeriodenSkalar(N, periodeVon, periodeBis, erster, letzter);

@@ -23,8 +23,8 @@ constexpr double zweiHoch32 = 4294967296.0;
 constexpr double zweiHochMinus32 = 1.0 / 4294967296.0;
 
 // Ein Horner-Schritt r := r·2^32 + x modulo d für vier Kandidaten, mit dS = d·2^-32 und
-// b ≈ 2^32/d (relativer Fehler unter 2^-50, siehe Kehrwert). Invariante (gilt für r = oberstes Limb < 2^32 < d):
-// r ist ganz mit −d < r < 2d. Dann |r·2^32/d| < 2^33, y = fl(r·b + magie) − magie weicht um höchstens
+// b ≈ 2^32/d (relativer Fehler unter 2^-50, siehe Kehrwert). Invariante (gilt für r = oberstes Limb < 2^32 <
+// d): r ist ganz mit −d < r < 2d. Dann |r·2^32/d| < 2^33, y = fl(r·b + magie) − magie weicht um höchstens
 // 2^33·2^-50 + 1/2 < 0,51 von r·2^32/d ab, also t = r·2^32 − q·d mit |t| < 0,51·d < 2^52.
 // ts = fma(−q, dS, r) ist exakt t·2^-32 (ganz unter 2^52, um 32 Bit verschoben: darstellbar, und FMA
 // rundet das exakte Ergebnis), r' = fma(ts, 2^32, x) = t + x exakt mit −0,51·d < r' < 0,51·d + 2^32

@@ -139,15 +139,17 @@ IFMA_ZIEL std::size_t SucheListe(const std::uint64_t* limbs, std::size_t k, std:
         __m512i d[V];
 #pragma GCC unroll 8
         for (int v = 0; v < V; ++v)
-            d[v] = _mm512_maskz_cvtepu32_epi64(0xFF, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(quelle + 8 * v)));
+            d[v] = _mm512_maskz_cvtepu32_epi64(
+                0xFF, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(quelle + 8 * v)));
         const std::uint64_t maske = Treffer<K, V>(d, limbs, k, x0, zielVektor);
         if (maske != 0) return std::min(j + static_cast<std::size_t>(__builtin_ctzll(maske)), n);
     }
     return n;
 }
 
-std::uint64_t SucheMit(const std::uint64_t* limbs, std::size_t k, std::uint64_t ziel, std::uint64_t periodeVon,
-                       std::uint64_t periodeBis, std::uint64_t erster, std::uint64_t letzter) {
+std::uint64_t SucheMit(const std::uint64_t* limbs, std::size_t k, std::uint64_t ziel,
+                       std::uint64_t periodeVon, std::uint64_t periodeBis, std::uint64_t erster,
+                       std::uint64_t letzter) {
     switch (k) {
     case 1:
         return Suche<1>(limbs, 1, ziel, periodeVon, periodeBis, erster, letzter);
@@ -215,7 +217,8 @@ std::uint64_t SucheInListeIfma(const TBinaerZahl& N, const std::uint32_t* liste,
     if (n == 0) return 0;
     if (k == 0) return liste[0]; // N = 0: jeder Kandidat teilt
     const std::uint64_t t = limbs.back();
-    const std::size_t ab = k < 2 ? n : static_cast<std::size_t>(std::upper_bound(liste, liste + n, t) - liste);
+    const std::size_t ab =
+        k < 2 ? n : static_cast<std::size_t>(std::upper_bound(liste, liste + n, t) - liste);
     if (ab > 0) {
         const std::size_t i = SucheListeMit(limbs.data(), k, 0, liste, ab);
         if (i < ab) return liste[i];

@@ -535,7 +535,8 @@ TEST(ProbedivisionKerne, UeberZweiHoch32VektorUndSkalarWieGmp) {
             const std::uint64_t letzter = erster + zufall() % 50000;
             if (fall % 2 == 0) {
                 const std::uint64_t p = periodeVon + zufall() % (periodeBis - periodeVon);
-                const std::uint64_t d = p * detail::radPeriode + detail::RadReste()[zufall() % detail::radReste];
+                const std::uint64_t d =
+                    p * detail::radPeriode + detail::RadReste()[zufall() % detail::radReste];
                 mpz_mul_ui(n.get(), n.get(), d);
             }
             if (mpz_even_p(n.get())) mpz_add_ui(n.get(), n.get(), 1);
