@@ -25,6 +25,8 @@ struct TFortschritt {
     TPhase phase = TPhase::Probedivision;
     long double teiler = 0; ///< zuletzt erreichter Probeteiler
     long double wurzel = 0; ///< die Schranke W
+    long double anteil = -1;       ///< erledigter Anteil der Phase, 0 … 1; negativ: unbekannt
+    long double restSekunden = -1; ///< geschätzte Restzeit der Phase in Sekunden; negativ: unbekannt
 };
 
 /// Stoppwunsch und Rückmeldungen eines Laufs. Der Stoppwunsch darf aus jedem Thread gesetzt werden;
