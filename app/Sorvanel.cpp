@@ -81,33 +81,51 @@ public:
     }
 };
 
-// Die Ausgabeliste zeigt, dass sie den Fokus hat: ein Rahmen in der Auswahlfarbe. Der Stil markiert
-// sonst nur die aktuelle Zeile, und die fehlt in einer leeren Liste oder ehe eine Zeile gewählt ist.
-class TAusgabeListe final : public QListView {
+// Die Ausgabeliste zeigt, dass sie den Fokus hat: ein Rahmen in der Auswahlfarbe, zwei Pixel breit. Der
+// Stil markiert sonst nur die aktuelle Zeile, und die fehlt in einer leeren Liste oder ehe eine Zeile
+// gewählt ist. Der Rahmen ist ein eigenes Element über dem Inhalt: so verschiebt das Blättern ihn nicht
+// mit, und Maus und Kontextmenü gehen durch ihn hindurch an die Liste.
+class TFokusRahmen final : public QWidget {
 public:
-    using QListView::QListView;
+    explicit TFokusRahmen(QWidget* liste) : QWidget(liste) {
+        setObjectName(QStringLiteral("FokusRahmen"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
 
 protected:
-    bool event(QEvent* ereignis) override {
-        const bool erledigt = QListView::event(ereignis);
-        // Der eigene Rahmen der Liste ist gezeichnet; darüber, im Rand um den Inhalt, der Fokusrahmen.
-        if (ereignis->type() == QEvent::Paint && hasFocus()) {
-            QPainter maler(this);
-            QPen stift(palette().color(QPalette::Active, QPalette::Highlight), 2);
-            stift.setJoinStyle(Qt::MiterJoin);
-            maler.setPen(stift);
-            maler.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
-        }
-        return erledigt;
+    void paintEvent(QPaintEvent*) override {
+        QPainter maler(this);
+        QPen stift(palette().color(QPalette::Active, QPalette::Highlight), 2);
+        stift.setJoinStyle(Qt::MiterJoin);
+        maler.setPen(stift);
+        maler.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
     }
+};
+
+class TAusgabeListe final : public QListView {
+public:
+    explicit TAusgabeListe(QWidget* eltern) : QListView(eltern), rahmen(new TFokusRahmen(this)) {}
+
+protected:
     void focusInEvent(QFocusEvent* ereignis) override {
         QListView::focusInEvent(ereignis);
-        update();
+        rahmen->setGeometry(rect());
+        rahmen->raise();
+        rahmen->show();
     }
     void focusOutEvent(QFocusEvent* ereignis) override {
         QListView::focusOutEvent(ereignis);
-        update();
+        rahmen->hide();
     }
+    void resizeEvent(QResizeEvent* ereignis) override {
+        QListView::resizeEvent(ereignis);
+        rahmen->setGeometry(rect());
+    }
+
+private:
+    TFokusRahmen* rahmen;
 };
 
 // Jede Zeile der Liste 16 Pixel hoch.
@@ -139,6 +157,22 @@ QColor Mische(const QColor& a, const QColor& b, double anteilA) {
     return QColor(kanal(a.red(), b.red()), kanal(a.green(), b.green()), kanal(a.blue(), b.blue()));
 }
 
+// Die relative Helligkeit einer Farbe (sRGB, linearisiert) und der Kontrast zweier Farben, 1 bis 21.
+double Helligkeit(const QColor& c) {
+    const auto Linear = [](int kanal) {
+        const double x = kanal / 255.0;
+        return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * Linear(c.red()) + 0.7152 * Linear(c.green()) + 0.0722 * Linear(c.blue());
+}
+double Kontrast(const QColor& a, const QColor& b) {
+    const double ha = Helligkeit(a);
+    const double hb = Helligkeit(b);
+    return (std::max(ha, hb) + 0.05) / (std::min(ha, hb) + 0.05);
+}
+// Das Urteil soll auf einen Blick lesbar sein: mindestens 4 : 1 für Rot und für Limette.
+constexpr double mindestKontrast = 4.0;
+
 // Eine ganze Zahl mit Punkten zwischen den Tausendern, unabhängig vom Gebietsschema: "12.000".
 QString MitTausenderPunkten(long long wert) {
     QString ziffern = QString::number(wert);
@@ -162,6 +196,19 @@ QString DauerWorte(long double sekunden) {
     const long double jahre = sekunden / jahr;
     if (jahre < 1e6L) return QStringLiteral("etwa %1 Jahre").arg(MitTausenderPunkten(Gerundet(jahre)));
     return QStringLiteral("mehr als 10^%1 Jahre").arg(static_cast<long long>(std::floor(std::log10(jahre))));
+}
+
+// Ein Teiler oder eine Schranke für die Fortschrittszeile: bis zwölf Ziffern ausgeschrieben, darüber
+// gerundet mit Zehnerpotenz ("3,2·10^75"), damit die Zeile auch bei riesigen Zahlen in ihren Platz passt.
+QString KurzeZahl(long double wert) {
+    if (wert < 1e12L) return Plattform::ZuQString(Plattform::GanzzahlText(wert));
+    int hoch = static_cast<int>(std::floor(std::log10(wert)));
+    long long zehntel = std::llround(wert / std::pow(10.0L, hoch - 1)); // zwei gültige Ziffern
+    if (zehntel >= 100) {
+        zehntel /= 10;
+        ++hoch;
+    }
+    return QStringLiteral("%1,%2·10^%3").arg(zehntel / 10).arg(zehntel % 10).arg(hoch);
 }
 
 // Über so viel Restzeit ist die Probedivision kein Weg zur Antwort mehr, sondern ein Hinweis zum Abbrechen.
@@ -337,12 +384,12 @@ void TKelvaro::BaueElemente() {
 
     fortschrittsBalken = new QProgressBar(this);
     fortschrittsBalken->setObjectName(QStringLiteral("Fortschritt"));
-    fortschrittsBalken->setGeometry(440, 128, 193, 18);
+    fortschrittsBalken->setGeometry(440, 126, 193, 17);
     fortschrittsBalken->setRange(0, 1000);
     fortschrittsBalken->setFormat(QStringLiteral("%p %"));
     fortschrittsBalken->hide();
 
-    fortschrittsText = NeuesLabel(this, "FortschrittText", QString(), {440, 149, 193, 50}, Formschrift());
+    fortschrittsText = NeuesLabel(this, "FortschrittText", QString(), {440, 145, 193, 54}, Formschrift());
     fortschrittsText->setWordWrap(true);
     fortschrittsText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     fortschrittsText->hide();
@@ -536,16 +583,24 @@ void TKelvaro::ZeigeFortschritt(unsigned nummer, TFortschritt f, std::int64_t ze
     if (rest > aussichtslosAbSekunden) {
         // Ein Anteil, der bei 0 % stehen bleibt, sagt nichts; die Dauer sagt, woran man ist.
         ZeigeAnteil(-1);
-        const QString tun = letzterHinweis.contains(QStringLiteral("ECM"))
-                                ? QStringLiteral("ECM sucht weiter nach einem Teiler: warten oder abbrechen.")
-                                : QStringLiteral("Abbrechen beendet den Lauf.");
+        // Was man tun kann, hängt davon ab, was das Verfahren schon weiß.
+        QString tun;
+        if (letzterHinweis.contains(QStringLiteral("ECM"))) {
+            tun = QStringLiteral("ECM sucht weiter: warten oder abbrechen.");
+        } else if (letzterHinweis.startsWith(QStringLiteral("zusammengesetzt"))) {
+            tun = QStringLiteral("Keine Primzahl, das steht fest; den Teiler abwarten oder abbrechen.");
+        } else if (letzterHinweis.startsWith(QStringLiteral("wahrscheinlich prim"))) {
+            tun = QStringLiteral("Wahrscheinlich prim; den Beweis abwarten oder abbrechen.");
+        } else {
+            tun = QStringLiteral("Warten oder abbrechen.");
+        }
         fortschrittsText->setText(QStringLiteral("Die Probedivision bis zur Wurzel würde ") + DauerWorte(rest) +
                                   QStringLiteral(" dauern. ") + tun);
         return;
     }
     ZeigeAnteil(anteil);
-    QString text = QStringLiteral("Probedivision: Teiler ") + Plattform::ZuQString(Plattform::GanzzahlText(f.teiler));
-    if (f.wurzel > 0) text += QStringLiteral(" von ") + Plattform::ZuQString(Plattform::GanzzahlText(f.wurzel));
+    QString text = QStringLiteral("Probedivision: Teiler ") + KurzeZahl(f.teiler);
+    if (f.wurzel > 0) text += QStringLiteral(" von ") + KurzeZahl(f.wurzel);
     text += rest >= 0 ? QStringLiteral("\nRestzeit ") + DauerWorte(rest) : QStringLiteral("\nRestzeit wird geschätzt …");
     fortschrittsText->setText(text);
 }
@@ -604,7 +659,7 @@ void TKelvaro::HalteLaufAn() {
 
 void TKelvaro::SetzeUrteilFarbe(const QColor& schrift) {
     QPalette p = labelErg->palette();
-    const QColor grund = UrteilHintergrund();
+    const QColor grund = UrteilHintergrund(palette());
     for (QPalette::ColorGroup gruppe : {QPalette::Active, QPalette::Inactive}) {
         p.setColor(gruppe, QPalette::Window, grund);
         p.setColor(gruppe, QPalette::WindowText, schrift);
@@ -720,9 +775,14 @@ QString ZiffernDerAuflistung(const QStringList& zeilen) {
     return erste < 0 ? QStringLiteral("0") : ziffern.mid(erste);
 }
 
-QColor UrteilHintergrund() {
-    // Qt gibt die Farbe der Titelleiste auf keiner Plattform heraus; die Auswahlfarbe des Stils wäre
-    // zu hell (Rot erreichte darauf kaum 1,1 : 1).
+QColor UrteilHintergrund(const QPalette& schema) {
+    // Qt nennt die Farbe der Titelleiste nicht; die Stile zeichnen die aktive Titelleiste innerer Fenster
+    // in der Auswahlfarbe. Die gilt, wenn Rot und Limette auf ihr gut lesbar sind, sonst das klassische
+    // Dunkelblau (die helle Auswahlfarbe #308CC6 gäbe für Rot kaum 1,1 : 1).
+    const QColor titel = schema.color(QPalette::Active, QPalette::Highlight);
+    const QColor rot(Rot.rot, Rot.gruen, Rot.blau);
+    const QColor limette(Limette.rot, Limette.gruen, Limette.blau);
+    if (Kontrast(rot, titel) >= mindestKontrast && Kontrast(limette, titel) >= mindestKontrast) return titel;
     return QColor(0, 0, 128);
 }
 

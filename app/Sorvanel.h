@@ -16,6 +16,7 @@
 #include <thread>
 
 class QAction;
+class QPalette;
 class QButtonGroup;
 class QKeyEvent;
 class QGroupBox;
@@ -151,9 +152,9 @@ private:
 /// eine Dezimalzahl ohne führende Nullen; "0" für den Wert null.
 QString ZiffernDerAuflistung(const QStringList& zeilen);
 
-/// Die Farbe hinter dem Urteil: die der aktiven Titelleiste. Qt nennt sie nicht; genommen wird das
-/// klassische Dunkelblau (0, 0, 128), auf dem Rot und Limette gut lesbar sind.
-QColor UrteilHintergrund();
+/// Die Farbe hinter dem Urteil: die der aktiven Titelleiste. Die Auswahlfarbe des Schemas, wenn Rot und
+/// Limette darauf mindestens 4 : 1 Kontrast haben, sonst das klassische Dunkelblau (0, 0, 128).
+QColor UrteilHintergrund(const QPalette& schema);
 
 /// Lädt Qts eigene Texte (Standardknöpfe, Kontextmenüs) auf Deutsch, wenn das System sie mitbringt
 /// (Debian qt6-translations-l10n). Braucht das Anwendungsobjekt; gibt zurück, ob sie geladen sind.
