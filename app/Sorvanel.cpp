@@ -221,8 +221,9 @@ struct TListenTeile {
 };
 TListenTeile TeileDerListe(const QStringList& zeilen) {
     TListenTeile t;
+    // Erst die Leerzeile schließt die Zahl ab: davor ist sie vielleicht noch nicht ganz aufgelistet.
     const qsizetype leer = zeilen.indexOf(QString());
-    t.zahl = zeilen.mid(0, leer);
+    if (leer > 0) t.zahl = zeilen.mid(0, leer);
     const qsizetype teiler = zeilen.indexOf(QStringLiteral("Teiler sind:"));
     const qsizetype und = teiler < 0 ? -1 : zeilen.indexOf(QStringLiteral("und"), teiler);
     if (und > teiler + 1 && und + 1 < zeilen.size()) {
@@ -685,8 +686,9 @@ void TKelvaro::ZeigeVorigesErgebnis(bool vorig) {
 void TKelvaro::PruefeKopierEintraege() {
     const TListenTeile teile = TeileDerListe(ausgabeModell->stringList());
     kopiereZahl->setEnabled(!teile.zahl.isEmpty());
-    kopiereTeiler->setEnabled(!teile.teiler.isEmpty());
-    kopiereKofaktor->setEnabled(!teile.kofaktor.isEmpty());
+    // Teiler und Kofaktor stehen erst nach dem Lauf sicher ganz da.
+    kopiereTeiler->setEnabled(!LaeuftGerade() && !teile.teiler.isEmpty());
+    kopiereKofaktor->setEnabled(!LaeuftGerade() && !teile.kofaktor.isEmpty());
 }
 
 void TKelvaro::KopiereZahl() {
@@ -696,12 +698,12 @@ void TKelvaro::KopiereZahl() {
 
 void TKelvaro::KopiereTeiler() {
     const TListenTeile teile = TeileDerListe(ausgabeModell->stringList());
-    if (!teile.teiler.isEmpty()) QApplication::clipboard()->setText(ZiffernDerAuflistung(teile.teiler));
+    if (!LaeuftGerade() && !teile.teiler.isEmpty()) QApplication::clipboard()->setText(ZiffernDerAuflistung(teile.teiler));
 }
 
 void TKelvaro::KopiereKofaktor() {
     const TListenTeile teile = TeileDerListe(ausgabeModell->stringList());
-    if (!teile.kofaktor.isEmpty()) QApplication::clipboard()->setText(ZiffernDerAuflistung(teile.kofaktor));
+    if (!LaeuftGerade() && !teile.kofaktor.isEmpty()) QApplication::clipboard()->setText(ZiffernDerAuflistung(teile.kofaktor));
 }
 
 void TKelvaro::keyPressEvent(QKeyEvent* ereignis) {

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMap>
 #include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
@@ -958,6 +959,22 @@ private slots:
         Rechne();
         QVERIFY(gesehen.gesehen);
         QCOMPARE(Bereit(), QStringList());
+    }
+
+    void kopierEintraegeWaehrendDesLaufs() {
+        // Die Zahl ist aufgelistet, die Probedivision läuft: die Zahl lässt sich kopieren, ein Teiler nicht.
+        StarteLangenLauf();
+        auto* liste = Element<QListView>(*fenster, "Ausgabe");
+        QMap<QString, QAction*> eintrag;
+        for (QAction* a : liste->actions()) eintrag[a->objectName()] = a;
+        QVERIFY(eintrag[QStringLiteral("KopiereZahl")]->isEnabled());
+        QVERIFY(!eintrag[QStringLiteral("KopiereTeiler")]->isEnabled());
+        QVERIFY(!eintrag[QStringLiteral("KopiereKofaktor")]->isEnabled());
+        eintrag[QStringLiteral("KopiereZahl")]->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), langeZahl);
+        QSignalSpy fertig(fenster.get(), &TKelvaro::LaufBeendet);
+        fenster->AbbrechenClick();
+        QVERIFY(fertig.wait(10000));
     }
 
     void fokusDerListeSichtbar() {
