@@ -201,6 +201,8 @@ QString DauerWorte(long double sekunden) {
 // Ein Teiler oder eine Schranke für die Fortschrittszeile: bis zwölf Ziffern ausgeschrieben, darüber
 // gerundet mit Zehnerpotenz ("3,2·10^75"), damit die Zeile auch bei riesigen Zahlen in ihren Platz passt.
 QString KurzeZahl(long double wert) {
+    // Über dem Bereich von long double (Wurzeln von Zahlen mit mehr als 9.864 Ziffern) steht nur die Grenze.
+    if (!std::isfinite(wert)) return QStringLiteral("über 10^4932");
     if (wert < 1e12L) return Plattform::ZuQString(Plattform::GanzzahlText(wert));
     int hoch = static_cast<int>(std::floor(std::log10(wert)));
     long long zehntel = std::llround(wert / std::pow(10.0L, hoch - 1)); // zwei gültige Ziffern

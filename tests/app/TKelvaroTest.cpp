@@ -1056,17 +1056,32 @@ private slots:
         QVERIFY(fertig.wait(10000));
     }
 
+    void riesigeSchrankeKurz_data() {
+        QTest::addColumn<double>("teiler");
+        QTest::addColumn<double>("wurzel");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Zehnerpotenz") << 123456789012345.0 << 3.16e75
+                                      << QStringLiteral("Probedivision: Teiler 1,2·10^14 von 3,2·10^75\nRestzeit etwa 2 min");
+        QTest::newRow("aufgerundet") << 999999999999.0 << 9.96e299
+                                     << QStringLiteral("Probedivision: Teiler 999999999999 von 1,0·10^300\nRestzeit etwa 2 min");
+        QTest::newRow("über long double") << 1001.0 << qInf()
+                                          << QStringLiteral("Probedivision: Teiler 1001 von über 10^4932\nRestzeit etwa 2 min");
+    }
+
     void riesigeSchrankeKurz() {
         // Teiler und Wurzel einer riesigen Zahl passen gerundet in die Zeile.
-        ZeigeFenster([] {
-            return std::make_unique<TProbeVerfahren>("", true, [](long double) {
-                return PrimzahlLauf::TFortschritt{PrimzahlLauf::TFortschritt::TPhase::Probedivision, 123456789012345.0L,
-                                                  3.16e75L, 0.5L, 90};
+        QFETCH(double, teiler);
+        QFETCH(double, wurzel);
+        QFETCH(QString, text);
+        ZeigeFenster([teiler, wurzel] {
+            return std::make_unique<TProbeVerfahren>("", true, [teiler, wurzel](long double) {
+                return PrimzahlLauf::TFortschritt{PrimzahlLauf::TFortschritt::TPhase::Probedivision, teiler, wurzel,
+                                                  0.5L, 90};
             });
         });
         QTest::mouseClick(Element<QPushButton>(*fenster, "Rechne"), Qt::LeftButton);
-        auto* text = Element<QLabel>(*fenster, "FortschrittText");
-        QTRY_COMPARE(text->text(), QStringLiteral("Probedivision: Teiler 1,2·10^14 von 3,2·10^75\nRestzeit etwa 2 min"));
+        auto* fortschritt = Element<QLabel>(*fenster, "FortschrittText");
+        QTRY_COMPARE(fortschritt->text(), text);
         QCOMPARE(Element<QProgressBar>(*fenster, "Fortschritt")->value(), 500);
         QSignalSpy fertig(fenster.get(), &TKelvaro::LaufBeendet);
         fenster->AbbrechenClick();
