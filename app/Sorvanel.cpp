@@ -565,8 +565,8 @@ long double TKelvaro::SchaetzeRestzeit(const TFortschritt& f, std::int64_t zeitp
 void TKelvaro::ZeigeFortschritt(unsigned nummer, TFortschritt f, std::int64_t zeitpunkt) {
     if (nummer != laufNummer) return;
     const auto ZeigeAnteil = [this](long double anteil) {
-        if (anteil < 0) {
-            fortschrittsBalken->setRange(0, 0); // unbekannt: der Balken läuft hin und her
+        if (!(anteil >= 0)) {
+            fortschrittsBalken->setRange(0, 0); // unbekannt (auch NaN): der Balken läuft hin und her
         } else {
             fortschrittsBalken->setRange(0, 1000);
             fortschrittsBalken->setValue(static_cast<int>(std::min(anteil, 1.0L) * 1000));
