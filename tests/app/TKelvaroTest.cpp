@@ -730,7 +730,8 @@ private slots:
         QVERIFY(Element<QPushButton>(*fenster, "Rechne")->isDefault());
 
         QSignalSpy fertig(fenster.get(), &TKelvaro::LaufBeendet);
-        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(taste));
+        // Über das Fenster der Plattform, wie eine echte Taste: Qt reicht sie dem Element mit dem Fokus.
+        QTest::keyClick(fenster->windowHandle(), static_cast<Qt::Key>(taste));
         QVERIFY(fertig.count() == 1 || fertig.wait(20000));
         QCOMPARE(fertig.count(), 1);
         const QString erste = modus == 0 ? QStringLiteral("        25") : QStringLiteral("        15");
