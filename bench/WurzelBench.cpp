@@ -1,0 +1,196 @@
+// Die Wurzel W nebeneinander, im selben Prozess auf derselben Zahl:
+//   woertlich  Wurzel der Einheit auf TFeld (bricht nach der Zeitgrenze ab)
+//   binaer     WurzelBinaer, die Folge mit Abkürzungen, wie sie die schnellen Verfahren nehmen
+//   schlicht   ein schlichtes GMP-Programm derselben Folge: je Schritt mpz_tdiv_q, Summe, Halbierung
+// Aufruf: WurzelBench [--grenze SEKUNDEN] [--saat S] ZIFFERN …   (z. B. WurzelBench 1000 10000 100000)
+//         WurzelBench --verlauf [--grenze SEKUNDEN] ZIFFERN   die Meldungen der Phase Wurzel (Anteil,
+//         geschätzte Restzeit, daraus die geschätzte Gesamtzeit) gegen die wirkliche Zeit
+// Ausgabe: je Zahl eine Zeile der Tabelle in Sekunden; "> G" heißt nach G Sekunden abgebrochen. Wo zwei
+// Wege fertig werden, vergleicht das Programm W und meldet jede Abweichung (Rückgabe 1).
+
+#include "run/GrossZahl.h"
+#include "run/Verfahren.h"
+#include "run/WurzelBinaer.h"
+
+#include "longnum/LangZahlRechnen.h"
+
+#include <gmpxx.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Uhr = std::chrono::steady_clock;
+
+struct TZeitUm : std::runtime_error {
+    TZeitUm() : std::runtime_error("Zeitgrenze") {}
+};
+
+struct TMessung {
+    double sekunden = 0;
+    std::optional<mpz_class> w; ///< leer: abgebrochen
+    std::uint64_t schritte = 0;
+};
+
+double Seit(Uhr::time_point beginn) { return std::chrono::duration<double>(Uhr::now() - beginn).count(); }
+
+// Die Folge der Einheit in ihrer schlichtesten Form auf GMP: w = x div 2, dann y = (x div w + w) div 2,
+// bis |y − w| < 2. (0 div 0 und 1 div 0 der Einheit kommen bei den Zahlen hier nicht vor.)
+TMessung Schlicht(const mpz_class& x, double grenze) {
+    const Uhr::time_point beginn = Uhr::now();
+    mpz_class w = x / 2;
+    mpz_class y;
+    mpz_class d;
+    TMessung m;
+    for (;;) {
+        ++m.schritte;
+        y = x / w;
+        y += w;
+        y /= 2;
+        d = y - w;
+        if (abs(d) < 2) break;
+        swap(w, y);
+        if ((m.schritte & 63) == 0 && Seit(beginn) > grenze) {
+            m.sekunden = Seit(beginn);
+            return m;
+        }
+    }
+    m.sekunden = Seit(beginn);
+    m.w = y;
+    return m;
+}
+
+TMessung Binaer(const mpz_class& x) {
+    const Uhr::time_point beginn = Uhr::now();
+    TMessung m;
+    m.w = PrimzahlLauf::WurzelBinaer(x, &m.schritte);
+    m.sekunden = Seit(beginn);
+    return m;
+}
+
+TMessung Woertlich(const mpz_class& x, double grenze) {
+    const LangZahlRechnen::TFeld feld = PrimzahlLauf::GrossZuFeld(x);
+    const Uhr::time_point beginn = Uhr::now();
+    TMessung m;
+    LangZahlRechnen::TFeld w;
+    try {
+        LangZahlRechnen::Wurzel(w, feld, [&] {
+            if (Seit(beginn) > grenze) throw TZeitUm();
+        });
+    } catch (const TZeitUm&) {
+        m.sekunden = Seit(beginn);
+        return m;
+    }
+    m.sekunden = Seit(beginn);
+    m.w = PrimzahlLauf::FeldZuGross(w);
+    return m;
+}
+
+mpz_class Zufallszahl(std::mt19937_64& zufall, std::size_t ziffern) {
+    std::string s(ziffern, '0');
+    for (char& c : s) c = static_cast<char>('0' + zufall() % 10);
+    if (s[0] == '0') s[0] = '1';
+    return mpz_class(s);
+}
+
+std::string Zelle(const TMessung& m, double grenze) {
+    char text[64];
+    if (!m.w) {
+        std::snprintf(text, sizeof text, "> %.0f", grenze);
+    } else if (m.sekunden < 0.01) {
+        std::snprintf(text, sizeof text, "%.5f", m.sekunden);
+    } else {
+        std::snprintf(text, sizeof text, "%.3f", m.sekunden);
+    }
+    return text;
+}
+
+// Die Schätzung der Restzeit gegen die Wirklichkeit: je Meldung (höchstens eine je Sekunde gedruckt)
+// die vergangene Zeit, der Anteil, die Restzeit und die Summe beider; am Ende die wirkliche Gesamtzeit.
+int Verlauf(const mpz_class& x, double grenze) {
+    const LangZahlRechnen::TFeld feld = PrimzahlLauf::GrossZuFeld(x);
+    PrimzahlLauf::TSteuerung steuerung;
+    const Uhr::time_point beginn = Uhr::now();
+    double gedruckt = -1;
+    std::printf("| vergangen (s) | Anteil | Restzeit (s) | geschätzt gesamt (s) |\n| ---: | ---: | ---: | ---: |\n");
+    steuerung.fortschritt = [&](const PrimzahlLauf::TFortschritt& f) {
+        const double t = Seit(beginn);
+        if (t > grenze) steuerung.Stoppe();
+        if (t - gedruckt < 1 || f.restSekunden < 0) return;
+        gedruckt = t;
+        std::printf("| %.1f | %.4f | %.1f | %.1f |\n", t, static_cast<double>(f.anteil),
+                    static_cast<double>(f.restSekunden), t + static_cast<double>(f.restSekunden));
+        std::fflush(stdout);
+    };
+    LangZahlRechnen::TFeld w;
+    try {
+        PrimzahlLauf::BerechneWurzelBinaer(w, feld, steuerung);
+    } catch (const PrimzahlLauf::EAbbruch&) {
+        std::printf("abgebrochen nach %.3f s (Grenze %.0f s)\n", Seit(beginn), grenze);
+        return 0;
+    }
+    std::printf("wirklich gesamt: %.3f s\n", Seit(beginn));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    double grenze = 60;
+    std::uint64_t saat = 12;
+    bool verlauf = false;
+    std::vector<std::size_t> ziffern;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--verlauf") == 0) {
+            verlauf = true;
+        } else if (std::strcmp(argv[i], "--grenze") == 0 && i + 1 < argc) {
+            grenze = std::strtod(argv[++i], nullptr);
+        } else if (std::strcmp(argv[i], "--saat") == 0 && i + 1 < argc) {
+            saat = std::strtoull(argv[++i], nullptr, 10);
+        } else {
+            const unsigned long long n = std::strtoull(argv[i], nullptr, 10);
+            if (n == 0) {
+                std::fprintf(stderr, "Aufruf: WurzelBench [--grenze SEKUNDEN] [--saat S] ZIFFERN …\n");
+                return 2;
+            }
+            ziffern.push_back(static_cast<std::size_t>(n));
+        }
+    }
+    std::mt19937_64 zufall(saat);
+    if (verlauf) return ziffern.size() == 1 ? Verlauf(Zufallszahl(zufall, ziffern[0]), grenze) : 2;
+    int rueckgabe = 0;
+    std::printf("| Ziffern | Iterationen | wörtlich (TFeld) | binär (WurzelBinaer) | schlicht (GMP) | "
+                "schlicht / binär |\n| ---: | ---: | ---: | ---: | ---: | ---: |\n");
+    for (const std::size_t n : ziffern) {
+        const mpz_class x = Zufallszahl(zufall, n);
+        const TMessung b = Binaer(x);
+        const TMessung s = Schlicht(x, grenze);
+        const TMessung w = Woertlich(x, grenze);
+        for (const TMessung* m : {&s, &w}) {
+            if (m->w && *m->w != *b.w) {
+                std::fprintf(stderr, "Abweichung bei %zu Ziffern\n", n);
+                rueckgabe = 1;
+            }
+        }
+        if (s.w && s.schritte != b.schritte) {
+            std::fprintf(stderr, "Iterationen weichen ab bei %zu Ziffern: %llu gegen %llu\n", n,
+                         static_cast<unsigned long long>(s.schritte),
+                         static_cast<unsigned long long>(b.schritte));
+            rueckgabe = 1;
+        }
+        char verhaeltnis[32] = "–";
+        if (s.w) std::snprintf(verhaeltnis, sizeof verhaeltnis, "%.1f", s.sekunden / b.sekunden);
+        std::printf("| %zu | %llu | %s | %s | %s | %s |\n", n, static_cast<unsigned long long>(b.schritte),
+                    Zelle(w, grenze).c_str(), Zelle(b, grenze).c_str(), Zelle(s, grenze).c_str(), verhaeltnis);
+        std::fflush(stdout);
+    }
+    return rueckgabe;
+}
