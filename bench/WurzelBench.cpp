@@ -5,10 +5,15 @@
 // Aufruf: WurzelBench [--grenze SEKUNDEN] [--saat S] ZIFFERN …   (z. B. WurzelBench 1000 10000 100000)
 //         WurzelBench --verlauf [--grenze SEKUNDEN] ZIFFERN   die Meldungen der Phase Wurzel (Anteil,
 //         geschätzte Restzeit, daraus die geschätzte Gesamtzeit) gegen die wirkliche Zeit
+//         WurzelBench --rest ZIFFERN   der Rest eines riesigen Laufs ohne die Wurzel: Umwandlung aus dem
+//         Text, Auflisten, die Brücke zu GMP hin und zurück, die Antwort für eine gerade Zahl und für eine
+//         mit dem Teiler 3 (Verfahren schnell), je einzeln und als ganzer Lauf
 // Ausgabe: je Zahl eine Zeile der Tabelle in Sekunden; "> G" heißt nach G Sekunden abgebrochen. Wo zwei
 // Wege fertig werden, vergleicht das Programm W und meldet jede Abweichung (Rückgabe 1).
 
 #include "run/GrossZahl.h"
+#include "run/PrimzahlLauf.h"
+#include "run/Schnell.h"
 #include "run/Verfahren.h"
 #include "run/WurzelBinaer.h"
 
@@ -141,16 +146,85 @@ int Verlauf(const mpz_class& x, double grenze) {
     return 0;
 }
 
+// Für --rest: das voreingestellte Verfahren, nur die Wurzel kommt von mpz_sqrt (⌊√N⌋, nicht immer die
+// der Folge, für die Zeit des übrigen Laufs einerlei).
+class TOhneFolge final : public PrimzahlLauf::TVerfahren {
+public:
+    std::string Name() const override { return "schnell ohne Folge"; }
+    PrimzahlLauf::TTeilerErgebnis SucheTeiler(const LangZahlRechnen::TFeld& N, const LangZahlRechnen::TFeld& W,
+                                              const PrimzahlLauf::TSteuerung& steuerung) override {
+        return schnell.SucheTeiler(N, W, steuerung);
+    }
+    void BerechneWurzel(LangZahlRechnen::TFeld& W, const LangZahlRechnen::TFeld& N,
+                        const PrimzahlLauf::TSteuerung&) override {
+        W = PrimzahlLauf::GrossZuFeld(sqrt(PrimzahlLauf::FeldZuGross(N)));
+    }
+
+private:
+    PrimzahlLauf::TSchnell schnell;
+};
+
+int Rest(std::mt19937_64& zufall, std::size_t ziffern) {
+    std::string text = Zufallszahl(zufall, ziffern).get_str();
+    text.back() = '4';
+    std::printf("| Schritt (%zu Ziffern) | Sekunden |\n| --- | ---: |\n", ziffern);
+    const auto Zeile = [](const char* was, Uhr::time_point beginn) {
+        std::printf("| %s | %.4f |\n", was, Seit(beginn));
+        std::fflush(stdout);
+    };
+    Uhr::time_point t = Uhr::now();
+    LangZahlRechnen::TFeld N;
+    LangZahlRechnen::TextZuFeld(text, N);
+    Zeile("TextZuFeld", t);
+    std::vector<std::string> zeilen;
+    t = Uhr::now();
+    LangZahlRechnen::FeldAusgeben(zeilen, N);
+    Zeile("FeldAusgeben (N)", t);
+    t = Uhr::now();
+    const mpz_class x = PrimzahlLauf::FeldZuGross(N);
+    Zeile("FeldZuGross (N)", t);
+    t = Uhr::now();
+    const LangZahlRechnen::TFeld W = PrimzahlLauf::GrossZuFeld(sqrt(x));
+    Zeile("GrossZuFeld (⌊√N⌋)", t);
+    t = Uhr::now();
+    LangZahlRechnen::FeldAusgeben(zeilen, W);
+    Zeile("FeldAusgeben (W)", t);
+    // Eine gerade Zahl und eine ungerade mit dem Teiler 3 (von drei aufeinanderfolgenden ungeraden
+    // Endziffern ist eine durch 3 teilbar).
+    std::string mitDrei = text;
+    for (const char z : {'1', '3', '5'}) {
+        mitDrei.back() = z;
+        if (mpz_fdiv_ui(mpz_class(mitDrei).get_mpz_t(), 3) == 0) break;
+    }
+    for (const std::string& t2 : {text, mitDrei}) {
+        PrimzahlLauf::TEingaben eingaben;
+        eingaben.modus = 0;
+        eingaben.zahlText = t2;
+        TOhneFolge verfahren;
+        PrimzahlLauf::TLaufErgebnis ergebnis;
+        t = Uhr::now();
+        PrimzahlLauf::FuehreLaufAus(eingaben, verfahren, PrimzahlLauf::TSteuerung{}, ergebnis);
+        char was[160];
+        std::snprintf(was, sizeof was, "ganzer Lauf mit Wurzel aus mpz_sqrt, Endziffer %c: %s, %zu Zeilen",
+                      t2.back(), ergebnis.urteil.c_str(), ergebnis.zeilen.size());
+        Zeile(was, t);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     double grenze = 60;
     std::uint64_t saat = 12;
     bool verlauf = false;
+    bool rest = false;
     std::vector<std::size_t> ziffern;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--verlauf") == 0) {
             verlauf = true;
+        } else if (std::strcmp(argv[i], "--rest") == 0) {
+            rest = true;
         } else if (std::strcmp(argv[i], "--grenze") == 0 && i + 1 < argc) {
             grenze = std::strtod(argv[++i], nullptr);
         } else if (std::strcmp(argv[i], "--saat") == 0 && i + 1 < argc) {
@@ -165,6 +239,7 @@ int main(int argc, char** argv) {
         }
     }
     std::mt19937_64 zufall(saat);
+    if (rest) return ziffern.size() == 1 ? Rest(zufall, ziffern[0]) : 2;
     if (verlauf) return ziffern.size() == 1 ? Verlauf(Zufallszahl(zufall, ziffern[0]), grenze) : 2;
     int rueckgabe = 0;
     std::printf("| Ziffern | Iterationen | wörtlich (TFeld) | binär (WurzelBinaer) | schlicht (GMP) | "
