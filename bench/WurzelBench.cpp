@@ -73,10 +73,18 @@ TMessung Schlicht(const mpz_class& x, double grenze) {
     return m;
 }
 
-TMessung Binaer(const mpz_class& x) {
+// Bricht nach der Zeitgrenze ab; anteil hält dann den zuletzt gemeldeten Anteil der Arbeit.
+TMessung Binaer(const mpz_class& x, double grenze, long double& anteil) {
     const Uhr::time_point beginn = Uhr::now();
     TMessung m;
-    m.w = PrimzahlLauf::WurzelBinaer(x, &m.schritte);
+    try {
+        m.w = PrimzahlLauf::WurzelBinaer(x, &m.schritte, [&](const PrimzahlLauf::TWurzelStand& stand) {
+            anteil = stand.anteil;
+            if ((stand.schritt & 15) == 0 && Seit(beginn) > grenze) throw TZeitUm();
+        });
+    } catch (const TZeitUm&) {
+        m.w.reset();
+    }
     m.sekunden = Seit(beginn);
     return m;
 }
@@ -246,25 +254,37 @@ int main(int argc, char** argv) {
                 "schlicht / binär |\n| ---: | ---: | ---: | ---: | ---: | ---: |\n");
     for (const std::size_t n : ziffern) {
         const mpz_class x = Zufallszahl(zufall, n);
-        const TMessung b = Binaer(x);
+        long double anteil = 0;
+        const TMessung b = Binaer(x, grenze, anteil);
         const TMessung s = Schlicht(x, grenze);
         const TMessung w = Woertlich(x, grenze);
         for (const TMessung* m : {&s, &w}) {
-            if (m->w && *m->w != *b.w) {
+            if (b.w && m->w && *m->w != *b.w) {
                 std::fprintf(stderr, "Abweichung bei %zu Ziffern\n", n);
                 rueckgabe = 1;
             }
         }
-        if (s.w && s.schritte != b.schritte) {
+        if (b.w && s.w && s.schritte != b.schritte) {
             std::fprintf(stderr, "Iterationen weichen ab bei %zu Ziffern: %llu gegen %llu\n", n,
                          static_cast<unsigned long long>(s.schritte),
                          static_cast<unsigned long long>(b.schritte));
             rueckgabe = 1;
         }
         char verhaeltnis[32] = "–";
-        if (s.w) std::snprintf(verhaeltnis, sizeof verhaeltnis, "%.1f", s.sekunden / b.sekunden);
-        std::printf("| %zu | %llu | %s | %s | %s | %s |\n", n, static_cast<unsigned long long>(b.schritte),
-                    Zelle(w, grenze).c_str(), Zelle(b, grenze).c_str(), Zelle(s, grenze).c_str(), verhaeltnis);
+        if (s.w && b.w) std::snprintf(verhaeltnis, sizeof verhaeltnis, "%.1f", s.sekunden / b.sekunden);
+        std::string binaer = Zelle(b, grenze);
+        if (!b.w && anteil > 0) {
+            // Die Schätzung aus dem erreichten Anteil, wie sie die Fortschrittsanzeige gibt.
+            char geschaetzt[64];
+            std::snprintf(geschaetzt, sizeof geschaetzt, " (%.2f %%, geschätzt %.0f s)",
+                          static_cast<double>(anteil * 100), b.sekunden / static_cast<double>(anteil));
+            binaer += geschaetzt;
+        }
+        const std::string schritte =
+            b.w ? std::to_string(b.schritte)
+                : "≈ " + std::to_string(PrimzahlLauf::ErwarteteWurzelSchritte(mpz_sizeinbase(x.get_mpz_t(), 2)));
+        std::printf("| %zu | %s | %s | %s | %s | %s |\n", n, schritte.c_str(),
+                    Zelle(w, grenze).c_str(), binaer.c_str(), Zelle(s, grenze).c_str(), verhaeltnis);
         std::fflush(stdout);
     }
     return rueckgabe;
