@@ -117,7 +117,7 @@ mpz_class Zufallszahl(std::mt19937_64& zufall, std::size_t ziffern) {
 std::string Zelle(const TMessung& m, double grenze) {
     char text[64];
     if (!m.w) {
-        std::snprintf(text, sizeof text, "> %.0f", grenze);
+        std::snprintf(text, sizeof text, "> %g", grenze);
     } else if (m.sekunden < 0.01) {
         std::snprintf(text, sizeof text, "%.5f", m.sekunden);
     } else {

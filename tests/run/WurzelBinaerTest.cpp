@@ -12,6 +12,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <thread>
@@ -52,9 +54,12 @@ mpz_class Zehn(unsigned e) {
     return p;
 }
 
+// Jeder Lauf zieht eine neue Saat und druckt sie; PRIMZAHLTEST_SAAT wiederholt einen Lauf.
 std::uint32_t Saat() {
-    const std::uint32_t saat = std::random_device{}();
-    std::printf("Saat: %u\n", saat);
+    const char* vorgegeben = std::getenv("PRIMZAHLTEST_SAAT");
+    const std::uint32_t saat = vorgegeben != nullptr ? static_cast<std::uint32_t>(std::strtoul(vorgegeben, nullptr, 10))
+                                                     : std::random_device{}();
+    std::printf("Saat: %u (PRIMZAHLTEST_SAAT=%u wiederholt sie)\n", saat, saat);
     return saat;
 }
 
@@ -89,6 +94,10 @@ TEST(WurzelBinaer, RandfaelleWieWoertlich) {
         {"1000000000000000000", "1000000000"},
         {mpz_class(Zwei(127) - 1).get_str(), "13043817825332782212"},
         {"0000000001", "1"},
+        {"0000000000", "0"},
+        {"000000000000000000000000000", "0"},
+        {"0000000000000000001", "1"},
+        {"0000000000000000002", "1"},
         {"000000000000000000000000000000147573952589676412927", "12148001999"},
         {"000000000" + mpz_class(Zwei(127) - 1).get_str(), "13043817825332782212"},
     };
