@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <random>
-#include <regex>
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
@@ -66,13 +65,25 @@ TEST(FortschrittsZeile, WurzelZeigtAnteilUndRestzeit) {
     const TTerminalLauf lauf = StarteAmTerminal({zahl});
     EXPECT_EQ(lauf.status, 1) << lauf.terminal;
 
-    const std::regex zeile(R"(Wurzel wird berechnet: ([0-9]+\.[0-9]) %(, noch etwa [0-9.]+ (s|min|h))?)");
+    // Jede Zeile "Wurzel wird berechnet: 42.0 %" mit oder ohne ", noch etwa 13 s" (s, min oder h).
+    const std::string anfang = "Wurzel wird berechnet: ";
     std::vector<double> prozente;
     int mitRestzeit = 0;
-    for (auto it = std::sregex_iterator(lauf.terminal.begin(), lauf.terminal.end(), zeile);
-         it != std::sregex_iterator(); ++it) {
-        prozente.push_back(std::stod((*it)[1].str()));
-        if ((*it)[2].matched) ++mitRestzeit;
+    for (std::size_t pos = lauf.terminal.find(anfang); pos != std::string::npos;
+         pos = lauf.terminal.find(anfang, pos + 1)) {
+        const std::size_t von = pos + anfang.size();
+        const std::size_t ende = lauf.terminal.find('\r', von);
+        const std::string zeile = lauf.terminal.substr(von, ende == std::string::npos ? ende : ende - von);
+        std::size_t gelesen = 0;
+        prozente.push_back(std::stod(zeile, &gelesen));
+        const std::string rest = zeile.substr(gelesen);
+        if (rest.rfind(" %, noch etwa ", 0) == 0) {
+            ++mitRestzeit;
+            EXPECT_TRUE(rest.ends_with(" s\033[K") || rest.ends_with(" min\033[K") || rest.ends_with(" h\033[K"))
+                << rest;
+        } else {
+            EXPECT_EQ(rest, " %\033[K");
+        }
     }
     ASSERT_GE(prozente.size(), 2u) << lauf.terminal;
     EXPECT_GE(mitRestzeit, 1) << lauf.terminal;
