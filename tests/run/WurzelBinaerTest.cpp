@@ -230,18 +230,18 @@ TEST(WurzelBinaer, MillionZiffernMeldetUndHaeltAn) {
         ++meldungen;
         if (f.phase != TFortschritt::TPhase::Wurzel || f.anteil < 0 || f.anteil > 1) anteilGueltig = false;
         if (f.restSekunden > 0) mitRestzeit = true;
-        if (mitRestzeit && meldungen >= 4 && gestopptUm == 0) {
-            gestopptUm = Uhr::now().time_since_epoch().count();
-            steuerung.Stoppe();
-        }
     };
+    // Der Stoppwunsch kommt aus einem anderen Thread, mitten in einem Schritt, sobald die Restzeit
+    // erschienen ist; ohne Meldungen nach 30 s trotzdem (dann scheitert der Test an den Erwartungen).
+    // Der teuerste Schritt einer Zahl mit 10^6 Ziffern (eine Division mit einem Quotienten von
+    // 26.000 Limbs, ganz am Ende) dauert gemessen etwa 20 ms.
     std::thread wecker([&] {
-        // Ohne Meldungen hält der Test trotzdem an (dann scheitert er an den Erwartungen unten).
-        for (int i = 0; i < 300 && gestopptUm == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (gestopptUm == 0) {
-            gestopptUm = Uhr::now().time_since_epoch().count();
-            steuerung.Stoppe();
+        for (int i = 0; i < 3000 && !(mitRestzeit && meldungen >= 4); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 150)(zufall)));
+        gestopptUm = Uhr::now().time_since_epoch().count();
+        steuerung.Stoppe();
     });
     TFeld w;
     bool abgebrochen = false;
