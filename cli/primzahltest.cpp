@@ -195,12 +195,14 @@ class TFortschrittsZeile {
 public:
     void Zeige(const TFortschritt& f) {
         const std::int64_t jetzt = Plattform::MonotoneMillisekunden();
-        if (beginn < 0) beginn = jetzt;
+        // Die Restzeit der Teilersuche zählt ab ihrem Beginn, nicht ab dem der Wurzel.
+        if (beginn < 0 || f.phase != phase) beginn = jetzt;
+        phase = f.phase;
         if (jetzt - zuletzt < 250) return;
         zuletzt = jetzt;
         std::string zeile;
         if (f.phase == TFortschritt::TPhase::Wurzel) {
-            zeile = "Wurzel wird berechnet …";
+            zeile = WurzelZeile(f);
         } else {
             const long double anteil = f.wurzel > 0 ? f.teiler / f.wurzel : 0;
             char puffer[160];
@@ -220,6 +222,28 @@ public:
     }
 
 private:
+    // "Wurzel wird berechnet: 42.0 %, noch etwa 13 s", soweit das Verfahren Anteil und Restzeit kennt.
+    static std::string WurzelZeile(const TFortschritt& f) {
+        if (f.anteil < 0) return "Wurzel wird berechnet …";
+        char puffer[160];
+        const int n = std::snprintf(puffer, sizeof puffer, "Wurzel wird berechnet: %.1f %%",
+                                    static_cast<double>(f.anteil * 100));
+        std::string zeile(puffer, static_cast<std::size_t>(n));
+        if (f.restSekunden >= 0) {
+            const double rest = static_cast<double>(f.restSekunden);
+            if (rest < 120) {
+                std::snprintf(puffer, sizeof puffer, ", noch etwa %.0f s", rest);
+            } else if (rest < 7200) {
+                std::snprintf(puffer, sizeof puffer, ", noch etwa %.0f min", rest / 60);
+            } else {
+                std::snprintf(puffer, sizeof puffer, ", noch etwa %.1f h", rest / 3600);
+            }
+            zeile += puffer;
+        }
+        return zeile;
+    }
+
+    TFortschritt::TPhase phase = TFortschritt::TPhase::Wurzel;
     std::int64_t beginn = -1;
     std::int64_t zuletzt = 0;
     bool sichtbar = false;
