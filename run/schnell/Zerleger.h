@@ -44,7 +44,8 @@ double EcmB1(std::uint64_t kurve);
 
 /// Eine einzelne GMP-ECM-Kurve im aufrufenden Prozess (für Tests und Messungen): der Zufall der Kurve
 /// kommt allein aus (saat, kurve). Gibt den gefundenen Faktor (1 < f ≤ n) oder nullopt und schreibt
-/// den gewählten Parameter σ nach sigma, wenn nicht nullptr.
+/// den gewählten Parameter σ nach sigma, wenn nicht nullptr. GMP-ECM 7.0.5 lässt je Kurve einige Dutzend
+/// Bytes liegen (ell_curve_init); der Zerleger selbst rechnet Kurven deshalb nur in Kindprozessen.
 std::optional<mpz_class> EcmEineKurve(const mpz_class& n, double b1, std::uint64_t saat, std::uint64_t kurve,
                                       mpz_class* sigma = nullptr);
 
