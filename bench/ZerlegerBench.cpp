@@ -2,7 +2,8 @@
 //  ecm:   GMP-ECM (Kurven mit steigendem B1, EcmEineKurve) gegen unser ECM (FindeTeilerEcm), beide auf
 //         einem Thread, auf denselben Zahlen p·q mit kleinem p; je Größe der Median über die Zahlen.
 //  sieb:  FLINTs quadratisches Sieb gegen GMP-ECM für p·q mit gleich langen p, q (40 bis 80 Ziffern).
-// Aufruf: ZerlegerBench ecm|sieb [Zahlen je Größe] [Threads des Siebs]
+//  ganz:  das Sieb allein gegen FindeEchtenTeiler (Sieb und ECM nebeneinander), gleiche Threads.
+// Aufruf: ZerlegerBench ecm|sieb|ganz [Zahlen je Größe] [Threads des Siebs] [größte Länge beim Sieb]
 
 #include "run/schnell/Ecm.h"
 #include "run/schnell/Flint.h"
@@ -95,10 +96,29 @@ int main(int argc, char** argv) {
             const std::string was = std::to_string(pz) + ", " + std::to_string(nz);
             Zeile(was.c_str(), Median(gmp), Median(eigen));
         }
+    } else if (art == "ganz") {
+        // Das Sieb allein auf allen Threads gegen FindeEchtenTeiler (Sieb und ECM teilen sich die Threads).
+        std::printf("%-34s %10s %10s %8s\n", "n Ziffern (p, q gleich lang)", "Sieb", "Zerleger", "Z/Sieb");
+        const TSteuerung steuerung;
+        for (const unsigned nz : {44U, 50U, 56U, 60U, 66U}) {
+            std::vector<double> sieb, ganz;
+            for (int i = 0; i < anzahl; ++i) {
+                const mpz_class n = ZufallsPrimzahl(zufall, nz / 2) * ZufallsPrimzahl(zufall, nz - nz / 2);
+                auto start = TUhr::now();
+                const auto f = QuadratischesSieb(n, siebThreads, steuerung);
+                sieb.push_back(f ? Sekunden(start) : -1);
+                start = TUhr::now();
+                FindeEchtenTeiler(n, steuerung, siebThreads, {}, saat + static_cast<unsigned>(i));
+                ganz.push_back(Sekunden(start));
+            }
+            Zeile(std::to_string(nz).c_str(), Median(sieb), Median(ganz));
+        }
     } else {
         std::printf("%-34s %10s %10s %8s\n", "n Ziffern (p, q gleich lang)", "Sieb", "GMP-ECM", "ECM/Sieb");
         const TSteuerung steuerung;
-        for (const unsigned nz : {40U, 44U, 50U, 56U, 60U, 70U, 80U}) {
+        const unsigned bis = argc > 4 ? static_cast<unsigned>(std::atoi(argv[4])) : 80;
+        for (const unsigned nz : {40U, 44U, 50U, 56U, 60U, 66U, 70U, 80U}) {
+            if (nz > bis) break;
             std::vector<double> sieb, ecm;
             for (int i = 0; i < anzahl; ++i) {
                 const mpz_class n = ZufallsPrimzahl(zufall, nz / 2) * ZufallsPrimzahl(zufall, nz - nz / 2);

@@ -311,7 +311,7 @@ mpz_class FindeEchtenTeiler(const mpz_class& n, const TSteuerung& steuerung, uns
         if (mpz_divisible_ui_p(n.get_mpz_t(), p) != 0 && n != p) return p;
         if (mpz_cmp_ui(n.get_mpz_t(), p * p) < 0) break;
     }
-    if (mpz_probab_prime_p(n.get_mpz_t(), 30) != 0)
+    if (mpz_probab_prime_p(n.get_mpz_t(), 15) != 0)
         throw std::invalid_argument("FindeEchtenTeiler: n ist (wahrscheinlich) prim");
     if (const auto [basis, k] = ZerlegePotenz(n); k > 1) return basis;
     threads = ZahlThreads(threads);
@@ -320,10 +320,13 @@ mpz_class FindeEchtenTeiler(const mpz_class& n, const TSteuerung& steuerung, uns
     const std::uint64_t kurvenSaat = saat ? *saat : EcmSaat();
     const std::size_t ziffern = mpz_sizeinbase(n.get_mpz_t(), 10);
     const bool sieb = ziffern <= SiebBisZiffern && FlintVerfuegbar();
-    // Läuft das Sieb, bekommt es drei Viertel der Threads: bis 90 Ziffern ist es für schwere Zahlen
-    // (zwei große Faktoren) der Weg, der trifft; ECM bleibt für kleine Faktoren.
-    const unsigned siebThreads = sieb ? std::max(1u, threads - std::max(1u, threads / 4)) : 0;
-    const unsigned ecmKinder = sieb ? std::max(1u, threads - siebThreads) : threads;
+    // Läuft das Sieb, bekommt ECM ein Kind je acht Threads (mindestens eins), das Sieb den Rest: bis
+    // 90 Ziffern trifft bei zwei großen Faktoren nur das Sieb (gemessen auf einem Thread: 40 Ziffern
+    // 9-mal, 50 Ziffern 5-mal schneller als ECM), ein kleiner Faktor fällt dagegen schon einem Kind
+    // (20 Ziffern in 80: etwa 1,4 s). Der Preis bei zwei großen Faktoren auf 4 Threads (3 + 1):
+    // das 1,04- bis 1,4-fache des Siebs allein.
+    const unsigned ecmKinder = sieb ? std::max(1u, threads / 8) : threads;
+    const unsigned siebThreads = sieb ? std::max(1u, threads - ecmKinder) : 0;
 
     auto siebLauf = std::make_shared<TSieb>();
     std::jthread siebThread;

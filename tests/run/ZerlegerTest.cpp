@@ -128,6 +128,8 @@ TEST(FindeEchtenTeiler, EchterTeilerVonProdukten) {
     zahlen.push_back(p * p * q);
     zahlen.push_back(Potenz(2, 128) + 1); // 59649589127497217 · 5704689200685129054721
     zahlen.push_back(mpz_class(65537) * 65539); // kleine Faktoren, Probedivision
+    zahlen.push_back(Potenz(2, 137) - 1);         // 32032215596496435569 · 5439042183600204290159
+    zahlen.push_back(Potenz(2, 257) - 1);         // drei Primfaktoren, der kleinste mit 15 Ziffern
     const TSteuerung steuerung;
     for (const mpz_class& n : zahlen) {
         SCOPED_TRACE("n = " + n.get_str());
