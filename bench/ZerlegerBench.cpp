@@ -3,7 +3,8 @@
 //         einem Thread, auf denselben Zahlen p·q mit kleinem p; je Größe der Median über die Zahlen.
 //  sieb:  FLINTs quadratisches Sieb gegen GMP-ECM für p·q mit gleich langen p, q (40 bis 80 Ziffern).
 //  ganz:  das Sieb allein gegen FindeEchtenTeiler (Sieb und ECM nebeneinander), gleiche Threads.
-// Aufruf: ZerlegerBench ecm|sieb|ganz [Zahlen je Größe] [Threads des Siebs] [größte Länge beim Sieb]
+//  zahlen: je Zeile der Standardeingabe eine Zahl, Zeit bis zum ersten echten Teiler (alle Threads).
+// Aufruf: ZerlegerBench ecm|sieb|ganz|zahlen [Zahlen je Größe] [Threads des Siebs] [größte Länge beim Sieb]
 
 #include "run/schnell/Ecm.h"
 #include "run/schnell/Flint.h"
@@ -95,6 +96,22 @@ int main(int argc, char** argv) {
             }
             const std::string was = std::to_string(pz) + ", " + std::to_string(nz);
             Zeile(was.c_str(), Median(gmp), Median(eigen));
+        }
+    } else if (art == "zahlen") {
+        // Je Zeile der Standardeingabe eine Zahl: die Zeit bis zum ersten echten Teiler auf allen Threads.
+        const TSteuerung steuerung;
+        std::string zeile;
+        for (int c; (c = std::getchar()) != EOF;) {
+            if (c != '\n') {
+                zeile += static_cast<char>(c);
+                continue;
+            }
+            const mpz_class n(zeile);
+            zeile.clear();
+            const auto start = TUhr::now();
+            const mpz_class f = FindeEchtenTeiler(n, steuerung, 0, {}, saat);
+            std::printf("%3zu Ziffern %8.3f s  %s\n", mpz_sizeinbase(n.get_mpz_t(), 10), Sekunden(start),
+                        f.get_str().c_str());
         }
     } else if (art == "ganz") {
         // Das Sieb allein auf allen Threads gegen FindeEchtenTeiler (Sieb und ECM teilen sich die Threads).

@@ -212,6 +212,16 @@ struct TSieb {
     std::mutex mutex;
     std::optional<mpz_class> faktor;
     std::atomic<bool> fertig{false};
+    int wecker[2] = {-1, -1}; // das Sieb schreibt ein Byte, wenn es endet: weckt die Schleife sofort
+    TSieb() {
+        if (pipe2(wecker, O_CLOEXEC | O_NONBLOCK) != 0) wecker[0] = wecker[1] = -1;
+    }
+    TSieb(const TSieb&) = delete;
+    TSieb& operator=(const TSieb&) = delete;
+    ~TSieb() {
+        for (const int fd : wecker)
+            if (fd >= 0) close(fd);
+    }
 };
 
 } // namespace
@@ -346,6 +356,9 @@ mpz_class FindeEchtenTeiler(const mpz_class& n, const TSteuerung& steuerung, uns
                 // Abbruch oder Fehler des Siebs: ECM läuft weiter.
             }
             siebLauf->fertig.store(true);
+            if (siebLauf->wecker[1] >= 0 && write(siebLauf->wecker[1], "1", 1) < 0) {
+                // Die Schleife merkt das Ende dann spätestens nach 50 ms.
+            }
         });
     }
     // Beendet das Sieb beim Verlassen (Treffer, Abbruch, Ausnahme), bevor sein Thread abgeholt wird.
@@ -377,7 +390,10 @@ mpz_class FindeEchtenTeiler(const mpz_class& n, const TSteuerung& steuerung, uns
         std::vector<pollfd> warte;
         for (const auto& k : kinder)
             if (k->offen) warte.push_back({k->fd, POLLIN, 0});
-        if (warte.empty() && (!sieb || siebLauf->fertig.load()))
+        const bool nurSieb = warte.empty();
+        if (sieb && siebLauf->wecker[0] >= 0 && !siebLauf->fertig.load())
+            warte.push_back({siebLauf->wecker[0], POLLIN, 0});
+        if (nurSieb && (!sieb || siebLauf->fertig.load()))
             throw std::runtime_error("FindeEchtenTeiler: alle Suchen endeten ohne Teiler");
         if (warte.empty())
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
