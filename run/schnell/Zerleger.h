@@ -8,6 +8,12 @@
 // Stufe 1 (Batch-Parametrisierung) nur einmal je Kurve gefragt, gemessen 115 s nach dem Stoppwunsch
 // bei B1 = 11e7 und 5 s bei B1 = 3e6 (100 Ziffern). Ein Kind lässt sich dagegen sofort beenden, und
 // jedes hat seinen eigenen Speicher (die zweite Stufe braucht viel davon).
+//
+// Wer wo rechnet (bench/ZerlegerBench ecm, ein Thread, Median über 15 Zahlen, Zeit bis zum Faktor):
+// unser ECM braucht für 30 Ziffern das 0,19-fache von GMP-ECM, für 38 Ziffern (12-stelliger Faktor)
+// gleich viel; darüber liegt GMP-ECM mit wachsendem Faktor vorn (15 Ziffern in 50: das 1,5-fache,
+// 18 in 100: das 1,9-fache, 20 in 150: das 3,2-fache für unser ECM). Daher unsere Kerne bis 2^128,
+// GMP-ECM darüber.
 
 #include "run/Verfahren.h"
 
