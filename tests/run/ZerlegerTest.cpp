@@ -192,3 +192,26 @@ TEST(FindeEchtenTeiler, StopBinnenEinerSekunde) {
 }
 
 } // namespace
+
+namespace {
+
+// Langsam: Faktoren bis 35 Ziffern, gleich lang (das Sieb) und neben einem großen Rest (ECM bis B1 = 1e6).
+TEST(FindeEchtenTeilerLangsam, FaktorenBis35Ziffern) {
+    std::printf("Saat %lu\n", saat + 5);
+    gmp_randclass zufall(gmp_randinit_default);
+    zufall.seed(saat + 5);
+    const TSteuerung steuerung;
+    for (const auto& [a, b] : std::vector<std::pair<unsigned long, unsigned long>>{{33, 33}, {35, 35}, {25, 100}, {28, 90}}) {
+        const mpz_class p = ZufallsPrimzahl(zufall, a), n = p * ZufallsPrimzahl(zufall, b);
+        SCOPED_TRACE("n = " + n.get_str());
+        std::string stand;
+        const auto start = TUhr::now();
+        const mpz_class f = FindeEchtenTeiler(n, steuerung, 0, [&](const std::string& s) { stand = s; }, saat);
+        std::printf("%lu · %lu Ziffern: %.2f s, %s\n", a, b, std::chrono::duration<double>(TUhr::now() - start).count(),
+                    stand.c_str());
+        EXPECT_TRUE(f == p || f == n / p) << f.get_str();
+    }
+    EXPECT_TRUE(KeinKindUebrig());
+}
+
+} // namespace
