@@ -181,6 +181,7 @@ TEST(FindeEchtenTeiler, StopBinnenEinerSekunde) {
         }
         const double sekunden = std::chrono::duration<double>(TUhr::now() - gestoppt).count();
         stopper.join();
+        std::printf("Abbruch nach %.3f s\n", sekunden);
         EXPECT_TRUE(abgebrochen);
         EXPECT_LT(sekunden, 1.0);
         EXPECT_NE(stand.find("ECM, Kurve "), std::string::npos) << stand;
