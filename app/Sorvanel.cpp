@@ -12,15 +12,19 @@
 #include <QGroupBox>
 #include <QIcon>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListView>
 #include <QMetaObject>
+#include <QPainter>
 #include <QPalette>
+#include <QPen>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QShowEvent>
 #include <QSpinBox>
@@ -30,6 +34,7 @@
 #include <QTranslator>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <mutex>
 #include <utility>
@@ -76,6 +81,53 @@ public:
     }
 };
 
+// Die Ausgabeliste zeigt, dass sie den Fokus hat: ein Rahmen in der Auswahlfarbe, zwei Pixel breit. Der
+// Stil markiert sonst nur die aktuelle Zeile, und die fehlt in einer leeren Liste oder ehe eine Zeile
+// gewählt ist. Der Rahmen ist ein eigenes Element über dem Inhalt: so verschiebt das Blättern ihn nicht
+// mit, und Maus und Kontextmenü gehen durch ihn hindurch an die Liste.
+class TFokusRahmen final : public QWidget {
+public:
+    explicit TFokusRahmen(QWidget* liste) : QWidget(liste) {
+        setObjectName(QStringLiteral("FokusRahmen"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter maler(this);
+        QPen stift(palette().color(QPalette::Active, QPalette::Highlight), 2);
+        stift.setJoinStyle(Qt::MiterJoin);
+        maler.setPen(stift);
+        maler.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+};
+
+class TAusgabeListe final : public QListView {
+public:
+    explicit TAusgabeListe(QWidget* eltern) : QListView(eltern), rahmen(new TFokusRahmen(this)) {}
+
+protected:
+    void focusInEvent(QFocusEvent* ereignis) override {
+        QListView::focusInEvent(ereignis);
+        rahmen->setGeometry(rect());
+        rahmen->raise();
+        rahmen->show();
+    }
+    void focusOutEvent(QFocusEvent* ereignis) override {
+        QListView::focusOutEvent(ereignis);
+        rahmen->hide();
+    }
+    void resizeEvent(QResizeEvent* ereignis) override {
+        QListView::resizeEvent(ereignis);
+        rahmen->setGeometry(rect());
+    }
+
+private:
+    TFokusRahmen* rahmen;
+};
+
 // Jede Zeile der Liste 16 Pixel hoch.
 class TZeilenHoehe final : public QStyledItemDelegate {
 public:
@@ -98,6 +150,90 @@ QLabel* NeuesLabel(QWidget* eltern, const char* name, const QString& text, const
 
 // Ein Label wächst und schrumpft mit seiner Beschriftung; die linke obere Ecke bleibt.
 void PasseGroesseAn(QLabel* label) { label->resize(label->sizeHint()); }
+
+// a zum Anteil anteilA, b zum Rest.
+QColor Mische(const QColor& a, const QColor& b, double anteilA) {
+    const auto kanal = [anteilA](int x, int y) { return static_cast<int>(std::lround(x * anteilA + y * (1 - anteilA))); };
+    return QColor(kanal(a.red(), b.red()), kanal(a.green(), b.green()), kanal(a.blue(), b.blue()));
+}
+
+// Die relative Helligkeit einer Farbe (sRGB, linearisiert) und der Kontrast zweier Farben, 1 bis 21.
+double Helligkeit(const QColor& c) {
+    const auto Linear = [](int kanal) {
+        const double x = kanal / 255.0;
+        return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * Linear(c.red()) + 0.7152 * Linear(c.green()) + 0.0722 * Linear(c.blue());
+}
+double Kontrast(const QColor& a, const QColor& b) {
+    const double ha = Helligkeit(a);
+    const double hb = Helligkeit(b);
+    return (std::max(ha, hb) + 0.05) / (std::min(ha, hb) + 0.05);
+}
+// Das Urteil soll auf einen Blick lesbar sein: mindestens 4 : 1 für Rot und für Limette.
+constexpr double mindestKontrast = 4.0;
+
+// Eine ganze Zahl mit Punkten zwischen den Tausendern, unabhängig vom Gebietsschema: "12.000".
+QString MitTausenderPunkten(long long wert) {
+    QString ziffern = QString::number(wert);
+    for (qsizetype i = ziffern.size() - 3; i > 0; i -= 3) ziffern.insert(i, u'.');
+    return ziffern;
+}
+
+// Eine Dauer in Worten, so grob, wie eine Schätzung es verdient: "etwa 40 s", "etwa 3 min", "etwa 5 h",
+// "etwa 2 Tage", "etwa 40 Jahre", "mehr als 10^33 Jahre".
+QString DauerWorte(long double sekunden) {
+    constexpr long double minute = 60;
+    constexpr long double stunde = 3600;
+    constexpr long double tag = 86400;
+    constexpr long double jahr = 365.25L * tag;
+    if (!std::isfinite(sekunden)) return QStringLiteral("unabsehbar lange");
+    const auto Gerundet = [](long double x) { return std::max(1LL, std::llround(x)); };
+    if (sekunden < 90) return QStringLiteral("etwa %1 s").arg(Gerundet(sekunden));
+    if (sekunden < 90 * minute) return QStringLiteral("etwa %1 min").arg(Gerundet(sekunden / minute));
+    if (sekunden < 48 * stunde) return QStringLiteral("etwa %1 h").arg(Gerundet(sekunden / stunde));
+    if (sekunden < 2 * jahr) return QStringLiteral("etwa %1 Tage").arg(Gerundet(sekunden / tag));
+    const long double jahre = sekunden / jahr;
+    if (jahre < 1e6L) return QStringLiteral("etwa %1 Jahre").arg(MitTausenderPunkten(Gerundet(jahre)));
+    return QStringLiteral("mehr als 10^%1 Jahre").arg(static_cast<long long>(std::floor(std::log10(jahre))));
+}
+
+// Ein Teiler oder eine Schranke für die Fortschrittszeile: bis zwölf Ziffern ausgeschrieben, darüber
+// gerundet mit Zehnerpotenz ("3,2·10^75"), damit die Zeile auch bei riesigen Zahlen in ihren Platz passt.
+QString KurzeZahl(long double wert) {
+    // Über dem Bereich von long double (Wurzeln von Zahlen mit mehr als 9.864 Ziffern) steht nur die Grenze.
+    if (!std::isfinite(wert)) return QStringLiteral("über 10^4932");
+    if (wert < 1e12L) return Plattform::ZuQString(Plattform::GanzzahlText(wert));
+    int hoch = static_cast<int>(std::floor(std::log10(wert)));
+    long long zehntel = std::llround(wert / std::pow(10.0L, hoch - 1)); // zwei gültige Ziffern
+    if (zehntel >= 100) {
+        zehntel /= 10;
+        ++hoch;
+    }
+    return QStringLiteral("%1,%2·10^%3").arg(zehntel / 10).arg(zehntel % 10).arg(hoch);
+}
+
+// Über so viel Restzeit ist die Probedivision kein Weg zur Antwort mehr, sondern ein Hinweis zum Abbrechen.
+constexpr long double aussichtslosAbSekunden = 86400;
+
+// Die Teile der Ausgabeliste: die Zahl bis zur ersten Leerzeile, der Teiler zwischen "Teiler sind:"
+// und "und", der Kofaktor danach.
+struct TListenTeile {
+    QStringList zahl, teiler, kofaktor;
+};
+TListenTeile TeileDerListe(const QStringList& zeilen) {
+    TListenTeile t;
+    // Erst die Leerzeile schließt die Zahl ab: davor ist sie vielleicht noch nicht ganz aufgelistet.
+    const qsizetype leer = zeilen.indexOf(QString());
+    if (leer > 0) t.zahl = zeilen.mid(0, leer);
+    const qsizetype teiler = zeilen.indexOf(QStringLiteral("Teiler sind:"));
+    const qsizetype und = teiler < 0 ? -1 : zeilen.indexOf(QStringLiteral("und"), teiler);
+    if (und > teiler + 1 && und + 1 < zeilen.size()) {
+        t.teiler = zeilen.mid(teiler + 1, und - teiler - 1);
+        t.kofaktor = zeilen.mid(und + 1);
+    }
+    return t;
+}
 
 QStringList ZuQStringList(const std::vector<std::string>& zeilen) {
     QStringList liste;
@@ -148,7 +284,7 @@ void TKelvaro::BaueElemente() {
     spinEditN->setValue(13);
     spinEditN->setGeometry(104, 12, 49, 22);
 
-    ausgabe = new QListView(this);
+    ausgabe = new TAusgabeListe(this);
     ausgabe->setObjectName(QStringLiteral("Ausgabe"));
     ausgabe->setGeometry(16, 48, 265, 169);
     ausgabe->setFont(Schrift("Liberation Mono", QFont::Monospace, 13, true));
@@ -166,12 +302,29 @@ void TKelvaro::BaueElemente() {
     kopieren->setShortcutContext(Qt::WidgetShortcut);
     connect(kopieren, &QAction::triggered, this, &TKelvaro::KopiereAusgabe);
     ausgabe->addAction(kopieren);
+    // Die Zahlen als bloße Ziffern, bereit zum Einfügen in "deine Zahl".
+    auto* trenner = new QAction(ausgabe);
+    trenner->setSeparator(true);
+    ausgabe->addAction(trenner);
+    const auto NeuerEintrag = [this](const char* name, const QString& text, void (TKelvaro::*slot)()) {
+        auto* eintrag = new QAction(text, ausgabe);
+        eintrag->setObjectName(QString::fromLatin1(name));
+        eintrag->setEnabled(false);
+        connect(eintrag, &QAction::triggered, this, slot);
+        ausgabe->addAction(eintrag);
+        return eintrag;
+    };
+    kopiereZahl = NeuerEintrag("KopiereZahl", QStringLiteral("Zahl kopieren"), &TKelvaro::KopiereZahl);
+    kopiereTeiler = NeuerEintrag("KopiereTeiler", QStringLiteral("Teiler kopieren"), &TKelvaro::KopiereTeiler);
+    kopiereKofaktor = NeuerEintrag("KopiereKofaktor", QStringLiteral("Kofaktor kopieren"), &TKelvaro::KopiereKofaktor);
     ausgabe->setContextMenuPolicy(Qt::ActionsContextMenu);
 
     rechne = new QPushButton(QStringLiteral("Rechne"), this);
     rechne->setObjectName(QStringLiteral("Rechne"));
     rechne->setGeometry(432, 32, 57, 25);
     rechne->setFont(Formschrift(true));
+    // Der Standardknopf: Eingabetaste in den Feldern und auf dem Knopf startet den Lauf (keyPressEvent).
+    rechne->setDefault(true);
     connect(rechne, &QPushButton::clicked, this, &TKelvaro::RechneClick);
 
     daten = new QGroupBox(QStringLiteral("Daten"), this);
@@ -205,15 +358,16 @@ void TKelvaro::BaueElemente() {
 
     labelErg = NeuesLabel(this, "LabelErg", QStringLiteral("Primzahl"), {296, 152, 69, 20}, Formschrift(true, 16));
     labelErg->setAutoFillBackground(true);
-    {
-        QPalette p = labelErg->palette();
-        // Qt kennt keine Farbe der aktiven Titelleiste; die Auswahlfarbe des Stils steht ihr am nächsten.
-        p.setColor(QPalette::Window, QApplication::palette().color(QPalette::Active, QPalette::Highlight));
-        p.setColor(QPalette::WindowText, QColor(Limette.rot, Limette.gruen, Limette.blau));
-        labelErg->setPalette(p);
-    }
+    SetzeUrteilFarbe(QColor(Limette.rot, Limette.gruen, Limette.blau));
 
     labelRZ = NeuesLabel(this, "LabelRZ", QStringLiteral("Rechenzeit"), {296, 200, 78, 16}, Formschrift(true, 13));
+    {
+        // Gedimmt (während eines Laufs): die Schrift halb in den Hintergrund, wie es jedes Schema zeigt.
+        QPalette p = labelRZ->palette();
+        p.setColor(QPalette::Disabled, QPalette::WindowText,
+                   Mische(p.color(QPalette::Active, QPalette::WindowText), p.color(QPalette::Active, QPalette::Window), 0.4));
+        labelRZ->setPalette(p);
+    }
 
     // Was nur während eines Laufs zu sehen ist, steht rechts neben und über den Ergebnissen, wo es
     // nichts verdeckt: neben "Rechne" der Knopf zum Abbrechen, darunter Hinweise und Fortschritt.
@@ -225,18 +379,20 @@ void TKelvaro::BaueElemente() {
     abbrechen->hide();
     connect(abbrechen, &QPushButton::clicked, this, &TKelvaro::AbbrechenClick);
 
-    hinweis = NeuesLabel(this, "Hinweis", QString(), {440, 62, 193, 34}, Formschrift());
+    // Drei Zeilen für den Hinweis, vier für den Fortschritt: zwischen "Abbrechen" und "deine Zahl" und
+    // zwischen dem Balken und der Rechenzeit.
+    hinweis = NeuesLabel(this, "Hinweis", QString(), {440, 59, 193, 40}, Formschrift());
     hinweis->setWordWrap(true);
     hinweis->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     fortschrittsBalken = new QProgressBar(this);
     fortschrittsBalken->setObjectName(QStringLiteral("Fortschritt"));
-    fortschrittsBalken->setGeometry(440, 128, 193, 18);
+    fortschrittsBalken->setGeometry(440, 126, 193, 17);
     fortschrittsBalken->setRange(0, 1000);
     fortschrittsBalken->setFormat(QStringLiteral("%p %"));
     fortschrittsBalken->hide();
 
-    fortschrittsText = NeuesLabel(this, "FortschrittText", QString(), {440, 150, 193, 30}, Formschrift());
+    fortschrittsText = NeuesLabel(this, "FortschrittText", QString(), {440, 145, 193, 54}, Formschrift());
     fortschrittsText->setWordWrap(true);
     fortschrittsText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     fortschrittsText->hide();
@@ -304,10 +460,14 @@ void TKelvaro::RechneClick() {
 
     // Der Lauf leert die Liste als Erstes; das Fenster zeigt es sofort.
     ausgabeModell->setStringList({});
+    PruefeKopierEintraege();
     hinweis->clear();
+    hinweis->setToolTip(QString());
+    letzterHinweis.clear();
     fortschrittsBalken->setRange(0, 0);
     fortschrittsText->clear();
     schaetzBeginnZeit = -1;
+    ZeigeVorigesErgebnis(true);
     sanduhr = std::make_unique<Plattform::TSanduhr>();
     SetzeBedienbar(false);
 
@@ -386,37 +546,74 @@ void TKelvaro::HaengeZeilenAn(unsigned nummer, const QStringList& zeilen) {
     QStringList alle = ausgabeModell->stringList();
     alle += zeilen;
     ausgabeModell->setStringList(alle);
+    PruefeKopierEintraege();
+}
+
+long double TKelvaro::SchaetzeRestzeit(const TFortschritt& f, std::int64_t zeitpunkt) {
+    // Aus dem ersten Fortschritt der Probedivision und dem jetzigen: Teiler je Millisekunde, gleichmäßig
+    // weiter bis zur Schranke. Solange der Teiler nicht gewachsen ist, gibt es keine Schätzung.
+    if (schaetzBeginnZeit < 0) {
+        schaetzBeginnZeit = zeitpunkt;
+        schaetzBeginnTeiler = f.teiler;
+        return -1;
+    }
+    if (zeitpunkt <= schaetzBeginnZeit || f.teiler <= schaetzBeginnTeiler) return -1;
+    const long double jeMs = (f.teiler - schaetzBeginnTeiler) / static_cast<long double>(zeitpunkt - schaetzBeginnZeit);
+    return std::max(0.0L, f.wurzel - f.teiler) / jeMs / 1000.0L;
 }
 
 void TKelvaro::ZeigeFortschritt(unsigned nummer, TFortschritt f, std::int64_t zeitpunkt) {
     if (nummer != laufNummer) return;
+    const auto ZeigeAnteil = [this](long double anteil) {
+        if (!(anteil >= 0)) {
+            fortschrittsBalken->setRange(0, 0); // unbekannt (auch NaN): der Balken läuft hin und her
+        } else {
+            fortschrittsBalken->setRange(0, 1000);
+            fortschrittsBalken->setValue(static_cast<int>(std::min(anteil, 1.0L) * 1000));
+        }
+    };
     if (f.phase == TFortschritt::TPhase::Wurzel) {
-        fortschrittsBalken->setRange(0, 0);
-        fortschrittsText->setText(QStringLiteral("Wurzel wird berechnet …"));
+        ZeigeAnteil(f.anteil);
+        QString text = QStringLiteral("Wurzel wird berechnet …");
+        if (f.restSekunden >= 0) text += QStringLiteral("\nRestzeit ") + DauerWorte(f.restSekunden);
+        fortschrittsText->setText(text);
         return;
     }
-    const long double anteil = f.wurzel > 0 ? std::clamp(f.teiler / f.wurzel, 0.0L, 1.0L) : 0.0L;
-    fortschrittsBalken->setRange(0, 1000);
-    fortschrittsBalken->setValue(static_cast<int>(anteil * 1000));
-    QString rest;
-    if (schaetzBeginnZeit < 0 || zeitpunkt <= schaetzBeginnZeit || f.teiler <= schaetzBeginnTeiler) {
-        if (schaetzBeginnZeit < 0) {
-            schaetzBeginnZeit = zeitpunkt;
-            schaetzBeginnTeiler = f.teiler;
+
+    // Was das Verfahren selbst weiß, gilt; sonst schätzt das Fenster aus Teiler und Schranke.
+    const long double anteil = f.anteil >= 0 ? f.anteil : f.wurzel > 0 ? std::clamp(f.teiler / f.wurzel, 0.0L, 1.0L) : -1;
+    const long double rest = f.restSekunden >= 0 ? f.restSekunden : SchaetzeRestzeit(f, zeitpunkt);
+    if (rest > aussichtslosAbSekunden) {
+        // Ein Anteil, der bei 0 % stehen bleibt, sagt nichts; die Dauer sagt, woran man ist.
+        ZeigeAnteil(-1);
+        // Was man tun kann, hängt davon ab, was das Verfahren schon weiß.
+        QString tun;
+        if (letzterHinweis.contains(QStringLiteral("ECM"))) {
+            tun = QStringLiteral("ECM sucht weiter: warten oder abbrechen.");
+        } else if (letzterHinweis.startsWith(QStringLiteral("zusammengesetzt"))) {
+            tun = QStringLiteral("Keine Primzahl, das steht fest; den Teiler abwarten oder abbrechen.");
+        } else if (letzterHinweis.startsWith(QStringLiteral("wahrscheinlich prim"))) {
+            tun = QStringLiteral("Wahrscheinlich prim; den Beweis abwarten oder abbrechen.");
+        } else {
+            tun = QStringLiteral("Warten oder abbrechen.");
         }
-        rest = QStringLiteral("Restzeit wird geschätzt …");
-    } else {
-        const long double jeMs = (f.teiler - schaetzBeginnTeiler) / static_cast<long double>(zeitpunkt - schaetzBeginnZeit);
-        const long double sekunden = (f.wurzel - f.teiler) / jeMs / 1000.0L;
-        rest = QStringLiteral("noch etwa ") + Plattform::DauerText(static_cast<double>(sekunden));
+        fortschrittsText->setText(QStringLiteral("Die Probedivision bis zur Wurzel würde ") + DauerWorte(rest) +
+                                  QStringLiteral(" dauern. ") + tun);
+        return;
     }
-    fortschrittsText->setText(QStringLiteral("Teiler ") + Plattform::ZuQString(Plattform::GanzzahlText(f.teiler)) +
-                              QStringLiteral("\n") + rest);
+    ZeigeAnteil(anteil);
+    QString text = QStringLiteral("Probedivision: Teiler ") + KurzeZahl(f.teiler);
+    if (f.wurzel > 0) text += QStringLiteral(" von ") + KurzeZahl(f.wurzel);
+    text += rest >= 0 ? QStringLiteral("\nRestzeit ") + DauerWorte(rest) : QStringLiteral("\nRestzeit wird geschätzt …");
+    fortschrittsText->setText(text);
 }
 
 void TKelvaro::ZeigeHinweis(unsigned nummer, const QString& text) {
     if (nummer != laufNummer) return;
+    letzterHinweis = text;
     hinweis->setText(text);
+    // Passt ein langer Satz nicht in seine drei Zeilen, steht er ganz im Tooltip.
+    hinweis->setToolTip(text);
 }
 
 void TKelvaro::BeendeLauf(unsigned nummer) {
@@ -428,14 +625,15 @@ void TKelvaro::BeendeLauf(unsigned nummer) {
     ausgang = TAusgang{};
 
     ausgabeModell->setStringList(a.zeilen);
+    PruefeKopierEintraege();
+    ZeigeVorigesErgebnis(false);
+    hinweis->setToolTip(QString());
     if (a.abgebrochen) {
         hinweis->setText(QStringLiteral("Abgebrochen."));
     } else if (!a.fehler) {
         hinweis->clear();
         const TFarbe farbe = a.ergebnis.farbe;
-        QPalette p = labelErg->palette();
-        p.setColor(QPalette::WindowText, QColor(farbe.rot, farbe.gruen, farbe.blau));
-        labelErg->setPalette(p);
+        SetzeUrteilFarbe(QColor(farbe.rot, farbe.gruen, farbe.blau));
         labelErg->setText(Plattform::ZuQString(a.ergebnis.urteil));
         PasseGroesseAn(labelErg);
         labelRZ->setText(Plattform::ZuQString(a.ergebnis.rechenzeit));
@@ -457,8 +655,68 @@ void TKelvaro::HalteLaufAn() {
     laufNummer = 0;
     steuerung.reset();
     ausgang = TAusgang{};
+    ZeigeVorigesErgebnis(false);
     SetzeBedienbar(true);
     sanduhr.reset();
+}
+
+void TKelvaro::SetzeUrteilFarbe(const QColor& schrift) {
+    QPalette p = labelErg->palette();
+    const QColor grund = UrteilHintergrund(palette());
+    for (QPalette::ColorGroup gruppe : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(gruppe, QPalette::Window, grund);
+        p.setColor(gruppe, QPalette::WindowText, schrift);
+    }
+    // Gedimmt (das Urteil des vorigen Laufs, während ein neuer arbeitet): Grund und Schrift halb zur
+    // Knopffläche hin, noch lesbar, aber sichtbar nicht mehr das aktuelle Urteil.
+    const QColor flaeche = palette().color(QPalette::Active, QPalette::Window);
+    const QColor grundGedimmt = Mische(grund, flaeche, 0.45);
+    p.setColor(QPalette::Disabled, QPalette::Window, grundGedimmt);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, Mische(schrift, grundGedimmt, 0.55));
+    labelErg->setPalette(p);
+}
+
+void TKelvaro::ZeigeVorigesErgebnis(bool vorig) {
+    // Gesperrt zeichnen die Labels mit ihren gedimmten Farben; Text und Farbe bleiben, wie sie sind.
+    labelErg->setEnabled(!vorig);
+    labelRZ->setEnabled(!vorig);
+    const QString tipp = vorig ? QStringLiteral("Ergebnis des vorigen Laufs") : QString();
+    labelErg->setToolTip(tipp);
+    labelRZ->setToolTip(tipp);
+}
+
+void TKelvaro::PruefeKopierEintraege() {
+    const TListenTeile teile = TeileDerListe(ausgabeModell->stringList());
+    kopiereZahl->setEnabled(!teile.zahl.isEmpty());
+    // Teiler und Kofaktor stehen erst nach dem Lauf sicher ganz da.
+    kopiereTeiler->setEnabled(!LaeuftGerade() && !teile.teiler.isEmpty());
+    kopiereKofaktor->setEnabled(!LaeuftGerade() && !teile.kofaktor.isEmpty());
+}
+
+void TKelvaro::KopiereZahl() {
+    const TListenTeile teile = TeileDerListe(ausgabeModell->stringList());
+    if (!teile.zahl.isEmpty()) QApplication::clipboard()->setText(ZiffernDerAuflistung(teile.zahl));
+}
+
+void TKelvaro::KopiereTeiler() {
+    const TListenTeile teile = TeileDerListe(ausgabeModell->stringList());
+    if (!LaeuftGerade() && !teile.teiler.isEmpty()) QApplication::clipboard()->setText(ZiffernDerAuflistung(teile.teiler));
+}
+
+void TKelvaro::KopiereKofaktor() {
+    const TListenTeile teile = TeileDerListe(ausgabeModell->stringList());
+    if (!LaeuftGerade() && !teile.kofaktor.isEmpty()) QApplication::clipboard()->setText(ZiffernDerAuflistung(teile.kofaktor));
+}
+
+void TKelvaro::keyPressEvent(QKeyEvent* ereignis) {
+    // Die Eingabetaste, die kein Element für sich nimmt (Zahlfeld, Exponent, Liste, Radioknöpfe,
+    // "Rechne" selbst), wirkt wie ein Klick auf den Standardknopf. Während eines Laufs tut sie nichts.
+    if (ereignis->key() == Qt::Key_Return || ereignis->key() == Qt::Key_Enter) {
+        if (!LaeuftGerade() && rechne->isEnabled()) rechne->click();
+        ereignis->accept();
+        return;
+    }
+    QWidget::keyPressEvent(ereignis);
 }
 
 void TKelvaro::KopiereAusgabe() {
@@ -512,6 +770,24 @@ void TKelvaro::PasseAussenmassAn() {
         resize(aussenBreite - rahmenBreite, aussenHoehe - rahmenHoehe);
     }
     if (pos() != QPoint(fensterLinks, fensterOben)) move(fensterLinks, fensterOben);
+}
+
+QString ZiffernDerAuflistung(const QStringList& zeilen) {
+    QString ziffern;
+    for (const QString& z : zeilen) ziffern += z.trimmed();
+    const qsizetype erste = ziffern.indexOf(QRegularExpression(QStringLiteral("[^0]")));
+    return erste < 0 ? QStringLiteral("0") : ziffern.mid(erste);
+}
+
+QColor UrteilHintergrund(const QPalette& schema) {
+    // Qt nennt die Farbe der Titelleiste nicht; die Stile zeichnen die aktive Titelleiste innerer Fenster
+    // in der Auswahlfarbe. Die gilt, wenn Rot und Limette auf ihr gut lesbar sind, sonst das klassische
+    // Dunkelblau (die helle Auswahlfarbe #308CC6 gäbe für Rot kaum 1,1 : 1).
+    const QColor titel = schema.color(QPalette::Active, QPalette::Highlight);
+    const QColor rot(Rot.rot, Rot.gruen, Rot.blau);
+    const QColor limette(Limette.rot, Limette.gruen, Limette.blau);
+    if (Kontrast(rot, titel) >= mindestKontrast && Kontrast(limette, titel) >= mindestKontrast) return titel;
+    return QColor(0, 0, 128);
 }
 
 bool LadeDeutscheQtTexte() {

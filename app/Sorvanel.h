@@ -4,6 +4,7 @@
 
 #include "run/PrimzahlLauf.h"
 
+#include <QColor>
 #include <QStringList>
 #include <QWidget>
 
@@ -15,7 +16,9 @@
 #include <thread>
 
 class QAction;
+class QPalette;
 class QButtonGroup;
+class QKeyEvent;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -64,6 +67,11 @@ public slots:
     void AbbrechenClick();
     /// Kopiert die gewählten Zeilen der Liste (ohne Wahl alle) als Text, eine je Zeile.
     void KopiereAusgabe();
+    /// Kopiert die geprüfte Zahl, den Teiler oder den Kofaktor aus der Liste als bloße Ziffern, ohne
+    /// Leerzeichen und Zeilenumbrüche, so wie "deine Zahl" sie nimmt. Fehlt der Teil, tut es nichts.
+    void KopiereZahl();
+    void KopiereTeiler();
+    void KopiereKofaktor();
 
 signals:
     /// Nach jedem Lauf, auch nach Abbruch und Fehler, wenn das Fenster wieder bedienbar ist.
@@ -71,6 +79,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* ereignis) override;
+    void keyPressEvent(QKeyEvent* ereignis) override;
     void showEvent(QShowEvent* ereignis) override;
     bool focusNextPrevChild(bool vorwaerts) override;
 
@@ -79,6 +88,10 @@ private:
     void SetzeBedienbar(bool bedienbar);
     void HalteLaufAn();
     void PasseAussenmassAn();
+    void SetzeUrteilFarbe(const QColor& schrift);
+    void ZeigeVorigesErgebnis(bool vorig);
+    void PruefeKopierEintraege();
+    long double SchaetzeRestzeit(const PrimzahlLauf::TFortschritt& f, std::int64_t zeitpunkt);
 
     // Im Thread des Fensters, über die Ereignisschleife aus dem Lauf-Thread gerufen.
     void ZeigeFortschritt(unsigned nummer, PrimzahlLauf::TFortschritt fortschritt, std::int64_t zeitpunkt);
@@ -106,6 +119,9 @@ private:
     QLabel* fortschrittsText = nullptr;
     QLabel* hinweis = nullptr;
     QAction* kopieren = nullptr;
+    QAction* kopiereZahl = nullptr;
+    QAction* kopiereTeiler = nullptr;
+    QAction* kopiereKofaktor = nullptr;
 
     // Der laufende Lauf: Nummer 0 heißt keiner. Meldungen früherer Läufe werden an der Nummer erkannt.
     unsigned laufNummer = 0;
@@ -127,7 +143,18 @@ private:
     std::int64_t schaetzBeginnZeit = -1;
     long double schaetzBeginnTeiler = 0;
     bool aussenmassAngepasst = false;
+    // Der zuletzt gezeigte Hinweis des Verfahrens: nennt er ECM, sucht das Verfahren neben der
+    // Probedivision weiter nach einem Teiler.
+    QString letzterHinweis;
 };
+
+/// Die Ziffern einer Auflistung von FeldAusgeben (Zeilen zu zehn Zeichen, höchste Gruppe zuerst) als
+/// eine Dezimalzahl ohne führende Nullen; "0" für den Wert null.
+QString ZiffernDerAuflistung(const QStringList& zeilen);
+
+/// Die Farbe hinter dem Urteil: die der aktiven Titelleiste. Die Auswahlfarbe des Schemas, wenn Rot und
+/// Limette darauf mindestens 4 : 1 Kontrast haben, sonst das klassische Dunkelblau (0, 0, 128).
+QColor UrteilHintergrund(const QPalette& schema);
 
 /// Lädt Qts eigene Texte (Standardknöpfe, Kontextmenüs) auf Deutsch, wenn das System sie mitbringt
 /// (Debian qt6-translations-l10n). Braucht das Anwendungsobjekt; gibt zurück, ob sie geladen sind.

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -60,6 +61,8 @@ std::string Hilfe() {
            "  --verfahren NAME    das Verfahren der Probedivision: " + verfahren + "\n"
            "                      (voreingestellt: " + VerfahrenNamen().front() + ")\n"
            "  --threads N         Zahl der Threads (voreingestellt: alle Kerne)\n"
+           "  --teiler            statt der Auflistung nur den Teiler und seinen Kofaktor als bloße\n"
+           "                      Ziffern in einer Zeile: \"D K\"; ohne Teiler keine Ausgabe\n"
            "  -h, --help          diese Hilfe zeigen\n"
            "  --version           die Version zeigen\n"
            "  --                  alles Weitere ist die ZAHL, auch wenn sie mit - beginnt (ein - danach\n"
@@ -107,6 +110,7 @@ struct TOptionen {
     TEingaben eingaben;
     std::string verfahren;
     unsigned threads = 0;
+    bool nurTeiler = false;
     bool hilfe = false;
     bool version = false;
 };
@@ -134,6 +138,8 @@ TOptionen LeseOptionen(int argc, char** argv) {
         } else if (!nurNochZahl && arg == "--threads") {
             o.threads = static_cast<unsigned>(
                 LeseGanzzahl(wert(), 1, 4096, "Die Zahl der Threads muss eine ganze Zahl von 1 bis 4096 sein."));
+        } else if (!nurNochZahl && arg == "--teiler") {
+            o.nurTeiler = true;
         } else if (!nurNochZahl && arg == "--") {
             nurNochZahl = true;
         } else if (!nurNochZahl && arg == "-") {
@@ -161,17 +167,42 @@ TOptionen LeseOptionen(int argc, char** argv) {
     return o;
 }
 
+// Die Ziffern einer Auflistung (Zeilen zu zehn Zeichen, höchste Gruppe zuerst) als eine Dezimalzahl
+// ohne Leerzeichen und führende Nullen; "0" für den Wert null.
+std::string Ziffern(const std::vector<std::string>& zeilen, std::size_t von, std::size_t bis) {
+    std::string ziffern;
+    for (std::size_t i = von; i < bis; ++i) {
+        for (char c : zeilen[i]) {
+            if (c != ' ') ziffern += c;
+        }
+    }
+    const std::size_t erste = ziffern.find_first_not_of('0');
+    return erste == std::string::npos ? "0" : ziffern.substr(erste);
+}
+
+// "D K" aus den Zeilen zwischen "Teiler sind:" und "und" und denen danach; leer ohne Teiler.
+std::string TeilerPaar(const std::vector<std::string>& zeilen) {
+    std::size_t teiler = 0;
+    while (teiler < zeilen.size() && zeilen[teiler] != "Teiler sind:") ++teiler;
+    std::size_t und = teiler + 1;
+    while (und < zeilen.size() && zeilen[und] != "und") ++und;
+    if (und >= zeilen.size() || und == teiler + 1 || und + 1 >= zeilen.size()) return {};
+    return Ziffern(zeilen, teiler + 1, und) + " " + Ziffern(zeilen, und + 1, zeilen.size());
+}
+
 // Eine Fortschrittszeile auf dem Terminal, einige Male je Sekunde erneuert.
 class TFortschrittsZeile {
 public:
     void Zeige(const TFortschritt& f) {
         const std::int64_t jetzt = Plattform::MonotoneMillisekunden();
-        if (beginn < 0) beginn = jetzt;
+        // Die Restzeit der Teilersuche zählt ab ihrem Beginn, nicht ab dem der Wurzel.
+        if (beginn < 0 || f.phase != phase) beginn = jetzt;
+        phase = f.phase;
         if (jetzt - zuletzt < 250) return;
         zuletzt = jetzt;
         std::string zeile;
         if (f.phase == TFortschritt::TPhase::Wurzel) {
-            zeile = "Wurzel wird berechnet …";
+            zeile = WurzelZeile(f);
         } else {
             const long double anteil = f.wurzel > 0 ? f.teiler / f.wurzel : 0;
             char puffer[160];
@@ -191,6 +222,28 @@ public:
     }
 
 private:
+    // "Wurzel wird berechnet: 42.0 %, noch etwa 13 s", soweit das Verfahren Anteil und Restzeit kennt.
+    static std::string WurzelZeile(const TFortschritt& f) {
+        if (f.anteil < 0) return "Wurzel wird berechnet …";
+        char puffer[160];
+        const int n = std::snprintf(puffer, sizeof puffer, "Wurzel wird berechnet: %.1f %%",
+                                    static_cast<double>(f.anteil * 100));
+        std::string zeile(puffer, static_cast<std::size_t>(n));
+        if (f.restSekunden >= 0) {
+            const double rest = static_cast<double>(f.restSekunden);
+            if (rest < 120) {
+                std::snprintf(puffer, sizeof puffer, ", noch etwa %.0f s", rest);
+            } else if (rest < 7200) {
+                std::snprintf(puffer, sizeof puffer, ", noch etwa %.0f min", rest / 60);
+            } else {
+                std::snprintf(puffer, sizeof puffer, ", noch etwa %.1f h", rest / 3600);
+            }
+            zeile += puffer;
+        }
+        return zeile;
+    }
+
+    TFortschritt::TPhase phase = TFortschritt::TPhase::Wurzel;
     std::int64_t beginn = -1;
     std::int64_t zuletzt = 0;
     bool sichtbar = false;
@@ -239,11 +292,16 @@ int main(int argc, char** argv) {
         }
         zeile.Loesche();
         std::string ausgabe;
-        for (const std::string& z : ergebnis.zeilen) {
-            ausgabe += z;
-            ausgabe += '\n';
+        if (optionen.nurTeiler) {
+            const std::string paar = TeilerPaar(ergebnis.zeilen);
+            if (!paar.empty()) ausgabe = paar + "\n";
+        } else {
+            for (const std::string& z : ergebnis.zeilen) {
+                ausgabe += z;
+                ausgabe += '\n';
+            }
+            ausgabe += ergebnis.urteil + "\n" + ergebnis.rechenzeit + "\n";
         }
-        ausgabe += ergebnis.urteil + "\n" + ergebnis.rechenzeit + "\n";
         std::fwrite(ausgabe.data(), 1, ausgabe.size(), stdout);
         std::fflush(stdout);
         return ergebnis.prim ? statusPrim : statusNichtPrim;

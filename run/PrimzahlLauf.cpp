@@ -65,7 +65,7 @@ void FuehreLaufAus(const TEingaben& eingaben, TVerfahren& verfahren, const TSteu
     KardinalZuFeld(zwei, 2);
     TFeld W;
     steuerung.MeldeFortschritt({TFortschritt::TPhase::Wurzel, 0, 0});
-    Wurzel(W, N, [&] { steuerung.PruefeStop(); });
+    verfahren.BerechneWurzel(W, N, steuerung);
     ergebnis.zeilen.emplace_back();
     ergebnis.zeilen.emplace_back("Wurzel=");
     FeldAusgeben(ergebnis.zeilen, W);

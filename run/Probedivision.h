@@ -31,6 +31,9 @@ public:
     std::string Name() const override { return "probedivision"; }
     TTeilerErgebnis SucheTeiler(const LangZahlRechnen::TFeld& N, const LangZahlRechnen::TFeld& W,
                                 const TSteuerung& steuerung) override;
+    /// Die Wurzel auf Binärzahlen, Wert für Wert wie die wörtliche (in WurzelBinaer.cpp).
+    void BerechneWurzel(LangZahlRechnen::TFeld& W, const LangZahlRechnen::TFeld& N,
+                        const TSteuerung& steuerung) override;
     /// Die Zahl der Threads, die SucheTeiler höchstens nutzt (mindestens 1).
     unsigned Threads() const noexcept { return threadZahl; }
 

@@ -25,6 +25,8 @@ struct TFortschritt {
     TPhase phase = TPhase::Probedivision;
     long double teiler = 0; ///< zuletzt erreichter Probeteiler
     long double wurzel = 0; ///< die Schranke W
+    long double anteil = -1;       ///< erledigter Anteil der Phase, 0 … 1; negativ: unbekannt
+    long double restSekunden = -1; ///< geschätzte Restzeit der Phase in Sekunden; negativ: unbekannt
 };
 
 /// Stoppwunsch und Rückmeldungen eines Laufs. Der Stoppwunsch darf aus jedem Thread gesetzt werden;
@@ -67,6 +69,13 @@ public:
     virtual std::string Name() const = 0;
     virtual TTeilerErgebnis SucheTeiler(const LangZahlRechnen::TFeld& N, const LangZahlRechnen::TFeld& W,
                                         const TSteuerung& steuerung) = 0;
+    /// W := Wurzel(N), genau der Wert der Newton-Folge der Einheit. Voreingestellt die wörtliche Wurzel
+    /// auf TFeld; die schnellen Verfahren gehen dieselbe Folge auf Binärzahlen (WurzelBinaer.h).
+    /// Wirft EAbbruch, sobald die Steuerung es verlangt.
+    virtual void BerechneWurzel(LangZahlRechnen::TFeld& W, const LangZahlRechnen::TFeld& N,
+                                const TSteuerung& steuerung) {
+        LangZahlRechnen::Wurzel(W, N, [&steuerung] { steuerung.PruefeStop(); });
+    }
 };
 
 /// Die wörtliche Schleife: Dividiere und Addiere über die ungeraden Teiler bis W.

@@ -1,10 +1,15 @@
-// Bildschirmfoto des Fensters: zeigt TKelvaro, rechnet e = 29 mit einem Klick auf "Rechne" und
-// schreibt das Bild des Fensters als PNG. Aufruf: Bildschirmfoto ZIELDATEI (tools/bildschirmfoto.sh
-// startet es unter Xvfb).
+// Bildschirmfotos des Fensters: zeigt TKelvaro, rechnet e = 29 mit einem Klick auf "Rechne" und schreibt
+// das Bild des Fensters als PNG; mit einer zweiten Zieldatei startet es danach einen langen Lauf (eine
+// Zahl aus zwei Primfaktoren zu 30 Ziffern) und nimmt das Fenster während des Laufs auf, sobald es die
+// Dauer der Probedivision nennt. Aufruf: Bildschirmfoto ZIEL [LAUFZIEL] (tools/bildschirmfoto.sh startet
+// es unter Xvfb).
 
 #include "app/Sorvanel.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
@@ -14,30 +19,72 @@
 #include <clocale>
 #include <cstdio>
 
+namespace {
+
+// (10^29 + 12.349) · (7 · 10^29 + 68.197), beide Faktoren prim: kein Teiler unter 10^29.
+const char* const langeZahl = "70000000000000000000000015464000000000000000000000842164753";
+
+bool Speichere(QWidget& fenster, const QString& ziel) {
+    const QPixmap bild = fenster.grab();
+    if (!bild.save(ziel, "PNG")) {
+        std::fprintf(stderr, "Kann %s nicht schreiben.\n", qPrintable(ziel));
+        return false;
+    }
+    std::printf("%s: %dx%d\n", qPrintable(ziel), bild.width(), bild.height());
+    return true;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     QApplication anwendung(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    if (argc != 2) {
-        std::fprintf(stderr, "Aufruf: Bildschirmfoto ZIELDATEI.png\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "Aufruf: Bildschirmfoto ZIEL.png [LAUFZIEL.png]\n");
         return 2;
     }
     const QString ziel = QString::fromLocal8Bit(argv[1]);
+    const QString laufZiel = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString();
     Sorvanel::LadeDeutscheQtTexte();
     Sorvanel::TKelvaro Kelvaro;
     Kelvaro.show();
 
     int status = 1;
+    int laeufe = 0;
     QObject::connect(&Kelvaro, &Sorvanel::TKelvaro::LaufBeendet, [&] {
+        if (++laeufe > 1) {
+            // Der lange Lauf ist abgebrochen.
+            anwendung.quit();
+            return;
+        }
         // Einen Augenblick für das Neuzeichnen nach dem Lauf, dann das Bild.
         QTimer::singleShot(300, [&] {
-            const QPixmap bild = Kelvaro.grab();
-            if (bild.save(ziel, "PNG")) {
-                std::printf("%s: %dx%d\n", argv[1], bild.width(), bild.height());
-                status = 0;
-            } else {
-                std::fprintf(stderr, "Kann %s nicht schreiben.\n", argv[1]);
+            if (!Speichere(Kelvaro, ziel)) {
+                anwendung.quit();
+                return;
             }
-            anwendung.quit();
+            if (laufZiel.isEmpty()) {
+                status = 0;
+                anwendung.quit();
+                return;
+            }
+            Kelvaro.findChild<QRadioButton*>(QStringLiteral("eingeben"))->click();
+            Kelvaro.findChild<QLineEdit*>(QStringLiteral("Eingabe"))->setText(QString::fromLatin1(langeZahl));
+            Kelvaro.findChild<QPushButton*>(QStringLiteral("Rechne"))->click();
+            // Aufgenommen wird, sobald die Schätzung dasteht (spätestens nach 20 s), dann abgebrochen.
+            auto* warten = new QTimer(&Kelvaro);
+            const qint64 beginn = QDateTime::currentMSecsSinceEpoch();
+            QObject::connect(warten, &QTimer::timeout, [&, warten, beginn] {
+                const auto* text = Kelvaro.findChild<QLabel*>(QStringLiteral("FortschrittText"));
+                const bool schaetzung = text->text().startsWith(QStringLiteral("Die Probedivision"));
+                if (!schaetzung && QDateTime::currentMSecsSinceEpoch() - beginn < 20000) return;
+                warten->stop();
+                QTimer::singleShot(300, [&] {
+                    if (Speichere(Kelvaro, laufZiel)) status = 0;
+                    Kelvaro.AbbrechenClick();
+                });
+            });
+            warten->start(100);
         });
     });
     QTimer::singleShot(500, [&] {
@@ -46,7 +93,7 @@ int main(int argc, char** argv) {
         Kelvaro.findChild<QPushButton*>(QStringLiteral("Rechne"))->click();
     });
     // Hängt etwas, endet das Werkzeug trotzdem.
-    QTimer::singleShot(60000, [&] {
+    QTimer::singleShot(90000, [&] {
         std::fprintf(stderr, "Der Lauf endete nicht.\n");
         anwendung.exit(1);
     });

@@ -14,14 +14,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
 namespace PrimzahlLauf::Schnell {
 
@@ -198,6 +203,36 @@ std::optional<bool> AprclIstPrim(const mpz_class& n, const TSteuerung& steuerung
         {}, steuerung);
     if (!antwort || (*antwort != "1" && *antwort != "0")) return std::nullopt;
     return *antwort == "1";
+}
+
+std::vector<std::optional<bool>> AprclIstPrimAlle(const std::vector<mpz_class>& zahlen, unsigned threads,
+                                                  const TSteuerung& steuerung) {
+    std::vector<std::optional<bool>> ergebnis(zahlen.size());
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    threads = static_cast<unsigned>(std::min<std::size_t>(threads, zahlen.size()));
+    std::atomic<std::size_t> naechste{0};
+    std::mutex mutex;
+    std::exception_ptr fehler;
+    {
+        std::vector<std::jthread> arbeiter;
+        for (unsigned t = 0; t < threads; ++t) {
+            arbeiter.emplace_back([&] {
+                try {
+                    for (std::size_t i; (i = naechste.fetch_add(1)) < zahlen.size();)
+                        ergebnis[i] = AprclIstPrim(zahlen[i], steuerung);
+                } catch (const EAbbruch&) {
+                    // Alle Arbeiter sehen denselben Stoppwunsch; geworfen wird unten einmal.
+                } catch (...) {
+                    const std::lock_guard<std::mutex> sperre(mutex);
+                    if (!fehler) fehler = std::current_exception();
+                    naechste.store(zahlen.size());
+                }
+            });
+        }
+    }
+    if (fehler) std::rethrow_exception(fehler);
+    steuerung.PruefeStop();
+    return ergebnis;
 }
 
 std::optional<std::vector<mpz_class>> QuadratischesSieb(const mpz_class& n, unsigned threads,

@@ -24,6 +24,12 @@ bool FlintVerfuegbar();
 /// auf einem Thread (gemessen etwa 0,6 s für 200, 18 s für 500 Ziffern).
 std::optional<bool> AprclIstPrim(const mpz_class& n, const TSteuerung& steuerung);
 
+/// AprclIstPrim für mehrere Zahlen zugleich, in bis zu threads Kindprozessen nebeneinander (0: alle
+/// Kerne; die Beweise sind voneinander unabhängig). Ergebnis je Zahl wie AprclIstPrim, in derselben
+/// Reihenfolge. Wirft EAbbruch binnen einer Sekunde nach dem Stoppwunsch (alle Kinder beendet).
+std::vector<std::optional<bool>> AprclIstPrimAlle(const std::vector<mpz_class>& zahlen, unsigned threads,
+                                                  const TSteuerung& steuerung);
+
 /// Zerlegt n mit dem quadratischen Sieb (qsieve_factor) in Faktoren (Produkt n, nicht unbedingt prim);
 /// nullopt, wenn FLINT fehlt (oder der Kindprozess ohne Antwort endet). threads: flint_set_num_threads
 /// (0 heißt 1). Wirft EAbbruch wie oben. Das Sieb schreibt seine Relationen in eine Datei; sie liegt

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMap>
 #include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
@@ -30,6 +31,8 @@
 #include <QTimer>
 
 #include <clocale>
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <new>
 
@@ -45,16 +48,25 @@ const QStringList langeZahlBisWurzel = {QStringLiteral("         2"), QStringLit
                                         QStringLiteral(" 518500249")};
 
 // Ein Verfahren zum Prüfen der Anzeige: meldet einen Hinweis und dann immer wieder denselben Fortschritt
-// (den halben Weg zur Wurzel), bis der Lauf angehalten wird; oder es antwortet gleich nach dem Hinweis "prim".
+// (voreingestellt den halben Weg zur Wurzel), bis der Lauf angehalten wird; oder es antwortet gleich nach
+// dem Hinweis "prim".
 class TProbeVerfahren final : public PrimzahlLauf::TVerfahren {
 public:
-    TProbeVerfahren(std::string hinweis, bool endlos) : hinweis(std::move(hinweis)), endlos(endlos) {}
+    using TMeldung = std::function<PrimzahlLauf::TFortschritt(long double wurzel)>;
+    TProbeVerfahren(std::string hinweis, bool endlos, TMeldung meldung = {})
+        : hinweis(std::move(hinweis)), endlos(endlos), meldung(std::move(meldung)) {
+        if (!this->meldung) {
+            this->meldung = [](long double w) {
+                return PrimzahlLauf::TFortschritt{PrimzahlLauf::TFortschritt::TPhase::Probedivision, w / 2, w};
+            };
+        }
+    }
     std::string Name() const override { return "probe"; }
     PrimzahlLauf::TTeilerErgebnis SucheTeiler(const LangZahlRechnen::TFeld&, const LangZahlRechnen::TFeld& W,
                                               const PrimzahlLauf::TSteuerung& steuerung) override {
         steuerung.MeldeHinweis(hinweis);
         while (endlos) {
-            steuerung.MeldeFortschritt({PrimzahlLauf::TFortschritt::TPhase::Probedivision, W[1] / 2, W[1]});
+            steuerung.MeldeFortschritt(meldung(W[1]));
             QThread::msleep(5);
             steuerung.PruefeStop();
         }
@@ -64,6 +76,7 @@ public:
 private:
     std::string hinweis;
     bool endlos;
+    TMeldung meldung;
 };
 
 // Ein Verfahren, dem der Speicher ausgeht.
@@ -147,7 +160,7 @@ private:
         QTest::mouseClick(Element<QPushButton>(*fenster, "Rechne"), Qt::LeftButton);
         QVERIFY(fenster->LaeuftGerade());
         auto* text = Element<QLabel>(*fenster, "FortschrittText");
-        QTRY_VERIFY_WITH_TIMEOUT(text->text().startsWith(QStringLiteral("Teiler ")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(text->text().startsWith(QStringLiteral("Probedivision: Teiler ")), 30000);
     }
 
 private slots:
@@ -445,6 +458,8 @@ private slots:
             QCOMPARE(eingabe->text(), QString::fromUtf8(fall.text));
             QCOMPARE(QApplication::overrideCursor(), nullptr);
             QVERIFY(Element<QPushButton>(*fenster, "Rechne")->isEnabled());
+            QVERIFY(erg->isEnabled()); // nicht mehr gedimmt
+            QVERIFY(rz->isEnabled());
         }
         // Nach OK arbeitet das Fenster weiter.
         eingabe->setText(QStringLiteral("1000000007"));
@@ -595,9 +610,8 @@ private slots:
         auto* balken = Element<QProgressBar>(*fenster, "Fortschritt");
         auto* text2 = Element<QLabel>(*fenster, "FortschrittText");
         QTRY_COMPARE(balken->value(), 500);
-        QVERIFY(text2->text().startsWith(QStringLiteral("Teiler 15811\n")));
-        // Der Teiler bleibt stehen: die Restzeit lässt sich nicht schätzen.
-        QVERIFY2(text2->text().endsWith(QStringLiteral("Restzeit wird geschätzt …")), qPrintable(text2->text()));
+        QCOMPARE(text2->text(), QStringLiteral("Probedivision: Teiler 15811 von 31622\nRestzeit wird geschätzt …"));
+        // (Der Teiler bleibt stehen: die Restzeit lässt sich nicht schätzen.)
         QVERIFY(text2->heightForWidth(text2->width()) <= text2->height());
 
         QSignalSpy fertig(fenster.get(), &TKelvaro::LaufBeendet);
@@ -619,11 +633,16 @@ private slots:
         // Der Teiler wächst gleichmäßig: die Restzeit wird geschätzt und als Dauer gezeigt.
         StarteLangenLauf();
         auto* text = Element<QLabel>(*fenster, "FortschrittText");
-        QTRY_VERIFY_WITH_TIMEOUT(text->text().contains(QStringLiteral("\nnoch etwa ")), 10000);
-        QVERIFY2(QRegularExpression(QStringLiteral("^Teiler \\d+\nnoch etwa (\\d+ s|\\d+ min \\d\\d s|\\d+ h \\d\\d min|über ein Jahr)$"))
+        QTRY_VERIFY_WITH_TIMEOUT(text->text().contains(QStringLiteral("\nRestzeit etwa ")), 10000);
+        QVERIFY2(QRegularExpression(QStringLiteral("^Probedivision: Teiler \\d+ von 1518500249\n"
+                                                   "Restzeit etwa \\d+ (s|min|h|Tage)$"))
                      .match(text->text())
                      .hasMatch(),
                  qPrintable(text->text()));
+        // Der Anteil ist Teiler durch Wurzel.
+        auto* balken = Element<QProgressBar>(*fenster, "Fortschritt");
+        QCOMPARE(balken->maximum(), 1000);
+        QVERIFY(balken->value() < 1000);
     }
 
     void schliessenWaehrendDesLaufs() {
@@ -681,6 +700,393 @@ private slots:
         QApplication::clipboard()->clear();
         QTest::keyClick(liste, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("        25\nWurzel=\nTeiler sind:\n"));
+    }
+
+    void eingabetaste_data() {
+        QTest::addColumn<QString>("feld");
+        QTest::addColumn<int>("modus");
+        QTest::addColumn<int>("taste");
+        QTest::newRow("Zahlfeld Return") << "Eingabe" << 0 << int(Qt::Key_Return);
+        QTest::newRow("Zahlfeld Enter") << "Eingabe" << 0 << int(Qt::Key_Enter);
+        QTest::newRow("Exponent Return") << "SpinEditN" << 1 << int(Qt::Key_Return);
+        QTest::newRow("Exponent Enter") << "SpinEditN" << 1 << int(Qt::Key_Enter);
+        QTest::newRow("Rechne Return") << "Rechne" << 1 << int(Qt::Key_Return);
+        QTest::newRow("Rechne Enter") << "Rechne" << 0 << int(Qt::Key_Enter);
+    }
+
+    void eingabetaste() {
+        QFETCH(QString, feld);
+        QFETCH(int, modus);
+        QFETCH(int, taste);
+        ZeigeFenster();
+        fenster->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(fenster.get()));
+        WaehleModus(modus);
+        Element<QSpinBox>(*fenster, "SpinEditN")->setValue(4);
+        Element<QLineEdit>(*fenster, "Eingabe")->setText(QStringLiteral("25"));
+        auto* w = Element<QWidget>(*fenster, qPrintable(feld));
+        w->setFocus();
+        QCOMPARE(QApplication::focusWidget(), w);
+        QVERIFY(Element<QPushButton>(*fenster, "Rechne")->isDefault());
+
+        QSignalSpy fertig(fenster.get(), &TKelvaro::LaufBeendet);
+        // Über das Fenster der Plattform, wie eine echte Taste: Qt reicht sie dem Element mit dem Fokus.
+        QTest::keyClick(fenster->windowHandle(), static_cast<Qt::Key>(taste));
+        QVERIFY(fertig.count() == 1 || fertig.wait(20000));
+        QCOMPARE(fertig.count(), 1);
+        const QString erste = modus == 0 ? QStringLiteral("        25") : QStringLiteral("        15");
+        QVERIFY(!fenster->AusgabeZeilen().isEmpty());
+        QCOMPARE(fenster->AusgabeZeilen().first(), erste);
+        QCOMPARE(Element<QLabel>(*fenster, "LabelErg")->text(), QStringLiteral("keine Primzahl!"));
+        // Der Exponent bleibt, wie er war: die Eingabetaste ändert keinen Wert.
+        QCOMPARE(Element<QSpinBox>(*fenster, "SpinEditN")->value(), 4);
+    }
+
+    void eingabetasteWaehrendDesLaufs() {
+        // Während ein Lauf arbeitet, startet die Eingabetaste keinen zweiten und bricht nichts ab.
+        StarteLangenLauf();
+        fenster->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(fenster.get()));
+        QSignalSpy fertig(fenster.get(), &TKelvaro::LaufBeendet);
+        auto* abbrechen = Element<QPushButton>(*fenster, "Abbrechen");
+        QCOMPARE(QApplication::focusWidget(), abbrechen);
+        QTest::keyClick(abbrechen, Qt::Key_Return);
+        QTest::keyClick(fenster.get(), Qt::Key_Enter);
+        QTest::qWait(300);
+        QVERIFY(fenster->LaeuftGerade());
+        QCOMPARE(fertig.count(), 0);
+        QCOMPARE(Element<QLabel>(*fenster, "Hinweis")->text(), QString());
+        QTest::keyClick(abbrechen, Qt::Key_Escape);
+        QVERIFY(fertig.wait(10000));
+        QCOMPARE(Element<QLabel>(*fenster, "Hinweis")->text(), QStringLiteral("Abgebrochen."));
+    }
+
+    void vorigesErgebnisGedimmt() {
+        // Das Urteil eines Laufs steht während des nächsten gedimmt da: Text und Farben bleiben, aber
+        // gezeichnet wird mit den Farben der gesperrten Gruppe. Nach Antwort, Abbruch und Fehler ist es
+        // wieder normal.
+        ZeigeFenster(Referenz());
+        WaehleModus(0);
+        auto* eingabe = Element<QLineEdit>(*fenster, "Eingabe");
+        auto* erg = Element<QLabel>(*fenster, "LabelErg");
+        auto* rz = Element<QLabel>(*fenster, "LabelRZ");
+        const auto Normal = [&] {
+            return erg->isEnabled() && rz->isEnabled() &&
+                   erg->grab().toImage().pixelColor(0, 0) == erg->palette().color(QPalette::Active, QPalette::Window);
+        };
+        const auto Gedimmt = [&] {
+            const QPalette p = erg->palette();
+            return !erg->isEnabled() && !rz->isEnabled() &&
+                   p.color(QPalette::Disabled, QPalette::Window) != p.color(QPalette::Active, QPalette::Window) &&
+                   p.color(QPalette::Disabled, QPalette::WindowText) != p.color(QPalette::Active, QPalette::WindowText) &&
+                   rz->palette().color(QPalette::Disabled, QPalette::WindowText) !=
+                       rz->palette().color(QPalette::Active, QPalette::WindowText) &&
+                   erg->grab().toImage().pixelColor(0, 0) == p.color(QPalette::Disabled, QPalette::Window);
+        };
+        QVERIFY(Normal());
+        eingabe->setText(QStringLiteral("25"));
+        Rechne();
+        QVERIFY(Normal());
+        const QString zeit = rz->text();
+        const QColor rot = erg->palette().color(QPalette::Active, QPalette::WindowText);
+        QCOMPARE(rot, QColor(255, 0, 0));
+
+        // Während des langen Laufs: gedimmt, Text und Farbe unverändert.
+        eingabe->setText(langeZahl);
+        QTest::mouseClick(Element<QPushButton>(*fenster, "Rechne"), Qt::LeftButton);
+        QVERIFY(fenster->LaeuftGerade());
+        QVERIFY(Gedimmt());
+        QCOMPARE(erg->text(), QStringLiteral("keine Primzahl!"));
+        QCOMPARE(erg->palette().color(QPalette::Active, QPalette::WindowText), rot);
+        QCOMPARE(rz->text(), zeit);
+        QSignalSpy fertig(fenster.get(), &TKelvaro::LaufBeendet);
+        QTest::mouseClick(Element<QPushButton>(*fenster, "Abbrechen"), Qt::LeftButton);
+        QVERIFY(fertig.wait(10000));
+        QVERIFY(Normal());
+        QCOMPARE(erg->text(), QStringLiteral("keine Primzahl!"));
+        QCOMPARE(rz->text(), zeit);
+
+        // Ein Fehler: der Kasten erscheint, danach ist das Urteil wieder normal.
+        eingabe->setText(QStringLiteral("-7"));
+        TGesehenerKasten gesehen;
+        SchliesseKastenBald(gesehen);
+        Rechne();
+        QVERIFY(gesehen.gesehen);
+        QVERIFY(Normal());
+        QCOMPARE(erg->text(), QStringLiteral("keine Primzahl!"));
+
+        // Die Antwort des nächsten Laufs ersetzt das Urteil und zeigt es normal.
+        eingabe->setText(QStringLiteral("1000000007"));
+        QTest::mouseClick(Element<QPushButton>(*fenster, "Rechne"), Qt::LeftButton);
+        QVERIFY(fenster->LaeuftGerade());
+        QVERIFY(Gedimmt());
+        QVERIFY(fertig.wait(60000));
+        QVERIFY(Normal());
+        QCOMPARE(erg->text(), QStringLiteral("Primzahl!"));
+        QCOMPARE(erg->palette().color(QPalette::Active, QPalette::WindowText), QColor(0, 255, 0));
+    }
+
+    void kontrastDesUrteils_data() {
+        // Die Auswahlfarbe des Schemas (für die aktive Titelleiste der Stile) und der erwartete Grund.
+        QTest::addColumn<QColor>("auswahl");
+        QTest::addColumn<QColor>("grund");
+        QTest::newRow("helle Auswahl: Dunkelblau") << QColor(0x30, 0x8c, 0xc6) << QColor(0, 0, 128);
+        QTest::newRow("mittlere Auswahl: Dunkelblau") << QColor(0, 0, 200) << QColor(0, 0, 128);
+        QTest::newRow("dunkle Auswahl gilt") << QColor(10, 10, 30) << QColor(10, 10, 30);
+    }
+
+    void kontrastDesUrteils() {
+        QFETCH(QColor, auswahl);
+        QFETCH(QColor, grund);
+        // Kontrast nach der relativen Helligkeit von sRGB, 1 bis 21.
+        const auto Helligkeit = [](const QColor& c) {
+            double h = 0;
+            const double gewicht[3] = {0.2126, 0.7152, 0.0722};
+            const int kanal[3] = {c.red(), c.green(), c.blue()};
+            for (int i = 0; i < 3; ++i) {
+                const double x = kanal[i] / 255.0;
+                h += gewicht[i] * (x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4));
+            }
+            return h;
+        };
+        const auto Kontrast = [&](const QColor& a, const QColor& b) {
+            const double ha = Helligkeit(a), hb = Helligkeit(b);
+            return (std::max(ha, hb) + 0.05) / (std::min(ha, hb) + 0.05);
+        };
+        // Das Schema gilt für den ganzen Test und danach wieder das vorige, auch wenn ein Vergleich scheitert.
+        struct TSchema {
+            QPalette vorher = QApplication::palette();
+            ~TSchema() { QApplication::setPalette(vorher); }
+        } schutz;
+        QPalette schema = schutz.vorher;
+        schema.setColor(QPalette::Highlight, auswahl);
+        QApplication::setPalette(schema);
+        ZeigeFenster();
+        WaehleModus(0);
+        auto* erg = Element<QLabel>(*fenster, "LabelErg");
+        for (const char* zahl : {"25", "1000000007"}) {
+            Element<QLineEdit>(*fenster, "Eingabe")->setText(QString::fromLatin1(zahl));
+            Rechne();
+            const QPalette p = erg->palette();
+            const QColor schrift = p.color(QPalette::Active, QPalette::WindowText);
+            QVERIFY(schrift == QColor(255, 0, 0) || schrift == QColor(0, 255, 0));
+            QCOMPARE(p.color(QPalette::Active, QPalette::Window), grund);
+            const double k = Kontrast(schrift, p.color(QPalette::Active, QPalette::Window));
+            QVERIFY2(k >= 4.0, qPrintable(QStringLiteral("%1 auf %2: %3 : 1")
+                                              .arg(schrift.name(), grund.name())
+                                              .arg(k, 0, 'f', 2)));
+        }
+    }
+
+    void kopierEintraege_data() {
+        QTest::addColumn<QString>("eingabe");
+        QTest::addColumn<QString>("zahl");
+        QTest::addColumn<QString>("teiler");
+        QTest::addColumn<QString>("kofaktor");
+        QTest::newRow("25") << "25" << "25" << "5" << "5";
+        QTest::newRow("führende Nullgruppen") << "000000000000000000000000025" << "25" << "5" << "5";
+        // Nullen innerhalb der Gruppen bleiben, die Auffüllung der Zeilen fällt weg.
+        QTest::newRow("Teiler über zwei Gruppen") << "1000000016000000063" << "1000000016000000063" << "1000000007"
+                                                  << "1000000009";
+        QTest::newRow("Kofaktor null") << "0" << "0" << "2" << "0";
+        QTest::newRow("prim: kein Teiler") << "8191" << "8191" << "" << "";
+    }
+
+    void kopierEintraege() {
+        QFETCH(QString, eingabe);
+        QFETCH(QString, zahl);
+        QFETCH(QString, teiler);
+        QFETCH(QString, kofaktor);
+        ZeigeFenster();
+        WaehleModus(0);
+        auto* feld = Element<QLineEdit>(*fenster, "Eingabe");
+        feld->setText(eingabe);
+        Rechne();
+        auto* liste = Element<QListView>(*fenster, "Ausgabe");
+        struct TEintrag {
+            const char* name;
+            const char* text;
+            QString ziffern;
+        };
+        for (const TEintrag& e : {TEintrag{"KopiereZahl", "Zahl kopieren", zahl},
+                                  TEintrag{"KopiereTeiler", "Teiler kopieren", teiler},
+                                  TEintrag{"KopiereKofaktor", "Kofaktor kopieren", kofaktor}}) {
+            QAction* eintrag = nullptr;
+            for (QAction* a : liste->actions()) {
+                if (a->objectName() == QLatin1String(e.name)) eintrag = a;
+            }
+            QVERIFY2(eintrag != nullptr, e.name);
+            QCOMPARE(eintrag->text(), QString::fromUtf8(e.text));
+            QCOMPARE(eintrag->isEnabled(), !e.ziffern.isEmpty());
+            QApplication::clipboard()->setText(QStringLiteral("vorher"));
+            eintrag->trigger();
+            QCOMPARE(QApplication::clipboard()->text(), e.ziffern.isEmpty() ? QStringLiteral("vorher") : e.ziffern);
+        }
+        if (teiler.isEmpty()) return;
+        // Der kopierte Teiler geht so, wie er ist, zurück in "deine Zahl", und der Lauf nimmt ihn.
+        for (QAction* a : liste->actions()) {
+            if (a->objectName() == QLatin1String("KopiereTeiler")) a->trigger();
+        }
+        feld->clear();
+        feld->setFocus();
+        feld->paste();
+        QCOMPARE(feld->text(), teiler);
+        Rechne();
+        const QStringList zeilen = fenster->AusgabeZeilen();
+        QString gelistet;
+        for (const QString& z : zeilen.mid(0, zeilen.indexOf(QString()))) gelistet += z.trimmed();
+        QCOMPARE(gelistet, teiler);
+    }
+
+    void kopierEintraegeLeer() {
+        // Vor dem ersten Lauf und nach einem Fehler ist die Liste leer: nichts zu kopieren.
+        ZeigeFenster();
+        auto* liste = Element<QListView>(*fenster, "Ausgabe");
+        const auto Bereit = [liste] {
+            QStringList bereit;
+            for (QAction* a : liste->actions()) {
+                if (a->objectName().startsWith(QLatin1String("Kopiere")) && a != liste->actions().first() && a->isEnabled()) bereit << a->objectName();
+            }
+            return bereit;
+        };
+        QCOMPARE(Bereit(), QStringList());
+        WaehleModus(0);
+        Element<QLineEdit>(*fenster, "Eingabe")->setText(QStringLiteral("25"));
+        Rechne();
+        QCOMPARE(Bereit(), QStringList({"KopiereZahl", "KopiereTeiler", "KopiereKofaktor"}));
+        Element<QLineEdit>(*fenster, "Eingabe")->setText(QStringLiteral("2x5"));
+        TGesehenerKasten gesehen;
+        SchliesseKastenBald(gesehen);
+        Rechne();
+        QVERIFY(gesehen.gesehen);
+        QCOMPARE(Bereit(), QStringList());
+    }
+
+    void kopierEintraegeWaehrendDesLaufs() {
+        // Die Zahl ist aufgelistet, die Probedivision läuft: die Zahl lässt sich kopieren, ein Teiler nicht.
+        StarteLangenLauf();
+        auto* liste = Element<QListView>(*fenster, "Ausgabe");
+        QMap<QString, QAction*> eintrag;
+        for (QAction* a : liste->actions()) eintrag[a->objectName()] = a;
+        QVERIFY(eintrag[QStringLiteral("KopiereZahl")]->isEnabled());
+        QVERIFY(!eintrag[QStringLiteral("KopiereTeiler")]->isEnabled());
+        QVERIFY(!eintrag[QStringLiteral("KopiereKofaktor")]->isEnabled());
+        eintrag[QStringLiteral("KopiereZahl")]->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), langeZahl);
+        QSignalSpy fertig(fenster.get(), &TKelvaro::LaufBeendet);
+        fenster->AbbrechenClick();
+        QVERIFY(fertig.wait(10000));
+    }
+
+    void fokusDerListeSichtbar() {
+        ZeigeFenster();
+        fenster->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(fenster.get()));
+        Element<QSpinBox>(*fenster, "SpinEditN")->setValue(4);
+        Rechne();
+        auto* liste = Element<QListView>(*fenster, "Ausgabe");
+        Element<QWidget>(*fenster, "Rechne")->setFocus();
+        const QImage ohne = liste->grab().toImage();
+        // Von "SpinEditN" aus mit Tab, wie ein Mensch dahin käme.
+        Element<QWidget>(*fenster, "SpinEditN")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), liste);
+        const QImage mit = liste->grab().toImage();
+        QVERIFY(ohne != mit);
+        // Der Rahmen liegt am Rand, in der Auswahlfarbe.
+        const QColor auswahl = liste->palette().color(QPalette::Active, QPalette::Highlight);
+        QCOMPARE(mit.pixelColor(1, mit.height() / 2), auswahl);
+        QVERIFY(ohne.pixelColor(1, ohne.height() / 2) != auswahl);
+    }
+
+    void aussichtsloseSuche_data() {
+        QTest::addColumn<QString>("hinweis");
+        QTest::addColumn<QString>("tun");
+        QTest::newRow("wahrscheinlich prim")
+            << QStringLiteral("wahrscheinlich prim (BPSW-Test), Beweis durch Probedivision läuft …")
+            << QStringLiteral("Wahrscheinlich prim; den Beweis abwarten oder abbrechen.");
+        QTest::newRow("zusammengesetzt")
+            << QStringLiteral("zusammengesetzt (BPSW-Test), kleinster Teiler wird gesucht …")
+            << QStringLiteral("Keine Primzahl, das steht fest; den Teiler abwarten oder abbrechen.");
+        QTest::newRow("ECM") << QStringLiteral("zusammengesetzt, ECM sucht neben der Probedivision …")
+                             << QStringLiteral("ECM sucht weiter: warten oder abbrechen.");
+    }
+
+    void aussichtsloseSuche() {
+        // Die Probedivision meldet 40 Jahre Restzeit bei fast 0 %: statt eines stehenden Balkens die Dauer
+        // und was man tun kann.
+        QFETCH(QString, hinweis);
+        QFETCH(QString, tun);
+        const std::string text = Plattform::ZuUtf8(hinweis);
+        ZeigeFenster([text] {
+            return std::make_unique<TProbeVerfahren>(text, true, [](long double w) {
+                return PrimzahlLauf::TFortschritt{PrimzahlLauf::TFortschritt::TPhase::Probedivision, 1001, w, -1,
+                                                  40 * 365.25L * 86400};
+            });
+        });
+        WaehleModus(0);
+        Element<QLineEdit>(*fenster, "Eingabe")->setText(QStringLiteral("1000000007"));
+        QTest::mouseClick(Element<QPushButton>(*fenster, "Rechne"), Qt::LeftButton);
+        auto* fortschritt = Element<QLabel>(*fenster, "FortschrittText");
+        QTRY_COMPARE(fortschritt->text(), QStringLiteral("Die Probedivision bis zur Wurzel würde etwa 40 Jahre dauern. ") + tun);
+        QCOMPARE(Element<QLabel>(*fenster, "Hinweis")->text(), hinweis);
+        QVERIFY(fortschritt->heightForWidth(fortschritt->width()) <= fortschritt->height());
+        auto* balken = Element<QProgressBar>(*fenster, "Fortschritt");
+        QCOMPARE(balken->maximum(), 0); // läuft hin und her statt bei 0 % zu stehen
+        QSignalSpy fertig(fenster.get(), &TKelvaro::LaufBeendet);
+        fenster->AbbrechenClick();
+        QVERIFY(fertig.wait(10000));
+    }
+
+    void fortschrittDerWurzel() {
+        // Meldet die Wurzel ihren Anteil und die Restzeit, zeigt der Balken Prozente.
+        ZeigeFenster([] {
+            return std::make_unique<TProbeVerfahren>("", true, [](long double) {
+                return PrimzahlLauf::TFortschritt{PrimzahlLauf::TFortschritt::TPhase::Wurzel, 0, 0, 0.25L, 180};
+            });
+        });
+        QTest::mouseClick(Element<QPushButton>(*fenster, "Rechne"), Qt::LeftButton);
+        auto* balken = Element<QProgressBar>(*fenster, "Fortschritt");
+        QTRY_COMPARE(balken->value(), 250);
+        QCOMPARE(balken->maximum(), 1000);
+        QCOMPARE(balken->text(), QStringLiteral("25 %"));
+        QCOMPARE(Element<QLabel>(*fenster, "FortschrittText")->text(),
+                 QStringLiteral("Wurzel wird berechnet …\nRestzeit etwa 3 min"));
+        QSignalSpy fertig(fenster.get(), &TKelvaro::LaufBeendet);
+        fenster->AbbrechenClick();
+        QVERIFY(fertig.wait(10000));
+    }
+
+    void riesigeSchrankeKurz_data() {
+        QTest::addColumn<double>("teiler");
+        QTest::addColumn<double>("wurzel");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Zehnerpotenz") << 123456789012345.0 << 3.16e75
+                                      << QStringLiteral("Probedivision: Teiler 1,2·10^14 von 3,2·10^75\nRestzeit etwa 2 min");
+        QTest::newRow("aufgerundet") << 999999999999.0 << 9.96e299
+                                     << QStringLiteral("Probedivision: Teiler 999999999999 von 1,0·10^300\nRestzeit etwa 2 min");
+        QTest::newRow("über long double") << 1001.0 << qInf()
+                                          << QStringLiteral("Probedivision: Teiler 1001 von über 10^4932\nRestzeit etwa 2 min");
+    }
+
+    void riesigeSchrankeKurz() {
+        // Teiler und Wurzel einer riesigen Zahl passen gerundet in die Zeile.
+        QFETCH(double, teiler);
+        QFETCH(double, wurzel);
+        QFETCH(QString, text);
+        ZeigeFenster([teiler, wurzel] {
+            return std::make_unique<TProbeVerfahren>("", true, [teiler, wurzel](long double) {
+                return PrimzahlLauf::TFortschritt{PrimzahlLauf::TFortschritt::TPhase::Probedivision, teiler, wurzel,
+                                                  0.5L, 90};
+            });
+        });
+        QTest::mouseClick(Element<QPushButton>(*fenster, "Rechne"), Qt::LeftButton);
+        auto* fortschritt = Element<QLabel>(*fenster, "FortschrittText");
+        QTRY_COMPARE(fortschritt->text(), text);
+        QCOMPARE(Element<QProgressBar>(*fenster, "Fortschritt")->value(), 500);
+        QSignalSpy fertig(fenster.get(), &TKelvaro::LaufBeendet);
+        fenster->AbbrechenClick();
+        QVERIFY(fertig.wait(10000));
     }
 
     void deutschesGebietsschema() {

@@ -47,6 +47,39 @@ TEST(Kommandozeile, PrimzahlUndZusammengesetzt) {
     EXPECT_EQ(letzte.substr(letzte.size() - 6), " Sek.\n");
 }
 
+TEST(Kommandozeile, TeilerAlsBlosseZiffern) {
+    // --teiler: nur "D K" als Ziffern, ohne Auffüllung und Zeilenumbrüche der Auflistung; der
+    // Rückgabewert bleibt das Urteil.
+    struct TFall {
+        std::vector<std::string> argumente;
+        std::string aus;
+        int status;
+    };
+    const std::vector<TFall> faelle = {
+        {{"--teiler", "25"}, "5 5\n", 1},
+        {{"-e", "29", "--teiler"}, "233 2304167\n", 1},
+        // Teiler und Kofaktor über zwei Gruppen: die Nullen innerhalb der unteren Gruppe bleiben.
+        {{"--teiler", "1000000016000000063"}, "1000000007 1000000009\n", 1},
+        {{"--teiler", "000000000000000000000000025"}, "5 5\n", 1},
+        {{"--teiler", "0"}, "2 0\n", 1},
+        {{"--teiler", "8191"}, "", 0},
+        {{"--teiler", "1"}, "", 1}, // keine Primzahl, aber auch kein Teiler bis zur Wurzel
+        {{"--teiler", "--verfahren", "referenz", "-e", "22"}, "3 1398101\n", 1},
+    };
+    for (const TFall& fall : faelle) {
+        const TProzess p = Starte(fall.argumente);
+        EXPECT_EQ(p.aus, fall.aus) << fall.argumente.back();
+        EXPECT_EQ(p.status, fall.status) << fall.argumente.back();
+        EXPECT_EQ(p.fehler, "") << fall.argumente.back();
+    }
+    // Fehler bleiben Fehler, auf der Standardfehlerausgabe.
+    const TProzess falsch = Starte({"--teiler", "12a4"});
+    EXPECT_EQ(falsch.status, 2);
+    EXPECT_EQ(falsch.aus, "");
+    EXPECT_EQ(falsch.fehler, "'a' ist kein gültiger Integerwert.\n");
+    EXPECT_NE(Starte({"--help"}).aus.find("--teiler"), std::string::npos);
+}
+
 TEST(Kommandozeile, FehlerMitStatusZwei) {
     struct TFall {
         std::vector<std::string> argumente;

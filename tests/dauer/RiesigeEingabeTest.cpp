@@ -151,7 +151,7 @@ private slots:
         Element<QLineEdit>(fenster, "Eingabe")->setText(QStringLiteral("1") + QString(996, u'0') + QStringLiteral("007"));
         QTest::mouseClick(Element<QPushButton>(fenster, "Rechne"), Qt::LeftButton);
         auto* fortschritt = Element<QLabel>(fenster, "FortschrittText");
-        QTRY_VERIFY_WITH_TIMEOUT(fortschritt->text().startsWith(QStringLiteral("Teiler ")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(fortschritt->text().contains(QStringLiteral("Probedivision")), 30000);
         QTest::qWait(300);
         QVERIFY(fenster.LaeuftGerade());
         QSignalSpy fertig(&fenster, &TKelvaro::LaufBeendet);
