@@ -430,10 +430,19 @@ void Dividiere(TFeld& Quotient, TFeld& Rest, const TFeld& a, const TFeld& b) {
 
 void Wurzel(TFeld& w, const TFeld& x) { Wurzel(w, x, {}); }
 
-// Die Iteration hat keine Korrekturschleife; sie endet, weil die Näherungen ab x div 2 ≥ ⌊√x⌋ (x ≥ 4)
-// streng fallen, bis sie s = ⌊√x⌋ oder s + 1 erreichen und sich höchstens um 1 unterscheiden. 2 und 3
-// beginnen mit 1; 0 und 1 beginnen über 0 div 0 bzw. 1 div 0 mit 999.999.999 und halbieren sich in etwa
-// dreißig Schritten hinab (1 in genau dreißig).
+// Warum die Schleife endet und nach wie vielen Schritten (x ≥ 4, s = ⌊√x⌋, w die Näherung, y die nächste).
+// y = ⌊(w + ⌊x / w⌋) / 2⌋ = ⌊(w² + x) / (2w)⌋ ≥ ⌊√x⌋ = s (Mittel ≥ geometrisches Mittel); der Start
+// x div 2 ist ≥ s. Für w ≥ s + 2 ist x < (s + 1)² ≤ (w − 1)², also x / w < w − 2 + 1/w und y ≤ w − 1:
+// die Näherungen fallen streng, bleiben ≥ s, und sobald w ∈ {s, s + 1} ist, liegt y auch dort, |y − w|
+// ≤ 1, und die Schleife endet. Die Zahl der Schritte bis dahin:
+//  - Solange w ≥ 2(s + 1): x / w < (s + 1)² / w ≤ w / 4, also y ≤ 5w / 8. Höchstens
+//    ⌊log_{8/5}((x div 2) / (2(s + 1)))⌋ + 1 solche Schritte, etwa 0,74 · log2 x.
+//  - Danach, mit f = w − (s + 1) < s + 1: w + x / w < 2(s + 1) + f² / w, also f' = y − (s + 1) < f² / (2w)
+//    ≤ f² / (2(s + 1)). Mit g = f / (2(s + 1)) < 1/2 gilt g' < g²: nach ⌈log2 log2 (2s + 2)⌉ Schritten
+//    ist f < 1, also w ≤ s + 1, und ein Schritt später endet die Schleife.
+// Für 2^999 − 1 sind das höchstens 750 Schritte (gezählt: 507). 2 und 3 beginnen mit 1 und enden nach
+// einem Schritt; 0 und 1 beginnen über 0 div 0 bzw. 1 div 0 mit 999.999.999 und halbieren sich in
+// dreißig Schritten hinab.
 void Wurzel(TFeld& w, const TFeld& x, const std::function<void()>& proSchritt) {
     const TFeld zahl = x;
     TFeld zwei;

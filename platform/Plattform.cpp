@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <ctime>
 #include <new>
 
 namespace Plattform {
@@ -122,15 +121,6 @@ std::string SekundenText(std::int64_t millisekunden) {
     std::string nachkomma = std::to_string(hundertstel % 100);
     if (nachkomma.size() < 2) nachkomma.insert(0, 1, '0');
     return (negativ && hundertstel != 0 ? "-" : "") + std::to_string(hundertstel / 100) + "." + nachkomma;
-}
-
-TUhrzeit LeseUhrzeit() {
-    const auto jetzt = std::chrono::system_clock::now();
-    const std::time_t sekunden = std::chrono::system_clock::to_time_t(jetzt);
-    std::tm ortszeit{};
-    localtime_r(&sekunden, &ortszeit);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(jetzt.time_since_epoch()).count() % 1000;
-    return TUhrzeit{ortszeit.tm_hour, ortszeit.tm_min, ortszeit.tm_sec, static_cast<int>(ms < 0 ? ms + 1000 : ms)};
 }
 
 std::int64_t MonotoneMillisekunden() {
