@@ -120,7 +120,13 @@ std::string SekundenText(std::int64_t millisekunden) {
     const std::uint64_t hundertstel = (betrag + 5) / 10; // Hälften von der Null weg
     std::string nachkomma = std::to_string(hundertstel % 100);
     if (nachkomma.size() < 2) nachkomma.insert(0, 1, '0');
-    return (negativ && hundertstel != 0 ? "-" : "") + std::to_string(hundertstel / 100) + "." + nachkomma;
+    // Angehängt statt "-" + …: GCC 12 meldet für operator+(const char*, string&&) mit -O3 eine
+    // Überlappung, die es nicht gibt (-Wrestrict), und die CI übersetzt mit -Werror.
+    std::string text = negativ && hundertstel != 0 ? "-" : "";
+    text += std::to_string(hundertstel / 100);
+    text += '.';
+    text += nachkomma;
+    return text;
 }
 
 std::int64_t MonotoneMillisekunden() {

@@ -211,6 +211,18 @@ void PruefeDivision(TPruefer& pruefer, const TFeld& a, const TFeld& b, unsigned&
     const bool abkuerzung = a.size() < b.size() || (a.size() == b.size() && x < y);
     pruefer.Gleich("Dividiere: Quotient", quotient, ZuFeld(x / y), ops);
     pruefer.Gleich("Dividiere: Rest", rest, abkuerzung ? a : ZuFeld(x % y), ops);
+    // Noch einmal in Ergebnisfelder, die schon die richtige Länge haben (der Weg der Probeschleife, die
+    // Q und R wiederverwendet), mit fremden Gruppen und eigenem Element 0: es darf nichts davon bleiben
+    // außer Element 0.
+    TFeld quotient2(quotient.size(), 123456789.0L), rest2(rest.size(), 987654321.0L);
+    quotient2[0] = 42.0L;
+    rest2[0] = -7.0L;
+    Dividiere(quotient2, rest2, a, b);
+    TFeld sollQuotient = quotient, sollRest = rest;
+    sollQuotient[0] = 42.0L;
+    if (!abkuerzung) sollRest[0] = -7.0L; // die Abkürzung gibt den Dividenden selbst, mit seinem Element 0
+    pruefer.Gleich("Dividiere in passende Felder: Quotient", quotient2, sollQuotient, ops);
+    pruefer.Gleich("Dividiere in passende Felder: Rest", rest2, sollRest, ops);
     if (b.size() > 2 && !abkuerzung) {
         const TSpiegel spiegel = SpiegleDivision(a, b);
         pruefer.Wahr("Schätzung unter der wahren Gruppe oder mehr als eins darüber",
@@ -225,14 +237,19 @@ TEST(LangZahlGmp, AddiereSubtrahiereKleiner) {
     const std::uint64_t faelle = Faelle(20000);
     for (std::uint64_t fall = 0; fall < faelle && !pruefer.Genug(); ++fall) {
         const mpz_class x = zufall.Operand(maxGruppen);
-        const mpz_class y =
-            zufall.Bis(8) == 0 ? x + static_cast<long>(zufall.Von(0, 2)) - 1 : zufall.Operand(maxGruppen);
+        // Wie im Lauf (D + 2) oft ein zweiter Operand aus einer Gruppe.
+        const mpz_class y = zufall.Bis(8) == 0   ? x + static_cast<long>(zufall.Von(0, 2)) - 1
+                            : zufall.Bis(3) == 0 ? zufall.Operand(1)
+                                                 : zufall.Operand(maxGruppen);
         const TFeld a = ZuFeld(x), b = ZuFeld(y < 0 ? mpz_class(0) : y);
         const mpz_class yy = ZuMpz(b);
         const std::vector<const TFeld*> ops{&a, &b};
         TFeld summe;
         Addiere(summe, a, b);
         pruefer.Gleich("Addiere", summe, ZuFeld(x + yy), ops);
+        TFeld anOrt = a;
+        Addiere(anOrt, anOrt, b);
+        pruefer.Gleich("Addiere an Ort", anOrt, ZuFeld(x + yy), ops);
         TFeld differenz;
         Subtrahiere(differenz, a, b);
         pruefer.Gleich("Subtrahiere", differenz, x < yy ? TFeld{-1, -1} : ZuFeld(x - yy), ops);
