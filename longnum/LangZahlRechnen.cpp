@@ -25,6 +25,10 @@ Extended Gruppe(const TFeld& x, std::size_t i) { return i < x.size() ? x[i] : 0.
 // Setzt die Länge, ohne Element 0 anzutasten; ein leeres Feld bekommt Element 0 = 0.
 void SetzeLaenge(TFeld& x, std::size_t laenge) { x.resize(std::max<std::size_t>(laenge, 1)); }
 
+// Dasselbe für die schnellen Wege, nicht eingebettet: dort kommt es fast nie vor, und eingebettet
+// bräuchte das Verlängern Register, die jeder Aufruf dann sichern müsste.
+[[gnu::noinline]] void AendereLaenge(TFeld& x, std::size_t laenge) { x.resize(laenge); }
+
 } // namespace
 
 void KardinalZuFeld(TFeld& Ergebnis, std::uint32_t a) {
@@ -99,16 +103,9 @@ void FeldAusgeben(std::vector<std::string>& Zeilen, const TFeld& Zahl) {
     }
 }
 
-bool Kleiner(const TFeld& a, const TFeld& b) {
-    if (b.size() > a.size()) return true;
-    if (b.size() < a.size()) return false;
-    if (a.empty()) return false;
-    std::size_t i = a.size() - 1;
-    while (i > 1 && a[i] == b[i]) --i;
-    return b[i] > a[i];
-}
+namespace {
 
-void Addiere(TFeld& Summe, const TFeld& a, const TFeld& b) {
+[[gnu::noinline]] void AddiereAllgemein(TFeld& Summe, const TFeld& a, const TFeld& b) {
     // Stelle i des Ergebnisses wird erst geschrieben, nachdem Stelle i beider Operanden gelesen ist;
     // so darf Summe a oder b sein, ohne Kopie.
     const std::size_t la = a.size();
@@ -128,6 +125,22 @@ void Addiere(TFeld& Summe, const TFeld& a, const TFeld& b) {
         }
     }
     if (uebertrag == 1.0L) Summe.push_back(1.0L);
+}
+
+} // namespace
+
+void Addiere(TFeld& Summe, const TFeld& a, const TFeld& b) {
+    // Der Schritt des Probeteilers, D := D + 2 an Ort und Stelle, ohne Übertrag: die allgemeine Schleife
+    // schriebe dieselbe unterste Gruppe und ließe die übrigen, wie sie sind. Ohne Aufruf und ohne
+    // Register zu sichern; alles andere nimmt die allgemeine Schleife.
+    if (&Summe == &a && b.size() == 2 && a.size() >= 2) {
+        const Extended t = a[1] + b[1]; // ≤ 2·999.999.999: exakt
+        if (t < basis) {
+            Summe[1] = t;
+            return;
+        }
+    }
+    AddiereAllgemein(Summe, a, b);
 }
 
 void Subtrahiere(TFeld& Differenz, const TFeld& a, const TFeld& b) {
@@ -198,19 +211,31 @@ Extended Abgerundet(Extended y) {
     return t;
 }
 
-// Division durch eine Gruppe v ≠ 0 (höchstens eine Korrektur je Gruppe, siehe unten). Dieselben Werte wie die allgemeine Langdivision mit n = 1: dort
-// ist V[2] = 0, der Test der zweiten Schätzung greift nie, jedes Fenster U[j] < v, also ist die erste
-// Schätzung exakt und nie eine Korrektur nötig. Es bleibt der Quotient ⌊(r·10^9 + g) / v⌋ je Gruppe,
-// alles ganze Zahlen unter 2^64 und damit dieselben Extended-Werte. Schreibt nur in die Ergebnisse:
-// ohne Speicheranforderung, wenn sie Platz haben.
+// Division durch eine Gruppe v ≠ 0, der Weg jeder Probedivision unter 10^9. Dieselben Werte wie die
+// allgemeine Langdivision mit n = 1: dort ist V[2] = 0, der Test der zweiten Schätzung greift nie, jedes
+// Fenster U[j] < v, also ist die erste Schätzung exakt und nie eine Korrektur nötig. Es bleibt der
+// Quotient q = ⌊x / v⌋ mit x = r·10^9 + g je Gruppe, alles ganze Zahlen unter 2^64 und damit dieselben
+// Extended-Werte. Schreibt nur in die Ergebnisse: ohne Speicheranforderung, wenn sie Platz haben.
 //
-// Statt einer x87-Division je Gruppe eine je Aufruf: q̃ = ⌊x · (1/v)⌋ mit dem gerundeten Kehrwert.
-// x · (1/v) weicht relativ höchstens um 2^-63 von x / v < 10^9 ab, absolut also um weniger als
-// 1,1·10^-10; ist x / v keine ganze Zahl, liegt es mindestens 1/v > 10^-9 von jeder entfernt, und
-// q̃ = q. Nur wenn v die Zahl x teilt, kann q̃ = q − 1 sein: dann ist r = x − q̃·v = v (exakt, alles
-// ganze Zahlen unter 2^64), und die Korrektur gibt q und r = 0. Quotient und Rest sind dieselben
-// ganzen Zahlen wie mit x / v.
-void DividiereDurchGruppe(TFeld& Quotient, TFeld& Rest, const TFeld& a, Extended v) {
+// Statt einer x87-Division je Gruppe eine je Aufruf, der Kehrwert k = 1/v, und die Schätzung so, dass
+// die Kette von einer Gruppe zur nächsten nur r durchläuft: y = r·(10^9·k) + (g·k − 1/2), wobei 10^9·k
+// und g·k − 1/2 nicht von r abhängen, und q̃ = (y + 1,5·2^63) − 1,5·2^63, die Rundung von y zur nächsten
+// ganzen Zahl (für |y| < 2^62 liegt die Summe in [2^63, 2^64), wo benachbarte Extended-Werte den Abstand 1
+// haben; die Differenz ist exakt). Schranke der Korrektur: k und 10^9·k, die zwei Produkte, das Abziehen
+// von 1/2 und die Summe runden je relativ höchstens um 2^-64, alle auf Werten unter 10^9 (r < v), also
+// |y − (x/v − 1/2)| < 7·10^9·2^-64 < 4·10^-10 (die oberste Gruppe nimmt y = x·k − 1/2, mit weniger
+// Rundungen). Ist x / v keine ganze Zahl, liegt es mindestens 1/v > 10^-9 über q und unter q + 1, y also
+// echt zwischen q − 1/2 und q + 1/2, und q̃ = q. Teilt v die Zahl x, liegt y bei q − 1/2, und q̃ ist q
+// oder q − 1; im zweiten Fall ist r = x − q̃·v = v (exakt: q̃·v ≤ x < 2^64), und die eine Korrektur
+// r ≥ v gibt q und r = 0. Mehr als eins daneben liegt q̃ nie, also genügt diese eine Korrektur.
+//
+// Immer eingebettet: v bleibt im Register der FPU, statt für den Aufruf über den Stapel zu gehen. Mit
+// anpassen = false nur, wenn die Ergebnisse schon die richtige Länge haben und Quotient nicht a ist (sonst
+// false, ohne etwas zu schreiben): dann ruft die Division nichts auf und muss keine Register sichern.
+template <bool anpassen>
+[[gnu::always_inline]] inline bool DividiereDurchGruppe(TFeld& Quotient, TFeld& Rest, const TFeld& a,
+                                                        const Extended v) {
+    constexpr Extended runden = 13835058055282163712.0L; // 1,5·2^63
     const std::size_t m = a.size() - 1;
     // Führende Nullgruppen des Dividenden ergeben Quotientengruppen 0, die wegfallen.
     std::size_t oben = m;
@@ -220,26 +245,47 @@ void DividiereDurchGruppe(TFeld& Quotient, TFeld& Rest, const TFeld& a, Extended
     // der Quotient seine Länge, bevor er geschrieben wird (kein Verlängern und Kürzen je Aufruf).
     const bool obenNull = oben > 1 && a[oben] < v;
     const std::size_t laenge = obenNull ? oben - 1 : oben;
-    const Extended kehrwert = 1.0L / v;
+    const Extended k = 1.0L / v;
+    const Extended basisK = basis * k;
     Extended r = obenNull ? a[oben] : 0.0L;
-    if (&Quotient != &a) SetzeLaenge(Quotient, laenge + 1);
+    if constexpr (anpassen) {
+        if (&Quotient != &a && Quotient.size() != laenge + 1) AendereLaenge(Quotient, laenge + 1);
+    } else {
+        if (&Quotient == &a || Quotient.size() != laenge + 1 || Rest.size() != 2) return false;
+    }
     // Ist Quotient der Dividend, wird Gruppe i erst gelesen, dann überschrieben.
-    for (std::size_t i = laenge; i >= 1; --i) {
-        const Extended x = r * basis + a[i]; // < v·10^9 ≤ 10^18: exakt
-        Extended q = Abgerundet(x * kehrwert);
-        r = x - q * v;                       // q·v ≤ x: exakt
+    const Extended* g = a.data();
+    Extended* q = Quotient.data();
+    // Die oberste Gruppe hängt nicht vom Rest davor ab: x · k − 1/2 ist dort eine Multiplikation kürzer.
+    {
+        const Extended x = r * basis + g[laenge]; // < v·10^9 ≤ 10^18: exakt
+        Extended qi = ((x * k - 0.5L) + runden) - runden;
+        r = x - qi * v;
         if (r >= v) {
-            q += 1.0L;
+            qi += 1.0L;
             r -= v;
         }
-        Quotient[i] = q;
+        q[laenge] = qi;
+    }
+    for (std::size_t i = laenge - 1; i >= 1; --i) {
+        const Extended x = r * basis + g[i];                                // < v·10^9 ≤ 10^18: exakt
+        Extended qi = ((r * basisK + (g[i] * k - 0.5L)) + runden) - runden; // q oder q − 1
+        r = x - qi * v;                                                     // qi·v ≤ x: exakt
+        if (r >= v) {                                                       // nur, wenn v die Zahl x teilt
+            qi += 1.0L;
+            r -= v;
+        }
+        q[i] = qi;
     }
     // Normalform ohne Nachlesen: für laenge > 1 ist die oberste Gruppe ≥ 1 (siehe oben; a[oben] ≠ 0
     // und v < 10^9), für laenge = 1 bleibt die eine Gruppe, auch eine 0.
     assert(laenge == 1 || Quotient[laenge] != 0.0L);
-    if (&Quotient == &a) Quotient.resize(laenge + 1);
-    SetzeLaenge(Rest, 2);
+    if constexpr (anpassen) {
+        if (&Quotient == &a) AendereLaenge(Quotient, laenge + 1);
+        if (Rest.size() != 2) AendereLaenge(Rest, 2);
+    }
     Rest[1] = r;
+    return true;
 }
 
 // Der führende Teil eines Divisors mit führenden Nullgruppen (nur über Text erreichbar): ohne sie
@@ -304,7 +350,7 @@ void DividiereMitHaken(TFeld& Quotient, TFeld& Rest, const TFeld& a, const TFeld
     const std::size_t n = lb - 1; // Gruppen des Divisors, m ≥ n ≥ 1
     if (n == 1 && b[1] != 0.0L) {
         const Extended v = b[1];
-        DividiereDurchGruppe(Quotient, Rest, a, v);
+        DividiereDurchGruppe<true>(Quotient, Rest, a, v);
         return;
     }
 
@@ -425,15 +471,30 @@ void DividiereMitHaken(TFeld& Quotient, TFeld& Rest, const TFeld& a, const TFeld
 } // namespace
 
 void Dividiere(TFeld& Quotient, TFeld& Rest, const TFeld& a, const TFeld& b) {
+    // Der Weg der Probedivision ohne die Fallunterscheidungen der Langdivision: ein Divisor aus einer
+    // Gruppe ≠ 0, ein Dividend aus mehr Gruppen (die Abkürzung greift nicht) und Ergebnisse, die schon
+    // passen. Alles andere, auch derselbe Fall mit Verlängern, geht durch die ganze Division, die mit
+    // n = 1 dieselbe Division durch eine Gruppe nimmt.
+    if (b.size() == 2 && a.size() > 2 && b[1] != 0.0L && DividiereDurchGruppe<false>(Quotient, Rest, a, b[1]))
+        return;
     DividiereMitHaken(Quotient, Rest, a, b, nullptr);
 }
 
 void Wurzel(TFeld& w, const TFeld& x) { Wurzel(w, x, {}); }
 
-// Die Iteration hat keine Korrekturschleife; sie endet, weil die Näherungen ab x div 2 ≥ ⌊√x⌋ (x ≥ 4)
-// streng fallen, bis sie s = ⌊√x⌋ oder s + 1 erreichen und sich höchstens um 1 unterscheiden. 2 und 3
-// beginnen mit 1; 0 und 1 beginnen über 0 div 0 bzw. 1 div 0 mit 999.999.999 und halbieren sich in etwa
-// dreißig Schritten hinab (1 in genau dreißig).
+// Warum die Schleife endet und nach wie vielen Schritten (x ≥ 4, s = ⌊√x⌋, w die Näherung, y die nächste).
+// y = ⌊(w + ⌊x / w⌋) / 2⌋ = ⌊(w² + x) / (2w)⌋ ≥ ⌊√x⌋ = s (Mittel ≥ geometrisches Mittel); der Start
+// x div 2 ist ≥ s. Für w ≥ s + 2 ist x < (s + 1)² ≤ (w − 1)², also x / w < w − 2 + 1/w und y ≤ w − 1:
+// die Näherungen fallen streng, bleiben ≥ s, und sobald w ∈ {s, s + 1} ist, liegt y auch dort, |y − w|
+// ≤ 1, und die Schleife endet. Die Zahl der Schritte bis dahin:
+//  - Solange w ≥ 2(s + 1): x / w < (s + 1)² / w ≤ w / 4, also y ≤ 5w / 8. Höchstens
+//    ⌊log_{8/5}((x div 2) / (2(s + 1)))⌋ + 1 solche Schritte, etwa 0,74 · log2 x.
+//  - Danach, mit f = w − (s + 1) < s + 1: w + x / w < 2(s + 1) + f² / w, also f' = y − (s + 1) < f² / (2w)
+//    ≤ f² / (2(s + 1)). Mit g = f / (2(s + 1)) < 1/2 gilt g' < g²: nach ⌈log2 log2 (2s + 2)⌉ Schritten
+//    ist f < 1, also w ≤ s + 1, und ein Schritt später endet die Schleife.
+// Für 2^999 − 1 sind das höchstens 750 Schritte (gezählt: 507). 2 und 3 beginnen mit 1 und enden nach
+// einem Schritt; 0 und 1 beginnen über 0 div 0 bzw. 1 div 0 mit 999.999.999 und halbieren sich in
+// dreißig Schritten hinab.
 void Wurzel(TFeld& w, const TFeld& x, const std::function<void()>& proSchritt) {
     const TFeld zahl = x;
     TFeld zwei;

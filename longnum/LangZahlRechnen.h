@@ -1,6 +1,7 @@
 #pragma once
 // Lange Zahlen in Gruppen zur Basis 10^9, jede Gruppe im 80-Bit-Extended-Format.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -35,9 +36,18 @@ void TextZuFeld(std::string_view Text, TFeld& Ergebnis);
 void FeldAusgeben(std::vector<std::string>& Zeilen, const TFeld& Zahl);
 
 /// a < b, entschieden zuerst nach der Länge der Felder (nur für Normalformen der Zahlenvergleich).
-bool Kleiner(const TFeld& a, const TFeld& b);
+/// Im Kopf, damit die Schleife der Probedivision ihn ohne Aufruf prüft.
+inline bool Kleiner(const TFeld& a, const TFeld& b) {
+    if (b.size() > a.size()) return true;
+    if (b.size() < a.size()) return false;
+    if (a.empty()) return false;
+    std::size_t i = a.size() - 1;
+    while (i > 1 && a[i] == b[i]) --i;
+    return b[i] > a[i];
+}
 
-/// Summe := a + b. Ergebnis darf ein Operand sein.
+/// Summe := a + b. Ergebnis darf ein Operand sein. Der Schritt des Probeteilers, D := D + b mit b aus
+/// einer Gruppe an Ort und Stelle und ohne Übertrag, geht ohne die allgemeine Schleife.
 void Addiere(TFeld& Summe, const TFeld& a, const TFeld& b);
 
 /// Differenz := a − b für a ≥ b (ohne führende Nullgruppen); für Kleiner(a, b) die negative

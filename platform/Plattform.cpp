@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <ctime>
 #include <new>
 
 namespace Plattform {
@@ -121,16 +120,13 @@ std::string SekundenText(std::int64_t millisekunden) {
     const std::uint64_t hundertstel = (betrag + 5) / 10; // Hälften von der Null weg
     std::string nachkomma = std::to_string(hundertstel % 100);
     if (nachkomma.size() < 2) nachkomma.insert(0, 1, '0');
-    return (negativ && hundertstel != 0 ? "-" : "") + std::to_string(hundertstel / 100) + "." + nachkomma;
-}
-
-TUhrzeit LeseUhrzeit() {
-    const auto jetzt = std::chrono::system_clock::now();
-    const std::time_t sekunden = std::chrono::system_clock::to_time_t(jetzt);
-    std::tm ortszeit{};
-    localtime_r(&sekunden, &ortszeit);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(jetzt.time_since_epoch()).count() % 1000;
-    return TUhrzeit{ortszeit.tm_hour, ortszeit.tm_min, ortszeit.tm_sec, static_cast<int>(ms < 0 ? ms + 1000 : ms)};
+    // Angehängt statt "-" + …: GCC 12 meldet für operator+(const char*, string&&) mit -O3 eine
+    // Überlappung, die es nicht gibt (-Wrestrict), und die CI übersetzt mit -Werror.
+    std::string text = negativ && hundertstel != 0 ? "-" : "";
+    text += std::to_string(hundertstel / 100);
+    text += '.';
+    text += nachkomma;
+    return text;
 }
 
 std::int64_t MonotoneMillisekunden() {

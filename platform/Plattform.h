@@ -58,17 +58,6 @@ std::string GanzzahlText(long double wert);
 /// Punkt als Dezimaltrenner, mindestens eine Ziffer vor dem Punkt: 125 ergibt "0.13".
 std::string SekundenText(std::int64_t millisekunden);
 
-/// Uhrzeit des Tages (Ortszeit).
-struct TUhrzeit {
-    int stunde = 0;
-    int minute = 0;
-    int sekunde = 0;
-    int millisekunde = 0;
-};
-
-/// Liest die Ortszeit.
-TUhrzeit LeseUhrzeit();
-
 /// Monotone Uhr in Millisekunden, unabhängig von Zeitumstellung und Mitternacht.
 std::int64_t MonotoneMillisekunden();
 

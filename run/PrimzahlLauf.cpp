@@ -27,11 +27,6 @@ bool IstGerade(const TFeld& x) {
 
 } // namespace
 
-long double Tageszeit() {
-    const Plattform::TUhrzeit t = Plattform::LeseUhrzeit();
-    return t.stunde * 3600.0L + t.minute * 60.0L + t.sekunde + t.millisekunde / 1000.0L;
-}
-
 std::string RechenzeitText(std::int64_t millisekunden) {
     return "Rechenzeit=" + Plattform::SekundenText(millisekunden) + " Sek.";
 }

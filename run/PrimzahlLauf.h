@@ -41,9 +41,6 @@ struct TLaufErgebnis {
 void FuehreLaufAus(const TEingaben& eingaben, TVerfahren& verfahren, const TSteuerung& steuerung,
                    TLaufErgebnis& ergebnis);
 
-/// Die Ortszeit des Tages in Sekunden seit Mitternacht, mit Millisekunden.
-long double Tageszeit();
-
 /// "Rechenzeit=" + Sekunden mit zwei Nachkommastellen + " Sek." aus ganzen Millisekunden.
 std::string RechenzeitText(std::int64_t millisekunden);
 

@@ -19,12 +19,9 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("Punkt angehängt") << QStringLiteral("'a' ist kein gültiger Integerwert")
                                          << QStringLiteral("'a' ist kein gültiger Integerwert.");
+        // Die Regel des Punktes prüft die Tabelle von FehlerkastenText; hier, dass der Kasten sie anwendet,
+        // Mehrbytezeichen heil durch die Umwandlung kommen und Qt den Text nicht als Auszeichnung liest.
         QTest::newRow("schon Punkt") << QStringLiteral("Ende.") << QStringLiteral("Ende.");
-        // Zeichen vor "." in der Zeichenordnung bekommen keinen Punkt.
-        QTest::newRow("Ausrufezeichen") << QStringLiteral("Halt!") << QStringLiteral("Halt!");
-        QTest::newRow("Komma") << QStringLiteral("a,") << QStringLiteral("a,");
-        QTest::newRow("Schrägstrich") << QStringLiteral("a/") << QStringLiteral("a/.");
-        QTest::newRow("Apostroph") << QStringLiteral("'ä'") << QStringLiteral("'ä'");
         QTest::newRow("Mehrbytezeichen") << QStringLiteral("groß") << QStringLiteral("groß.");
         QTest::newRow("kein Formatieren") << QStringLiteral("<b>x</b>") << QStringLiteral("<b>x</b>.");
     }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
@@ -210,6 +211,18 @@ void PruefeDivision(TPruefer& pruefer, const TFeld& a, const TFeld& b, unsigned&
     const bool abkuerzung = a.size() < b.size() || (a.size() == b.size() && x < y);
     pruefer.Gleich("Dividiere: Quotient", quotient, ZuFeld(x / y), ops);
     pruefer.Gleich("Dividiere: Rest", rest, abkuerzung ? a : ZuFeld(x % y), ops);
+    // Noch einmal in Ergebnisfelder, die schon die richtige Länge haben (der Weg der Probeschleife, die
+    // Q und R wiederverwendet), mit fremden Gruppen und eigenem Element 0: es darf nichts davon bleiben
+    // außer Element 0.
+    TFeld quotient2(quotient.size(), 123456789.0L), rest2(rest.size(), 987654321.0L);
+    quotient2[0] = 42.0L;
+    rest2[0] = -7.0L;
+    Dividiere(quotient2, rest2, a, b);
+    TFeld sollQuotient = quotient, sollRest = rest;
+    sollQuotient[0] = 42.0L;
+    if (!abkuerzung) sollRest[0] = -7.0L; // die Abkürzung gibt den Dividenden selbst, mit seinem Element 0
+    pruefer.Gleich("Dividiere in passende Felder: Quotient", quotient2, sollQuotient, ops);
+    pruefer.Gleich("Dividiere in passende Felder: Rest", rest2, sollRest, ops);
     if (b.size() > 2 && !abkuerzung) {
         const TSpiegel spiegel = SpiegleDivision(a, b);
         pruefer.Wahr("Schätzung unter der wahren Gruppe oder mehr als eins darüber",
@@ -224,14 +237,19 @@ TEST(LangZahlGmp, AddiereSubtrahiereKleiner) {
     const std::uint64_t faelle = Faelle(20000);
     for (std::uint64_t fall = 0; fall < faelle && !pruefer.Genug(); ++fall) {
         const mpz_class x = zufall.Operand(maxGruppen);
-        const mpz_class y =
-            zufall.Bis(8) == 0 ? x + static_cast<long>(zufall.Von(0, 2)) - 1 : zufall.Operand(maxGruppen);
+        // Wie im Lauf (D + 2) oft ein zweiter Operand aus einer Gruppe.
+        const mpz_class y = zufall.Bis(8) == 0   ? x + static_cast<long>(zufall.Von(0, 2)) - 1
+                            : zufall.Bis(3) == 0 ? zufall.Operand(1)
+                                                 : zufall.Operand(maxGruppen);
         const TFeld a = ZuFeld(x), b = ZuFeld(y < 0 ? mpz_class(0) : y);
         const mpz_class yy = ZuMpz(b);
         const std::vector<const TFeld*> ops{&a, &b};
         TFeld summe;
         Addiere(summe, a, b);
         pruefer.Gleich("Addiere", summe, ZuFeld(x + yy), ops);
+        TFeld anOrt = a;
+        Addiere(anOrt, anOrt, b);
+        pruefer.Gleich("Addiere an Ort", anOrt, ZuFeld(x + yy), ops);
         TFeld differenz;
         Subtrahiere(differenz, a, b);
         pruefer.Gleich("Subtrahiere", differenz, x < yy ? TFeld{-1, -1} : ZuFeld(x - yy), ops);
@@ -322,18 +340,42 @@ TEST(LangZahlGmp, DividiereKorrekturschritt) {
 }
 
 // Die Newton-Iteration in exakten ganzen Zahlen, mit der Division durch 0 wie Dividiere (999.999.999).
-mpz_class WurzelGespiegelt(const mpz_class& x) {
+struct TWurzelSpiegel {
+    mpz_class wurzel;
+    unsigned schritte = 0;
+};
+
+TWurzelSpiegel WurzelGespiegelt(const mpz_class& x) {
     const auto div = [](const mpz_class& a, const mpz_class& b) {
         return b == 0 ? mpz_class(999999999u) : mpz_class(a / b);
     };
+    TWurzelSpiegel ergebnis;
     mpz_class w = x / 2;
-    mpz_class y;
+    mpz_class& y = ergebnis.wurzel;
     for (;;) {
+        ++ergebnis.schritte;
         y = (div(x, w) + w) / 2;
         const mpz_class d = y < w ? mpz_class(w - y) : mpz_class(y - w);
-        if (d < 2) return y;
+        if (d < 2) return ergebnis;
         w = y;
     }
+}
+
+double Log2(const mpz_class& x) {
+    long exponent = 0;
+    const double mantisse = mpz_get_d_2exp(&exponent, x.get_mpz_t());
+    return std::log2(mantisse) + static_cast<double>(exponent);
+}
+
+// Die Schranke der Schritte, wie Wurzel sie begründet (x ≥ 4): Schritte mit w ≥ 2(s + 1), in denen w auf
+// höchstens 5/8 fällt, dann ⌈log2 log2 (2s + 2)⌉ quadratische, dann der letzte.
+unsigned SchrittSchranke(const mpz_class& x) {
+    mpz_class s;
+    mpz_sqrt(s.get_mpz_t(), x.get_mpz_t());
+    const double verhaeltnis = Log2(mpz_class(x / 2)) - Log2(mpz_class(2 * (s + 1))); // log2
+    const double grob = verhaeltnis >= 0 ? std::floor(verhaeltnis / std::log2(1.6)) + 1 : 0;
+    const double fein = std::ceil(std::log2(Log2(mpz_class(2 * s + 2))));
+    return static_cast<unsigned>(grob + fein) + 1;
 }
 
 TEST(LangZahlGmp, Wurzel) {
@@ -354,10 +396,19 @@ TEST(LangZahlGmp, Wurzel) {
         Wurzel(w, a);
         mpz_class s;
         mpz_sqrt(s.get_mpz_t(), x.get_mpz_t());
-        const mpz_class gespiegelt = WurzelGespiegelt(x);
-        pruefer.Wahr("Spiegel liefert s oder s + 1", gespiegelt == s || gespiegelt == s + 1, {&a});
-        pruefer.Gleich("Wurzel", w, ZuFeld(gespiegelt), {&a});
-        if (gespiegelt == s + 1) ++plusEins;
+        const TWurzelSpiegel gespiegelt = WurzelGespiegelt(x);
+        pruefer.Wahr("Spiegel liefert s oder s + 1", gespiegelt.wurzel == s || gespiegelt.wurzel == s + 1, {&a});
+        pruefer.Gleich("Wurzel", w, ZuFeld(gespiegelt.wurzel), {&a});
+        if (gespiegelt.wurzel == s + 1) ++plusEins;
+        // proSchritt kommt einmal je Iteration (und in Divisionen erst ab 64 Quotientengruppen, mehr als
+        // die 40 Gruppen hier): die Einheit macht genau die Schritte des Spiegels, nicht mehr.
+        unsigned schritte = 0;
+        TFeld mitHaken;
+        Wurzel(mitHaken, a, [&] { ++schritte; });
+        pruefer.Gleich("Wurzel mit proSchritt", mitHaken, w, {&a});
+        pruefer.Wahr("Schritte wie der Spiegel", schritte == gespiegelt.schritte, {&a});
+        if (x >= 4)
+            pruefer.Wahr("Schritte innerhalb der begründeten Schranke", schritte <= SchrittSchranke(x), {&a});
     }
     std::cout << faelle << " Wurzeln, " << plusEins << " davon s + 1" << std::endl;
 }

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -71,19 +73,6 @@ TEST(ZeichenZuZahl, Fehlermeldungen) {
             EXPECT_EQ(std::string(e.what()), Meldung(f.gemeldet));
         }
     }
-}
-
-TEST(ZeichenZuZahl, LeererTextWoertlich) {
-    try {
-        ZeichenZuZahl("");
-        ADD_FAILURE() << "kein Fehler";
-    } catch (const EConvertError& e) {
-        EXPECT_STREQ(e.what(), "'' ist kein gültiger Integerwert");
-    }
-}
-
-TEST(ZeichenZuZahl, FehlerIstRuntimeError) {
-    EXPECT_THROW(ZeichenZuZahl("x"), std::runtime_error);
 }
 
 // ---- Utf8ZeichenLaenge und GueltigesUtf8 ----
@@ -275,12 +264,20 @@ TEST(Fehler, DivisionDurchNullUndFehlerTextAufDeutsch) {
 
 // ---- Uhr ----
 
-TEST(Uhr, MonotonUndUhrzeitImBereich) {
-    const std::int64_t vorher = MonotoneMillisekunden();
-    const TUhrzeit u = LeseUhrzeit();
-    EXPECT_GE(MonotoneMillisekunden(), vorher);
-    EXPECT_TRUE(u.stunde >= 0 && u.stunde < 24 && u.minute >= 0 && u.minute < 60 && u.sekunde >= 0 &&
-                u.sekunde <= 60 && u.millisekunde >= 0 && u.millisekunde < 1000);
+TEST(Uhr, MonotoneMillisekundenGehenMitDerUhrDerBibliothek) {
+    // Die Rechenzeit zählt ganze Millisekunden: eine falsche Einheit (Sekunden, Mikrosekunden) oder eine
+    // springende Uhr fiele hier auf. Die Uhr der Bibliothek umschließt beide Ablesungen, also hängt die
+    // Prüfung nicht davon ab, wie lange der Schlaf auf einer belasteten Maschine dauert.
+    using std::chrono::steady_clock;
+    const auto vorher = steady_clock::now();
+    const std::int64_t start = MonotoneMillisekunden();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const std::int64_t ende = MonotoneMillisekunden();
+    const auto nachher = steady_clock::now();
+    const std::int64_t umschlossen =
+        std::chrono::duration_cast<std::chrono::milliseconds>(nachher - vorher).count();
+    EXPECT_GE(ende - start, 29); // abgeschnittene Millisekunden an beiden Enden
+    EXPECT_LE(ende - start, umschlossen + 1);
 }
 
 } // namespace

@@ -110,23 +110,10 @@ TEST(Lauf, UmwandlungsfehlerLaesstDieZeilenLeer) {
 }
 
 TEST(Lauf, RechenzeitText) {
-    struct TZeit {
-        std::int64_t ms;
-        const char* text;
-    };
-    for (const TZeit& z : {TZeit{0, "Rechenzeit=0.00 Sek."}, TZeit{4, "Rechenzeit=0.00 Sek."},
-                           TZeit{5, "Rechenzeit=0.01 Sek."}, TZeit{50, "Rechenzeit=0.05 Sek."},
-                           TZeit{125, "Rechenzeit=0.13 Sek."}, TZeit{1994, "Rechenzeit=1.99 Sek."},
-                           TZeit{1995, "Rechenzeit=2.00 Sek."}, TZeit{123456, "Rechenzeit=123.46 Sek."}}) {
-        EXPECT_EQ(RechenzeitText(z.ms), z.text) << z.ms;
-    }
+    // Die Rundung der Sekunden prüft die Tabelle von SekundenText; hier nur der Rahmen darum.
+    EXPECT_EQ(RechenzeitText(125), "Rechenzeit=0.13 Sek.");
+    EXPECT_EQ(RechenzeitText(123456), "Rechenzeit=123.46 Sek.");
     EXPECT_EQ(Lauf(1, 13).rechenzeit.rfind("Rechenzeit=0.0", 0), 0u);
-}
-
-TEST(Lauf, TageszeitLiegtImTag) {
-    const long double t = Tageszeit();
-    EXPECT_GE(t, 0.0L);
-    EXPECT_LT(t, 86400.0L);
 }
 
 } // namespace
