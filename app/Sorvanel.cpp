@@ -358,8 +358,9 @@ void TKelvaro::RechneClick() {
         } catch (const EAbbruch&) {
             a.abgebrochen = true;
         } catch (const std::exception& fehler) {
-            // Der Umwandlungsfehler und alles Unvorhergesehene (etwa zu wenig Speicher) zeigt der Fehlerkasten.
-            a.fehler = fehler.what();
+            // Der Umwandlungsfehler und alles Unvorhergesehene (etwa zu wenig Speicher) zeigt der Fehlerkasten,
+            // auf Deutsch.
+            a.fehler = Plattform::FehlerText(fehler);
         }
         st->fortschritt = nullptr;
         st->hinweis = nullptr;

@@ -25,10 +25,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+#if !defined(PRIMZAHLTEST_VERSION) || !defined(PRIMZAHLTEST_BESCHREIBUNG)
+#error "Version und Beschreibung kommen aus project() in CMakeLists.txt (cli/CMakeLists.txt setzt sie)"
+#endif
+
 constexpr int statusPrim = 0;
 constexpr int statusNichtPrim = 1;
 constexpr int statusFehler = 2;
 constexpr int statusAbgebrochen = 130;
+constexpr int statusUnerwartet = 3; // zu wenig Speicher oder ein anderer Fehler, den kein Aufrufer erwartet
 
 TSteuerung* laufendeSteuerung = nullptr;
 
@@ -60,7 +65,8 @@ std::string Hilfe() {
            "  --                  alles Weitere ist die ZAHL, auch wenn sie mit - beginnt (ein - danach\n"
            "                      ist der Text \"-\", nicht die Standardeingabe)\n"
            "\n"
-           "Rückgabewert: 0 Primzahl, 1 keine Primzahl, 2 falsche Eingabe oder Bedienung, 130 abgebrochen.\n";
+           "Rückgabewert: 0 Primzahl, 1 keine Primzahl, 2 falsche Eingabe oder Bedienung,\n"
+           "              3 unerwarteter Fehler (etwa zu wenig Speicher), 130 abgebrochen.\n";
 }
 
 int LeseGanzzahl(std::string_view text, int kleinste, int groesste, const std::string& fehler) {
@@ -200,7 +206,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (optionen.version) {
-            std::cout << "primzahltest (Primzahltest für lange Zahlen) 1.0.0\n";
+            std::cout << "primzahltest (" PRIMZAHLTEST_BESCHREIBUNG ") " PRIMZAHLTEST_VERSION "\n";
             return 0;
         }
         std::unique_ptr<TVerfahren> verfahren = optionen.verfahren.empty()
@@ -247,5 +253,13 @@ int main(int argc, char** argv) {
     } catch (const EBedienung& fehler) {
         std::fprintf(stderr, "%s\n", fehler.what());
         return statusFehler;
+    } catch (const std::exception& fehler) {
+        // Zuletzt alles Unvorhergesehene, etwa zu wenig Speicher für eine riesige Zahl: eine Meldung statt
+        // eines Abbruchs des Prozesses.
+        std::fprintf(stderr, "%s\n", Plattform::FehlerkastenText(Plattform::FehlerText(fehler)).c_str());
+        return statusUnerwartet;
+    } catch (...) {
+        std::fprintf(stderr, "Unerwarteter Fehler.\n");
+        return statusUnerwartet;
     }
 }

@@ -26,8 +26,9 @@ function(primzahltest_aussen_bibliothek ziel paket header)
     endif()
 endfunction()
 
-primzahltest_aussen_bibliothek(GMP::GMP libgmp-dev gmp.h NAMES gmp)
-primzahltest_aussen_bibliothek(GMP::GMPXX libgmp-dev gmpxx.h NAMES gmpxx DEPENDS GMP::GMP)
+# GMP statisch, wo es geht (wie primesieve): primzahltest lädt so beim Start keine Bibliothek dafür.
+primzahltest_aussen_bibliothek(GMP::GMP libgmp-dev gmp.h NAMES libgmp.a gmp)
+primzahltest_aussen_bibliothek(GMP::GMPXX libgmp-dev gmpxx.h NAMES libgmpxx.a gmpxx DEPENDS GMP::GMP)
 # Statisch, wo es geht: das spart beim Start eines kurzen Laufs das Laden der Bibliothek.
 primzahltest_aussen_bibliothek(primesieve::primesieve libprimesieve-dev primesieve.hpp
                                NAMES libprimesieve.a primesieve)

@@ -3,11 +3,13 @@
 // Potenzen von 10^9 mit kleinem Abstand, q·b + r mit r knapp unter b, führende Nullgruppen (wo die
 // Operation sie annimmt), Element 0 mit beliebigem Inhalt, Ergebnis gleich einem Operanden. Erwartet
 // wird das festgelegte Verhalten: Kleiner nach Längen zuerst, die negative Marke {−1, −1}, die
-// Abkürzung der Division mit dem Dividenden als Rest, 1 div 0 = 999.999.999 Rest 1, ein Produkt null
+// Abkürzung der Division mit dem Dividenden als Rest, 1 div 0 = 999.999.999 Rest 1, jede andere Division
+// durch null wirft Plattform::EDivisionDurchNull und lässt die Ergebnisse unverändert, ein Produkt null
 // ohne Gruppe, Wurzel s oder s + 1 wie die Newton-Iteration in ganzen Zahlen, Element 0 des Ergebnisses
 // so, wie die Ergebnisvariable es hatte. Jede Abweichung bricht mit abort() ab.
 
 #include "longnum/LangZahlRechnen.h"
+#include "platform/Plattform.h"
 
 #include <gmpxx.h>
 
@@ -295,15 +297,30 @@ void PruefeDividiereGeformt(TLeser& l) {
     PruefeDivision(l, a, b);
 }
 
-// Durch die Null, nur mit den Dividenden 0 und 1 (sonst stünde im Nenner der ersten Schätzung 0):
-// jede der m Quotientengruppen wird 999.999.999, der Rest ist der Dividend.
+// Durch die Null: mit den Dividenden 0 und 1 und der Null aus einer Gruppe wird jede der m
+// Quotientengruppen 999.999.999, der Rest ist der Dividend. Jeder andere Dividend und jede Null aus
+// mehreren Gruppen oder ohne Gruppe wirft, und die Ergebnisse bleiben, wie sie waren.
 void PruefeDurchNull(TLeser& l) {
-    TFeld a = Feld(l.Bis(2), Element0(l));
+    const bool wertKlein = l.Bis(2) == 0;
+    TFeld a = wertKlein ? Feld(l.Bis(2), Element0(l)) : Operand(l, 24, false);
     if (l.Bis(3) == 0) a.resize(a.size() + 1 + l.Bis(2), 0.0L);
-    TFeld b = Feld(0, Element0(l));
+    TFeld b = l.Bis(8) == 0 ? TFeld{Element0(l)} : Feld(0, Element0(l));
     if (l.Bis(4) == 0) b.resize(b.size() + 1 + l.Bis(2), 0.0L);
-    const std::size_t m = a.size() - 1;
-    DividiereUndPruefe(l, a, b, Feld(Potenz(static_cast<unsigned>(m)) - 1), Feld(Mpz(a)), false);
+    if (b.size() == 2 && Mpz(a) <= 1) {
+        const std::size_t m = a.size() - 1;
+        DividiereUndPruefe(l, a, b, Feld(Potenz(static_cast<unsigned>(m)) - 1), Feld(Mpz(a)), false);
+        return;
+    }
+    TFeld q = Vorbelegt(l), r = Vorbelegt(l);
+    const TFeld vorherQ = q, vorherR = r;
+    try {
+        LangZahlRechnen::Dividiere(q, r, a, b);
+    } catch (const Plattform::EDivisionDurchNull&) {
+        Pruefe("Dividiere durch Null: Quotient verändert", q, vorherQ, a, b);
+        Pruefe("Dividiere durch Null: Rest verändert", r, vorherR, a, b);
+        return;
+    }
+    Abweichung("Dividiere durch Null ohne Fehler", {&q, &r, &a, &b});
 }
 
 // Die Newton-Iteration in ganzen Zahlen; x div 0 wie Dividiere (alle m Gruppen 999.999.999).

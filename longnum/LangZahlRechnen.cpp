@@ -189,7 +189,8 @@ namespace {
 // ⌊y⌋ für 0 ≤ y < 2^63, ohne das Steuerwort umzustellen (std::trunc schaltet dafür zweimal die
 // Rundungsart der FPU um, und fldcw hält die Pipeline an). y + 2^63 liegt in [2^63, 2^64), wo der
 // Abstand benachbarter Extended-Werte 1 ist: die Summe ist y auf eine ganze Zahl gerundet, die
-// Differenz danach exakt. Lag die Rundung über y, eins zurück.
+// Differenz danach exakt. Lag die Rundung über y, eins zurück: die Rundung zur nächsten ganzen Zahl liegt
+// höchstens 1/2 über y, also genügt ein Schritt.
 Extended Abgerundet(Extended y) {
     constexpr Extended zwei63 = 9223372036854775808.0L;
     Extended t = (y + zwei63) - zwei63;
@@ -197,7 +198,7 @@ Extended Abgerundet(Extended y) {
     return t;
 }
 
-// Division durch eine Gruppe v ≠ 0. Dieselben Werte wie die allgemeine Langdivision mit n = 1: dort
+// Division durch eine Gruppe v ≠ 0 (höchstens eine Korrektur je Gruppe, siehe unten). Dieselben Werte wie die allgemeine Langdivision mit n = 1: dort
 // ist V[2] = 0, der Test der zweiten Schätzung greift nie, jedes Fenster U[j] < v, also ist die erste
 // Schätzung exakt und nie eine Korrektur nötig. Es bleibt der Quotient ⌊(r·10^9 + g) / v⌋ je Gruppe,
 // alles ganze Zahlen unter 2^64 und damit dieselben Extended-Werte. Schreibt nur in die Ergebnisse:
@@ -252,6 +253,19 @@ TFeld OhneFuehrendeNullen(const TFeld& b) {
     return ergebnis;
 }
 
+// Durch die Null teilt die wörtliche Rechnung nur in der Wurzel von 0 und 1: dort ist jedes U[j] = V[1] = 0,
+// die erste Schätzung 999.999.999 ohne Division, und 0 div 0 = 999.999.999 Rest 0, 1 div 0 = 999.999.999
+// Rest 1 (mit führenden Nullgruppen des Dividenden je Gruppe eine 999.999.999 mehr, wie die Wurzel eines
+// Textes "0000000001" sie braucht). Jeder andere Dividend stellte U[j] ≠ 0 über V[1] = 0 und ergäbe
+// unendliche Gruppen; ein Divisor null aus mehreren Gruppen oder ohne Gruppe ist keiner der wörtlichen
+// Fälle. Beides wirft den Fehler der Plattform; hier geprüft wird der Dividend zur Null aus einer Gruppe.
+void PruefeDivisionDurchNull(const TFeld& a) {
+    for (std::size_t i = 2; i < a.size(); ++i) {
+        if (a[i] != 0.0L) Plattform::DivisionDurchNull();
+    }
+    if (a.size() >= 2 && a[1] > 1.0L) Plattform::DivisionDurchNull();
+}
+
 } // namespace
 
 namespace {
@@ -261,15 +275,16 @@ namespace {
 void DividiereMitHaken(TFeld& Quotient, TFeld& Rest, const TFeld& a, const TFeld& b,
                        const std::function<void()>* haken) {
     const std::size_t la = Laenge(a);
-    std::size_t lb = Laenge(b);
-    if (lb > 2 && b[lb - 1] == 0.0L) {
-        const TFeld divisor = OhneFuehrendeNullen(b);
-        DividiereMitHaken(Quotient, Rest, a, divisor, haken);
-        return;
-    }
-    if (lb == 1) { // ein Divisor ohne Gruppen ist die Null
-        DividiereMitHaken(Quotient, Rest, a, TFeld{0.0L, 0.0L}, haken);
-        return;
+    const std::size_t lb = Laenge(b);
+    if (lb == 1) Plattform::DivisionDurchNull(); // ein Divisor ohne Gruppen ist die Null
+    if (b[lb - 1] == 0.0L) {
+        if (lb > 2) {
+            const TFeld divisor = OhneFuehrendeNullen(b);
+            if (divisor.size() == 2 && divisor[1] == 0.0L) Plattform::DivisionDurchNull();
+            DividiereMitHaken(Quotient, Rest, a, divisor, haken);
+            return;
+        }
+        PruefeDivisionDurchNull(a); // die Null aus einer Gruppe
     }
 
     // 1. Abkürzung: beide um eine Nullgruppe verbreitert verglichen, also nach Länge zuerst.
@@ -321,6 +336,22 @@ void DividiereMitHaken(TFeld& Quotient, TFeld& Rest, const TFeld& a, const TFeld
     for (std::size_t i = 1; i <= n; ++i) V[i] = b[n - i + 1];
 
     // 3. Eine Quotientengruppe je Schritt, auf dem Fenster U[j] … U[j + n].
+    //
+    // Warum eine Korrektur genügt (B = 10^9; W der Wert des Fensters, v der Divisor, q = ⌊W / v⌋ die wahre
+    // Quotientengruppe). Die Schleife hält W < B·v: am Anfang ist U[0] = 0 und U[1] … U[n] < v, weil die
+    // Abkürzung nicht griff bzw. W nur die oberen n Gruppen hat; danach ist der Rest W − q·v < v, und die
+    // nächste Gruppe kommt unten dazu. Daraus:
+    //  - q ≤ B − 1, und U[j] ≤ V[1] (die oberen n Gruppen des Fensters sind < v < (V[1] + 1)·B^(n−1)).
+    //  - Erste Schätzung q̂ ≥ q: W < (U[j]·B + U[j+1] + 1)·B^(n−1) und v ≥ V[1]·B^(n−1), also
+    //    W / v < (U[j]·B + U[j+1] + 1) / V[1] und q ≤ ⌊(U[j]·B + U[j+1]) / V[1]⌋; bei U[j] = V[1] ist
+    //    q̂ = B − 1 ≥ q. Bei n = 1 ist W = U[j]·B + U[j+1] und die Schätzung genau q.
+    //  - Der Test r̂ < V[2]·q̂ ist q̂·Y > X mit X = U[j]·B² + U[j+1]·B + U[j+2], Y = V[1]·B + V[2], also
+    //    q̂ > ⌊X / Y⌋. Mit n ≥ 2 sind X = ⌊W / B^(n−2)⌋ und Y = ⌊v / B^(n−2)⌋; aus q·Y·B^(n−2) ≤ q·v ≤ W
+    //    folgt q·Y ≤ X, also ⌊X / Y⌋ ≥ q. Und X / Y − W / v < X / Y − X / (Y + 1) = X / (Y·(Y + 1)) < B / Y
+    //    ≤ 1 (X < B·(Y + 1) aus W < B·v, Y ≥ B wegen V[1] ≥ 1): ⌊X / Y⌋ ≤ q + 1.
+    //  So ist q̂ nach dem Test q oder q + 1, in beiden Zweigen. Mit q + 1 liegt W − q̂·v in [−v, 0): die
+    //  Subtraktion endet mit Borger 1, und einmal v zurückaddiert ergibt W − q·v in [0, v) (der Übertrag
+    //  über U[j] hinaus gleicht genau den Borger aus und entfällt). Mit q endet sie ohne Borger.
     for (std::size_t j = 0; j <= m - n; ++j) {
         const Extended oben2 = U[j] * basis + U[j + 1]; // < 10^18 + 10^9: exakt
         Extended qDach;
@@ -399,6 +430,10 @@ void Dividiere(TFeld& Quotient, TFeld& Rest, const TFeld& a, const TFeld& b) {
 
 void Wurzel(TFeld& w, const TFeld& x) { Wurzel(w, x, {}); }
 
+// Die Iteration hat keine Korrekturschleife; sie endet, weil die Näherungen ab x div 2 ≥ ⌊√x⌋ (x ≥ 4)
+// streng fallen, bis sie s = ⌊√x⌋ oder s + 1 erreichen und sich höchstens um 1 unterscheiden. 2 und 3
+// beginnen mit 1; 0 und 1 beginnen über 0 div 0 bzw. 1 div 0 mit 999.999.999 und halbieren sich in etwa
+// dreißig Schritten hinab (1 in genau dreißig).
 void Wurzel(TFeld& w, const TFeld& x, const std::function<void()>& proSchritt) {
     const TFeld zahl = x;
     TFeld zwei;

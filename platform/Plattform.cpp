@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <new>
 
 namespace Plattform {
 
@@ -50,6 +51,17 @@ std::string GueltigesUtf8(std::string_view text) {
         }
     }
     return ergebnis;
+}
+
+void DivisionDurchNull() { throw EDivisionDurchNull("Division durch Null"); }
+
+std::string FehlerText(const std::exception& fehler) {
+    if (dynamic_cast<const EConvertError*>(&fehler) != nullptr ||
+        dynamic_cast<const EDivisionDurchNull*>(&fehler) != nullptr) {
+        return fehler.what();
+    }
+    if (dynamic_cast<const std::bad_alloc*>(&fehler) != nullptr) return "Nicht genug Speicher für diese Rechnung";
+    return "Unerwarteter Fehler: " + GueltigesUtf8(fehler.what());
 }
 
 int ZeichenZuZahl(std::string_view text) {

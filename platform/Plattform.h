@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -15,6 +16,20 @@ class EConvertError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+/// Division durch null in der Arithmetik der langen Zahlen; what() ist "Division durch Null".
+class EDivisionDurchNull : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Wirft EDivisionDurchNull mit "Division durch Null".
+[[noreturn]] void DivisionDurchNull();
+
+/// Der deutsche Text zu einem Fehler, der einen Lauf beendet: die Meldung des Systems für dessen eigene
+/// Fehler, "Nicht genug Speicher für diese Rechnung" für std::bad_alloc, sonst "Unerwarteter Fehler: "
+/// und what() (ungültige Bytes als U+FFFD). Ohne Punkt am Ende, wie die Meldungen des Systems.
+std::string FehlerText(const std::exception& fehler);
 
 /// Wandelt einen Text aus genau einem Zeichen in eine Ganzzahl: "0" … "9" ergeben 0 … 9.
 /// Jeder andere Text (auch der leere, andere Ziffernschriften, ungültiges UTF-8) wirft EConvertError

@@ -31,6 +31,7 @@
 
 #include <clocale>
 #include <memory>
+#include <new>
 
 using Sorvanel::TKelvaro;
 
@@ -63,6 +64,16 @@ public:
 private:
     std::string hinweis;
     bool endlos;
+};
+
+// Ein Verfahren, dem der Speicher ausgeht.
+class TSpeicherloserVerfahren final : public PrimzahlLauf::TVerfahren {
+public:
+    std::string Name() const override { return "speicherlos"; }
+    PrimzahlLauf::TTeilerErgebnis SucheTeiler(const LangZahlRechnen::TFeld&, const LangZahlRechnen::TFeld&,
+                                              const PrimzahlLauf::TSteuerung&) override {
+        throw std::bad_alloc();
+    }
 };
 
 Sorvanel::TVerfahrenFabrik Referenz() {
@@ -439,6 +450,28 @@ private slots:
         eingabe->setText(QStringLiteral("1000000007"));
         Rechne();
         QCOMPARE(erg->text(), QStringLiteral("Primzahl!"));
+    }
+
+    void speichermangel() {
+        // Der erste Lauf bekommt keinen Speicher: der Fehlerkasten sagt es auf Deutsch, und der nächste
+        // Lauf rechnet wie immer.
+        int laeufe = 0;
+        ZeigeFenster([&laeufe]() -> std::unique_ptr<PrimzahlLauf::TVerfahren> {
+            if (laeufe++ == 0) return std::make_unique<TSpeicherloserVerfahren>();
+            return PrimzahlLauf::ErzeugeVerfahren("referenz");
+        });
+        WaehleModus(0);
+        auto* eingabe = Element<QLineEdit>(*fenster, "Eingabe");
+        eingabe->setText(QStringLiteral("25"));
+        TGesehenerKasten gesehen;
+        SchliesseKastenBald(gesehen);
+        Rechne();
+        QVERIFY(gesehen.gesehen);
+        QCOMPARE(gesehen.text, QStringLiteral("Nicht genug Speicher für diese Rechnung."));
+        QCOMPARE(gesehen.symbol, QMessageBox::Critical);
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        Rechne();
+        QCOMPARE(Element<QLabel>(*fenster, "LabelErg")->text(), QStringLiteral("keine Primzahl!"));
     }
 
     void spinEditN() {

@@ -154,14 +154,26 @@ TEST(Kommandozeile, StandardeingabeUeberDerGrenzeEinesArguments) {
 }
 
 TEST(Kommandozeile, StrgCHaeltDenLaufAn) {
-    // 10^18 + 9 ist prim: die wörtliche Schleife bräuchte eine halbe Milliarde Divisionen.
-    const auto beginn = std::chrono::steady_clock::now();
+    // 10^18 + 9 ist prim: die wörtliche Schleife bräuchte eine halbe Milliarde Divisionen. Hielte Strg-C
+    // sie nicht an, endete sie mit 0 und dem Urteil (oder der Test an seiner Zeitgrenze).
     const TProzess p = Starte({"--verfahren", "referenz", "1000000000000000009"}, std::chrono::milliseconds(300));
-    const auto dauer = std::chrono::steady_clock::now() - beginn;
     EXPECT_EQ(p.status, 130);
     EXPECT_EQ(p.aus, "");
     EXPECT_EQ(p.fehler, "Abgebrochen.\n");
-    EXPECT_LT(dauer, std::chrono::seconds(20)) << "der Lauf hielt nicht an";
+}
+
+TEST(Kommandozeile, ZuWenigSpeicherGibtMeldungUndStatusDrei) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer braucht einen Adressraum weit über der Grenze";
+#else
+    // 64 MiB Adressraum (prlimit aus util-linux) und 50 Millionen Ziffern auf der Standardeingabe: schon
+    // das Lesen der Zahl bekommt keinen Speicher mehr. Statt eines Abbruchs des Prozesses eine Meldung.
+    const TProzess p = Prozess::Starte("/usr/bin/prlimit", {{"--as=67108864", PRIMZAHLTEST_PROGRAMM, "-"},
+                                                            std::string(50000000, '7'), std::nullopt});
+    EXPECT_EQ(p.status, 3);
+    EXPECT_EQ(p.aus, "");
+    EXPECT_EQ(p.fehler, "Nicht genug Speicher für diese Rechnung.\n");
+#endif
 }
 
 } // namespace

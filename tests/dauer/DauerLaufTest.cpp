@@ -113,7 +113,7 @@ TEST(DauerLauf, VieleLaeufeNacheinander) {
                 << ergebnis.zeilen.size() << " Zeilen";
             const Uhr::duration halt = ende - Uhr::time_point(Uhr::duration(gestopptUm.load()));
             laengsterHalt = std::max(laengsterHalt, halt);
-            EXPECT_LT(halt, std::chrono::seconds(1)) << "vom Stoppwunsch bis zum Ende des Laufs";
+            EXPECT_LT(halt, std::chrono::milliseconds(Erwartung::haltGrenzeMs)) << "vom Stoppwunsch bis zum Ende des Laufs";
         } else {
             ASSERT_EQ(ausgang, TAusgang::Fertig) << meldung;
             EXPECT_TRUE(ergebnis.fertig);

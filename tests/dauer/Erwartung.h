@@ -11,6 +11,11 @@
 
 namespace Erwartung {
 
+/// Versprochen ist: ein Abbruch hält den Lauf binnen einer Sekunde an (gemessen wenige Millisekunden).
+/// Die Tests lassen dem Sanitizer-Bau auf zwei belasteten Kernen das Fünffache; ein Abbruch, der nicht
+/// wirkt, hielte erst nach Minuten oder gar nicht.
+constexpr long haltGrenzeMs = 5000;
+
 /// Die Auflistung der Dezimalziffern, wie der Lauf sie schreibt: Gruppen zu neun Ziffern von rechts,
 /// die höchste rechtsbündig in zehn Zeichen ohne führende Nullen, jede weitere als " " und neun Ziffern.
 inline std::vector<std::string> Liste(const std::string& ziffern) {

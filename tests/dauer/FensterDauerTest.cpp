@@ -146,7 +146,7 @@ private slots:
             if (abbruch) {
                 ++abgebrochen;
                 laengsterHalt = std::max(laengsterHalt, halt.elapsed());
-                QVERIFY2(halt.elapsed() < 1000, spur);
+                QVERIFY2(halt.elapsed() < Erwartung::haltGrenzeMs, spur);
                 QCOMPARE(hinweis->text(), QStringLiteral("Abgebrochen."));
                 QVERIFY2(Erwartung::PasstZuAbgebrochenemLauf(zeilen, Faelle::ListeDerZahl(f), f.N), spur);
             }

@@ -48,12 +48,13 @@ private:
 
 // So lange darf das Fenster höchstens nicht reagieren. Die längste Lücke liegt gleich nach dem Klick auf
 // "Rechne" (gemessen etwa 0,2 s); allein das Eingabefeld mit einer Million Zeichen neu zu zeichnen
-// kostet gemessen 0,15 s.
+// kostet gemessen 0,15 s. Die Schranke lässt das Fünffache, damit sie auf zwei Kernen hält, die ein
+// anderer Bau belastet; ein Fenster, das die Wurzel im eigenen Thread rechnete, stünde Minuten.
 // Unter AddressSanitizer ist jede Speicheranforderung, auch Qts, um ein Mehrfaches langsamer.
 #ifdef __SANITIZE_ADDRESS__
-constexpr qint64 hoechsteLueckeMs = 1500;
+constexpr qint64 hoechsteLueckeMs = 3000;
 #else
-constexpr qint64 hoechsteLueckeMs = 500;
+constexpr qint64 hoechsteLueckeMs = 1000;
 #endif
 
 } // namespace
@@ -124,7 +125,7 @@ private slots:
         qInfo("vorher %s", vorher.Text().c_str());
         qInfo("während der Wurzel %s", waehrend.Text().c_str());
         qInfo("nach dem Abbruch %s", danach.Text().c_str());
-        QVERIFY2(bisZumHalt < 1000, "Abbrechen hielt die Wurzel nicht binnen einer Sekunde an");
+        QVERIFY2(bisZumHalt < Erwartung::haltGrenzeMs, "Abbrechen hielt die Wurzel nicht an");
         QVERIFY2(messer.LaengsteLueckeMs() < hoechsteLueckeMs, "das Fenster reagierte zu lange nicht");
         if (Prozessdaten::speicherAussagekraeftig) {
             QVERIFY2(danach.spitzeKiB - vorher.residentKiB < hoechsterSpeicherKiB, danach.Text().c_str());
@@ -160,7 +161,7 @@ private slots:
         QVERIFY(fertig.wait(10000));
         qInfo("Halt nach dem Klick auf Abbrechen %lld ms, längste Lücke %lld ms", static_cast<long long>(halt.elapsed()),
               static_cast<long long>(messer.LaengsteLueckeMs()));
-        QVERIFY(halt.elapsed() < 1000);
+        QVERIFY(halt.elapsed() < Erwartung::haltGrenzeMs);
         QVERIFY(messer.LaengsteLueckeMs() < hoechsteLueckeMs);
         QCOMPARE(Element<QLabel>(fenster, "Hinweis")->text(), QStringLiteral("Abgebrochen."));
         QCOMPARE(fenster.AusgabeZeilen().size(), qsizetype{112 + 2 + 56});

@@ -30,17 +30,6 @@ if(NOT name STREQUAL "primzahltest" OR NOT version STREQUAL VERSION OR NOT berei
     message(FATAL_ERROR "Kopfdaten: Package=${name} Version=${version} Section=${bereich} Maintainer=${betreuer}")
 endif()
 
-# Die Abhängigkeiten stammen von dpkg-shlibdeps (libc, libstdc++, Qt) und aus der Schrift der Liste.
-Feld(Depends abhaengig)
-set(noetig libc6 libstdc\\+\\+6)
-if(FENSTER)
-    list(APPEND noetig libqt6widgets6 fonts-liberation2)
-endif()
-foreach(p ${noetig})
-    if(NOT abhaengig MATCHES "(^|, )${p}( |,|$)")
-        message(FATAL_ERROR "Depends nennt ${p} nicht: ${abhaengig}")
-    endif()
-endforeach()
 
 # Die Beschreibung: Kurzzeile, darunter eine lange Beschreibung, jede Zeile unter 80 Bytes (und so
 # erst recht unter 80 Zeichen).
@@ -64,6 +53,30 @@ if(NOT rc EQUAL 0)
     message(FATAL_ERROR "dpkg-deb -x endet mit ${rc}")
 endif()
 PruefeDateiliste("${inhalt}/usr" "${FENSTER}")
+
+# Die Abhängigkeiten: jedes Paket einer Bibliothek, die ein Programm des Pakets direkt bindet (so, wie
+# es gebunden ist: ein statisch gebundenes bindet keine), und die Schrift der Liste des Fensters.
+Feld(Depends abhaengig)
+# FLINT lädt primzahltest erst zur Laufzeit (dlopen): das sieht kein Blick auf die gebundenen Bibliotheken.
+set(noetig libflint17)
+file(GLOB programme "${inhalt}/usr/bin/*")
+foreach(programm ${programme})
+    PaketeDerBibliotheken("${programm}" pakete)
+    list(APPEND noetig ${pakete})
+endforeach()
+if(FENSTER)
+    list(APPEND noetig fonts-liberation2)
+    if(NOT "libqt6widgets6" IN_LIST noetig)
+        message(FATAL_ERROR "ProjectNardel bindet Qt 6 Widgets nicht: ${noetig}")
+    endif()
+endif()
+list(REMOVE_DUPLICATES noetig)
+foreach(p ${noetig})
+    string(REPLACE "+" "\\+" muster "${p}")
+    if(NOT abhaengig MATCHES "(^|, )${muster}( |,|$)")
+        message(FATAL_ERROR "Depends nennt ${p} nicht: ${abhaengig}")
+    endif()
+endforeach()
 file(GLOB oben RELATIVE "${inhalt}" "${inhalt}/*")
 if(NOT oben STREQUAL "usr")
     message(FATAL_ERROR "Das Paket legt außerhalb von /usr ab: ${oben}")

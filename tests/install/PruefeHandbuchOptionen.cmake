@@ -29,7 +29,8 @@ foreach(option ${optionen})
     endif()
 endforeach()
 
-if(NOT hilfe MATCHES "\nRückgabewert: ([^\n]*)\n")
+# Die Rückgabewerte: die Zeile "Rückgabewert:" und die eingerückten Zeilen darunter.
+if(NOT hilfe MATCHES "\nRückgabewert: ([^\n]*(\n +[^\n]*)*)")
     message(FATAL_ERROR "Die Hilfe nennt keine Rückgabewerte:\n${hilfe}")
 endif()
 string(REGEX MATCHALL "[0-9]+ " werte "${CMAKE_MATCH_1}")

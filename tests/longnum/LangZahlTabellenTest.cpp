@@ -370,6 +370,8 @@ std::vector<TDivisionsFall> DivisionsFaelle() {
     TextZuFeld("000000000000000000147573952589676412927", fuehrendeNullen); // zwei Nullgruppen oben
     TFeld zweiMitNullgruppe;
     TextZuFeld("0000000002", zweiMitNullgruppe);
+    TFeld einsMitNullgruppe;
+    TextZuFeld("0000000001", einsMitNullgruppe);
     return {
         {"7 div 2", Zahl("7"), Zahl("2"), Zahl("3"), Zahl("1")},
         {"Abkürzung: 2 div 7", Zahl("2"), Zahl("7"), Zahl("0"), Zahl("2")},
@@ -379,6 +381,8 @@ std::vector<TDivisionsFall> DivisionsFaelle() {
          Zahl("1")},
         {"1 div 0", Zahl("1"), Zahl("0"), Zahl("999999999"), Zahl("1")},
         {"0 div 0", Zahl("0"), Zahl("0"), Zahl("999999999"), Zahl("0")},
+        {"1 mit Nullgruppe div 0: je Gruppe 999.999.999 (Wurzel von \"0000000001\")", einsMitNullgruppe,
+         Zahl("0"), Zahl("999999999999999999"), Zahl("1")},
         {"Dividend mit führenden Nullgruppen: Ergebnisse in Normalform", fuehrendeNullen, Zahl("193707721"),
          Zahl("761838257287"), Zahl("0")},
         {"führende Nullgruppen, mehrgruppiger Divisor", fuehrendeNullen, Zahl("67280421310721"),
@@ -415,6 +419,42 @@ TEST(Dividiere, Tabelle) {
         Dividiere(quotient, rest, f.a, f.b);
         EXPECT_FELD(quotient, f.quotient);
         EXPECT_FELD(rest, f.rest);
+    }
+}
+
+TEST(Dividiere, DurchNullWirftAusserBeiNullUndEins) {
+    // Nur 0 div 0 und 1 div 0 mit der Null aus einer Gruppe haben eine wörtliche Antwort (die Wurzel von 0
+    // und 1 braucht sie); sonst stünden unendliche Gruppen im Quotienten.
+    TFeld nullOhneGruppe{0};
+    TFeld nullZweiGruppen;
+    TextZuFeld("000000000000000000", nullZweiGruppen);
+    struct TFall {
+        const char* warum;
+        TFeld a;
+        TFeld b;
+    };
+    const TFall faelle[] = {
+        {"2 div 0", Zahl("2"), Zahl("0")},
+        {"999.999.999 div 0", Zahl("999999999"), Zahl("0")},
+        {"zwei Gruppen div 0", Zahl("1000000000"), Zahl("0")},
+        {"Gruppen (5, 3) div (0, 0): der Divisor verliert seine Nullgruppen nicht ins Unendliche",
+         Zahl("3000000005"), nullZweiGruppen},
+        {"1 div (0, 0): die Null aus zwei Gruppen ist keiner der wörtlichen Fälle", Zahl("1"), nullZweiGruppen},
+        {"0 div Feld ohne Gruppe", Zahl("0"), nullOhneGruppe},
+        {"lange Zahl div 0", ZweihochMinusEins(127), Zahl("0")},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.warum);
+        TFeld quotient{0, 4};
+        TFeld rest{0, 6};
+        try {
+            Dividiere(quotient, rest, f.a, f.b);
+            ADD_FAILURE() << "kein Fehler";
+        } catch (const Plattform::EDivisionDurchNull& e) {
+            EXPECT_STREQ(e.what(), "Division durch Null");
+        }
+        EXPECT_FELD(quotient, (TFeld{0, 4})) << "Ergebnisse bleiben unverändert";
+        EXPECT_FELD(rest, (TFeld{0, 6}));
     }
 }
 

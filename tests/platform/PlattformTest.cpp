@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -252,6 +254,23 @@ TEST(FehlerkastenText, PunktNurNachZeichenHinterPunkt) {
         SCOPED_TRACE(f.warum);
         EXPECT_EQ(FehlerkastenText(f.meldung), f.soll);
     }
+}
+
+// ---- Fehlertexte ----
+
+TEST(Fehler, DivisionDurchNullUndFehlerTextAufDeutsch) {
+    try {
+        DivisionDurchNull();
+        ADD_FAILURE() << "kein Fehler";
+    } catch (const EDivisionDurchNull& e) {
+        EXPECT_STREQ(e.what(), "Division durch Null");
+    }
+    EXPECT_EQ(FehlerText(EConvertError("'a' ist kein gültiger Integerwert")), "'a' ist kein gültiger Integerwert");
+    EXPECT_EQ(FehlerText(EDivisionDurchNull("Division durch Null")), "Division durch Null");
+    EXPECT_EQ(FehlerText(std::bad_alloc()), "Nicht genug Speicher für diese Rechnung");
+    EXPECT_EQ(FehlerText(std::length_error("vector::_M_default_append")),
+              "Unerwarteter Fehler: vector::_M_default_append");
+    EXPECT_EQ(FehlerText(std::runtime_error("x\xff")), "Unerwarteter Fehler: x\xEF\xBF\xBD") << "gültiges UTF-8";
 }
 
 // ---- Uhr ----

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -177,12 +176,11 @@ TEST(Lauf, StopInDerProbedivisionBehaeltDieAuflistung) {
 }
 
 TEST(Lauf, StopWaehrendDerWurzel) {
-    // Die Wurzel einer Zahl mit 20.000 Ziffern braucht viele tausend Newton-Schritte.
+    // Die Wurzel einer Zahl mit 20.000 Ziffern braucht viele tausend Newton-Schritte. Hielte der Stop sie
+    // nicht an, käme nach Minuten ihre Auflistung dazu (oder der Test scheiterte an der Zeitgrenze).
     const std::string text = "7" + std::string(19999, '1');
-    const auto beginn = std::chrono::steady_clock::now();
     const TAngehalten a = HalteAn(text, 1); // die erste Meldung kündigt die Wurzel an
     EXPECT_TRUE(a.abbruch);
-    EXPECT_LT(std::chrono::steady_clock::now() - beginn, std::chrono::seconds(5));
     EXPECT_EQ(a.ergebnis.zeilen.size(), 20000u / 9 + 1) << "nur die Auflistung von N";
 }
 

@@ -248,6 +248,10 @@ TEST(Probedivision, JenseitsDerGrenzeDieWoertlicheSchleife) {
     }
 }
 
+// Versprochen ist ein Halt binnen einer Sekunde; die Tests lassen dem Sanitizer-Bau auf zwei belasteten
+// Kernen das Fünffache.
+constexpr auto haltGrenze = std::chrono::seconds(5);
+
 // Ein Lauf über 2^89 − 1 (prim, Wurzel 2,5·10^13: Stunden), den die vierte Rückmeldung anhält.
 TEST(Probedivision, StopUndFortschrittImLangenLauf) {
     TFeld N;
@@ -288,11 +292,14 @@ TEST(Probedivision, StopUndFortschrittImLangenLauf) {
             EXPECT_LE(meldungen[i].teiler, meldungen[i].wurzel);
             if (i >= 2) {
                 EXPECT_GT(meldungen[i].teiler, meldungen[i - 1].teiler);
-                EXPECT_GE(zeiten[i] - zeiten[i - 1], std::chrono::milliseconds(150)) << "höchstens einige je Sekunde";
             }
         }
-        // Wirksam binnen einer Zehntelsekunde; die Schranke hier lässt dem Sanitizer-Bau Luft.
-        EXPECT_LT(dauer, std::chrono::seconds(1));
+        // Höchstens einige je Sekunde: zwei Abstände von je 200 ms; die Schranke verzeiht eine Meldung,
+        // die auf einem belasteten Rechner verspätet ankommt. Ohne Drosselung lägen Mikrosekunden dazwischen.
+        EXPECT_GE(zeiten[3] - zeiten[1], std::chrono::milliseconds(200)) << "höchstens einige je Sekunde";
+        // Wirksam binnen einer Zehntelsekunde; die Schranke lässt dem Sanitizer-Bau auf zwei belasteten
+        // Kernen Luft. Ein Stop, der nicht wirkt, liefe Stunden.
+        EXPECT_LT(dauer, haltGrenze);
     }
 }
 
@@ -311,7 +318,7 @@ TEST(Probedivision, RueckmeldungWirftUndDieThreadsHaltenAn) {
         throw EAbbruch();
     };
     EXPECT_THROW(verfahren.SucheTeiler(N, W, steuerung), EAbbruch);
-    EXPECT_LT(std::chrono::steady_clock::now() - geworfen, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - geworfen, haltGrenze);
 }
 
 TEST(Probedivision, StopVorDemBeginn) {

@@ -1,0 +1,171 @@
+// FLINT zur Laufzeit: APR-CL gegen PARI/GP, das quadratische Sieb (Produkt, echte Faktoren), der
+// Stoppwunsch während einer laufenden FLINT-Rechnung und der Ausweichweg ohne FLINT.
+
+#include "tests/run/GpOrakel.h"
+
+#include "run/schnell/Flint.h"
+
+#include <gmpxx.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace PrimzahlLauf;
+using namespace PrimzahlLauf::Schnell;
+using TUhr = std::chrono::steady_clock;
+
+constexpr unsigned long saat = 20261230;
+
+// Die nächste Primzahl über einer Zufallszahl mit ziffern Ziffern.
+mpz_class ZufallsPrimzahl(gmp_randclass& zufall, unsigned long ziffern) {
+    mpz_class unten;
+    mpz_ui_pow_ui(unten.get_mpz_t(), 10, ziffern - 1);
+    const mpz_class start = unten + zufall.get_z_range(unten * 8);
+    mpz_class p;
+    mpz_nextprime(p.get_mpz_t(), start.get_mpz_t());
+    return p;
+}
+
+// Eine Carmichael-Zahl (6k + 1)(12k + 1)(18k + 1) mit drei Primfaktoren nahe k: besteht den
+// Fermat-Test zu jeder teilerfremden Basis.
+mpz_class Carmichael(gmp_randclass& zufall, unsigned long bitsK) {
+    for (mpz_class k = zufall.get_z_bits(bitsK) | (mpz_class(1) << (bitsK - 1));; ++k) {
+        const mpz_class a = 6 * k + 1, b = 12 * k + 1, c = 18 * k + 1;
+        if (mpz_probab_prime_p(a.get_mpz_t(), 30) && mpz_probab_prime_p(b.get_mpz_t(), 30) &&
+            mpz_probab_prime_p(c.get_mpz_t(), 30))
+            return a * b * c;
+    }
+}
+
+// Kinder dieses Prozesses: keins darf nach einer Rechnung übrig sein (beendet und abgeholt).
+bool KeinKindUebrig() { return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD; }
+
+// Die Sekunden vom Stoppwunsch bis EAbbruch, wenn rechne nach vorlauf gestoppt wird; negativ, wenn
+// rechne ohne EAbbruch endete.
+template <typename TRechnung> double SekundenBisAbbruch(TRechnung rechne, std::chrono::milliseconds vorlauf) {
+    TSteuerung steuerung;
+    TUhr::time_point gestoppt;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(vorlauf);
+        gestoppt = TUhr::now();
+        steuerung.Stoppe();
+    });
+    bool abgebrochen = false;
+    try {
+        rechne(steuerung);
+    } catch (const EAbbruch&) {
+        abgebrochen = true;
+    }
+    const auto ende = TUhr::now();
+    stopper.join();
+    return abgebrochen ? std::chrono::duration<double>(ende - gestoppt).count() : -1.0;
+}
+
+TEST(Flint, IstVerfuegbar) { EXPECT_TRUE(FlintVerfuegbar()); }
+
+// Primzahlen, Produkte zweier Primzahlen und Carmichael-Zahlen von 30 bis 300 Ziffern; das Orakel ist
+// gp's isprime (ebenfalls ein Beweis).
+TEST(Flint, AprclWieGp) {
+    std::printf("Saat %lu\n", saat);
+    gmp_randclass zufall(gmp_randinit_default);
+    zufall.seed(saat);
+    std::vector<mpz_class> zahlen;
+    for (const unsigned long ziffern : {30UL, 60UL, 100UL, 200UL, 300UL}) {
+        const mpz_class p = ZufallsPrimzahl(zufall, ziffern);
+        zahlen.push_back(p);
+        zahlen.push_back(p * ZufallsPrimzahl(zufall, ziffern / 2));
+    }
+    zahlen.push_back(Carmichael(zufall, 40));  // etwa 40 Ziffern
+    zahlen.push_back(Carmichael(zufall, 110)); // etwa 100 Ziffern
+    std::string skript;
+    for (const auto& n : zahlen) skript += "print(isprime(" + n.get_str() + "));\n";
+    const auto orakel = GpOrakel::Frage(skript);
+    ASSERT_EQ(orakel.size(), zahlen.size()) << "gp antwortet nicht (Debian pari-gp)";
+    const TSteuerung steuerung;
+    for (std::size_t i = 0; i < zahlen.size(); ++i) {
+        SCOPED_TRACE("n = " + zahlen[i].get_str());
+        const auto prim = AprclIstPrim(zahlen[i], steuerung);
+        ASSERT_TRUE(prim.has_value());
+        EXPECT_EQ(*prim, orakel[i] == "1");
+    }
+    EXPECT_TRUE(KeinKindUebrig());
+}
+
+TEST(Flint, QuadratischesSiebZerlegtInEchteFaktoren) {
+    gmp_randclass zufall(gmp_randinit_default);
+    zufall.seed(saat + 1);
+    const mpz_class p = ZufallsPrimzahl(zufall, 14), q = ZufallsPrimzahl(zufall, 15), r = ZufallsPrimzahl(zufall, 10);
+    const TSteuerung steuerung;
+    for (const mpz_class& n : {mpz_class(p * q), mpz_class(p * q * r), mpz_class(p * p * q)}) {
+        SCOPED_TRACE("n = " + n.get_str());
+        for (const unsigned threads : {1U, 2U}) {
+            const auto faktoren = QuadratischesSieb(n, threads, steuerung);
+            ASSERT_TRUE(faktoren.has_value());
+            ASSERT_GE(faktoren->size(), 2U);
+            mpz_class produkt = 1;
+            for (const auto& f : *faktoren) {
+                EXPECT_GT(f, 1);
+                EXPECT_LT(f, n);
+                produkt *= f;
+            }
+            EXPECT_EQ(produkt, n);
+        }
+    }
+    EXPECT_TRUE(KeinKindUebrig());
+}
+
+// Die FLINT-Rechnung selbst lässt sich nicht unterbrechen: der Stoppwunsch muss den Kindprozess beenden.
+TEST(Flint, StopBeendetAprclBinnenEinerSekunde) {
+    gmp_randclass zufall(gmp_randinit_default);
+    zufall.seed(saat + 2);
+    const mpz_class p = ZufallsPrimzahl(zufall, 500); // APR-CL etwa 18 s
+    const double sekunden = SekundenBisAbbruch([&](const TSteuerung& s) { AprclIstPrim(p, s); },
+                                               std::chrono::milliseconds(300));
+    EXPECT_GE(sekunden, 0.0) << "kein EAbbruch";
+    EXPECT_LT(sekunden, 1.0);
+    EXPECT_TRUE(KeinKindUebrig());
+}
+
+TEST(Flint, StopBeendetSiebUndRaeumtAuf) {
+    gmp_randclass zufall(gmp_randinit_default);
+    zufall.seed(saat + 3);
+    const mpz_class n = ZufallsPrimzahl(zufall, 40) * ZufallsPrimzahl(zufall, 40); // Sieb etwa 30 s
+    const auto tmp = std::filesystem::temp_directory_path() / ("primzahltest-flinttest-" + std::to_string(getpid()));
+    std::filesystem::create_directories(tmp);
+    const char* alt = std::getenv("TMPDIR");
+    const std::string altText = alt != nullptr ? alt : "";
+    setenv("TMPDIR", tmp.c_str(), 1);
+    const double sekunden = SekundenBisAbbruch([&](const TSteuerung& s) { QuadratischesSieb(n, 2, s); },
+                                               std::chrono::milliseconds(800));
+    if (alt != nullptr)
+        setenv("TMPDIR", altText.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_GE(sekunden, 0.0) << "kein EAbbruch";
+    EXPECT_LT(sekunden, 1.0);
+    EXPECT_TRUE(KeinKindUebrig());
+    EXPECT_TRUE(std::filesystem::is_empty(tmp)) << "das Arbeitsverzeichnis des Siebs blieb liegen";
+    std::filesystem::remove_all(tmp);
+}
+
+// Läuft nur mit PRIMZAHLTEST_OHNE_FLINT=1 (eigener CTest-Eintrag): die Funktionen geben nullopt, damit
+// der Aufrufer ausweicht.
+TEST(FlintAbgeschaltet, GibtNulloptZurueck) {
+    const char* aus = std::getenv("PRIMZAHLTEST_OHNE_FLINT");
+    ASSERT_TRUE(aus != nullptr && std::string(aus) == "1") << "nur mit PRIMZAHLTEST_OHNE_FLINT=1";
+    EXPECT_FALSE(FlintVerfuegbar());
+    const TSteuerung steuerung;
+    EXPECT_FALSE(AprclIstPrim(mpz_class("1000000000000000000000000000057"), steuerung).has_value());
+    EXPECT_FALSE(QuadratischesSieb(mpz_class("1000000000000000000000000000057") * 3, 1, steuerung).has_value());
+}
+
+} // namespace
