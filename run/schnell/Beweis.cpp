@@ -1,12 +1,16 @@
 #include "run/schnell/Beweis.h"
 
+#include "run/schnell/Flint.h"
 #include "run/schnell/Primtests.h"
+#include "run/schnell/Rho.h"
 #include "run/schnell/Zahlen.h"
 
 #include <primesieve.hpp>
 
 #include <cassert>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace PrimzahlLauf::Schnell {
@@ -216,6 +220,24 @@ TBeweisErgebnis BeweisePrim(const mpz_class& n, const TSteuerung& steuerung,
     melde("Pocklington");
     const TBeweis p = BeweisePocklington(n, steuerung);
     if (p != TBeweis::Offen) return {p, "Pocklington"};
+    // Der allgemeine Beweis: APR-CL über FLINT (im Kindprozess, der Stoppwunsch beendet ihn).
+    if (FlintVerfuegbar()) {
+        melde("APR-CL");
+        if (const std::optional<bool> prim = AprclIstPrim(n, steuerung)) {
+            return {*prim ? TBeweis::Prim : TBeweis::Zusammengesetzt, "APR-CL"};
+        }
+    }
+    // Ohne FLINT bis 128 Bit: Pocklington mit n − 1 vollständig zerlegt durch rho und ECM (der Kern zu
+    // 128 Bit; n − 1 zerfällt dort in Sekunden). Darüber bleibt kein Beweis, der sicher endet.
+    if (mpz_sizeinbase(n.get_mpz_t(), 2) <= 128) {
+        melde("Pocklington mit ECM-Zerlegung von n − 1");
+        const auto frist = TUhr::now() + std::chrono::hours(24);
+        const std::vector<TFaktor> f = Zerlege(GmpZuU128(n), frist, steuerung, 1);
+        if (f.size() == 1 && f.front().status == TFaktor::TStatus::Prim) return {TBeweis::Prim, "Pocklington"};
+        if (f.size() > 1 || f.front().status == TFaktor::TStatus::Zusammengesetzt) {
+            return {TBeweis::Zusammengesetzt, "Zerlegung"};
+        }
+    }
     return {TBeweis::Offen, ""};
 }
 

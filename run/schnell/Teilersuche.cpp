@@ -3,6 +3,7 @@
 #include "run/GrossZahl.h"
 #include "run/schnell/Beweis.h"
 #include "run/schnell/Ecm.h"
+#include "run/schnell/Flint.h"
 #include "run/schnell/Kandidaten.h"
 #include "run/schnell/Primtests.h"
 #include "run/schnell/Rho.h"
@@ -150,26 +151,45 @@ std::pair<mpz_class, unsigned> ZerlegePotenzHier(const mpz_class& n) {
     return {n, 1};
 }
 
-// Ein echter Teiler der ungeraden zusammengesetzten Nicht-Potenz n: ECM mit wachsender Frist (bis 128
-// Bit nativ), bis er gefunden ist.
+// Geschätzte Sekunden des quadratischen Siebs für eine Zahl mit z Ziffern auf allen Kernen (gemessen
+// etwa 1,6 s für 60 und 10 s für 70 Ziffern, Faktor 6 je 10 Ziffern).
+double SchaetzeSieb(unsigned z) { return 1.6 * std::pow(6.0, (static_cast<double>(z) - 60.0) / 10.0); }
+
+// Bis zu dieser Länge zerlegt das quadratische Sieb schneller als ECM einen ausgewogenen Teiler findet.
+constexpr unsigned siebVon = 40, siebBis = 90;
+
+mpz_class EcmRunde(const mpz_class& n, TUhr::time_point frist, const TSteuerung& steuerung, unsigned threads) {
+    if (mpz_sizeinbase(n.get_mpz_t(), 2) <= 128) return U128ZuGmp(FindeTeilerEcm(GmpZuU128(n), frist, steuerung, threads));
+    TLimbs limbs((mpz_sizeinbase(n.get_mpz_t(), 2) + 63) / 64, 0);
+    std::size_t anzahl = 0;
+    mpz_export(limbs.data(), &anzahl, -1, 8, 0, 0, n.get_mpz_t());
+    limbs.resize(anzahl);
+    const TLimbs d = FindeTeilerEcm(limbs, frist, steuerung, threads);
+    mpz_class g;
+    if (!d.empty()) mpz_import(g.get_mpz_t(), d.size(), -1, 8, 0, 0, d.data());
+    return g;
+}
+
+// Ein echter Teiler der ungeraden zusammengesetzten Nicht-Potenz n, gesucht, bis er gefunden ist:
+// ECM mit wachsender Frist; von 40 bis 90 Ziffern nach einer kurzen ECM-Runde (ein Zehntel der
+// geschätzten Siebzeit, für kleine Faktoren) das quadratische Sieb von FLINT, wenn es geladen ist.
 mpz_class FindeEchtenTeilerHier(const mpz_class& n, const TSteuerung& steuerung, unsigned threads,
                                 const TStand& stand) {
+    const unsigned z = static_cast<unsigned>(mpz_sizeinbase(n.get_mpz_t(), 10));
+    bool sieb = z >= siebVon && z <= siebBis && FlintVerfuegbar();
     for (int runde = 0;; ++runde) {
-        const auto frist = TUhr::now() + std::chrono::milliseconds(250) * (1 << std::min(runde, 16));
+        auto dauer = std::chrono::milliseconds(250) * (1 << std::min(runde, 16));
+        if (sieb) dauer = std::chrono::milliseconds(static_cast<long>(std::max(50.0, 100.0 * SchaetzeSieb(z))));
         stand("ECM, Runde " + std::to_string(runde + 1));
-        if (mpz_sizeinbase(n.get_mpz_t(), 2) <= 128) {
-            const u128 d = FindeTeilerEcm(GmpZuU128(n), frist, steuerung, threads);
-            if (d != 0) return U128ZuGmp(d);
-        } else {
-            TLimbs limbs((mpz_sizeinbase(n.get_mpz_t(), 2) + 63) / 64, 0);
-            std::size_t anzahl = 0;
-            mpz_export(limbs.data(), &anzahl, -1, 8, 0, 0, n.get_mpz_t());
-            limbs.resize(anzahl);
-            const TLimbs d = FindeTeilerEcm(limbs, frist, steuerung, threads);
-            if (!d.empty()) {
-                mpz_class g;
-                mpz_import(g.get_mpz_t(), d.size(), -1, 8, 0, 0, d.data());
-                return g;
+        const mpz_class d = EcmRunde(n, TUhr::now() + dauer, steuerung, threads);
+        if (d != 0) return d;
+        if (!sieb) continue;
+        sieb = false; // versagt das Sieb, bleibt ECM
+        stand("quadratisches Sieb (" + std::to_string(z) + " Ziffern, geschätzt " +
+              std::to_string(static_cast<long>(std::ceil(SchaetzeSieb(z)))) + " s)");
+        if (const auto faktoren = QuadratischesSieb(n, threads, steuerung)) {
+            for (const mpz_class& f : *faktoren) {
+                if (f > 1 && f < n) return f;
             }
         }
     }
@@ -361,9 +381,15 @@ private:
                 });
             }
             if (ausschliessen) {
+                // Ohne zerlegbaren Faktor sind alle offenen wahrscheinlich prim ohne Beweis (ohne FLINT
+                // kein APR-CL): dann ist der Ausschluss selbst der Beweis.
                 const std::string was = kandidaten ? "Suche unter 2kp + 1 bis " : "Probedivision bis ";
-                ausStand = was + Kurz(bis) + (schaetzung > 10 ? " (geschätzt " + Dauer(schaetzung) + ")" : "");
-                if (!zerlegbar && schaetzung > reichweiteSekunden) ausStand += ", kein anderes Verfahren in Reichweite";
+                ausStand = (zerlegbar ? "" : "Beweis durch ") + was + Kurz(bis) +
+                           (schaetzung > 10 ? " (geschätzt " + Dauer(schaetzung) + ")" : "");
+                if (!zerlegbar && schaetzung > reichweiteSekunden) {
+                    ausStand += FlintVerfuegbar() ? ", kein anderes Verfahren in Reichweite"
+                                                  : ", ohne FLINT kein anderer Beweis in Reichweite";
+                }
                 aufgaben.push_back([&, bis, produkt](const TSteuerung& s, const TStand&) {
                     if (kandidaten) {
                         const u128 q = SucheMersenneTeiler(a.exponent, GmpZuU128(untere + 1), GmpZuU128(bis), s,
@@ -380,9 +406,10 @@ private:
             auto melde = [&](const std::string& text) {
                 // Stand des Zerlegens (der Ausschluss meldet Fortschritt, keinen Stand)
                 zerlegeStand = text;
-                Melde(ausschliessen && zerlegbar ? ausStand + "; " + zerlegeStand : zerlegbar ? zerlegeStand : ausStand);
+                Melde(ausschliessen ? ausStand + "; " + zerlegeStand : zerlegeStand);
             };
-            Melde(zerlegbar ? (ausschliessen ? ausStand + "; ECM" : "ECM") : ausStand);
+            if (zerlegbar) Melde(ausschliessen ? ausStand + "; ECM" : "ECM");
+            else Melde(ausStand + " …", false);
             const std::size_t sieger = Rennen(steuerung, aufgaben, melde);
             if (zerlegbar && sieger == 0) {
                 const mpz_class rest = it->wert / teiler;
