@@ -50,19 +50,17 @@ TEST(SchnellArithmetik, UmwandlungenUndMultiplikation) {
         const mpz_class a = zufall.get_z_bits(1 + i * 7);
         const mpz_class b = zufall.get_z_bits(1 + (i * 13) % 700);
         SCOPED_TRACE("a = " + a.get_str() + ", b = " + b.get_str());
-        const TLimbs la = FeldZuLimbs(ZuFeld(a));
+        const TLimbs la = ZuLimbs(a);
         ASSERT_EQ(AusLimbs(la), a);
-        EXPECT_EQ(AusLimbs(Multipliziere(la, FeldZuLimbs(ZuFeld(b)))), a * b);
+        EXPECT_EQ(AusLimbs(Multipliziere(la, ZuLimbs(b))), a * b);
         if (a > 0) { EXPECT_EQ(AusLimbs(MinusEins(la)), a - 1); }
         EXPECT_EQ(RestKlein(la, 4294967291u), mpz_class(a % 4294967291u).get_ui());
         EXPECT_EQ(RestKlein(la, 18446744073709551557ull), ZuU128(a % mpz_class("18446744073709551557")));
         if (a < (mpz_class(1) << 128)) {
-            EXPECT_EQ(AusFeld(FeldAusU128(ZuU128(a))), a);
+            EXPECT_EQ(AusLimbs(LimbsAusU128(ZuU128(a))), a);
             EXPECT_EQ(AusU128(GanzeWurzel(ZuU128(a))), mpz_class(sqrt(a)));
         }
     }
-    // Führende Nullgruppen zählen nicht.
-    EXPECT_EQ(FeldZuLimbs(TFeld{0, 7, 0, 0}), TLimbs{7});
 }
 
 TEST(SchnellArithmetik, MersenneFormErkannt) {
