@@ -170,29 +170,57 @@ mpz_class EcmRunde(const mpz_class& n, TUhr::time_point frist, const TSteuerung&
     return g;
 }
 
+// ECM mit wachsender Frist, bis ein Teiler gefunden ist.
+mpz_class EcmBisTreffer(const mpz_class& n, const TSteuerung& steuerung, unsigned threads, const TStand& stand,
+                        int ersteRunde) {
+    for (int runde = ersteRunde;; ++runde) {
+        stand("ECM, Runde " + std::to_string(runde + 1));
+        const auto dauer = std::chrono::milliseconds(250) * (1 << std::min(runde, 16));
+        const mpz_class d = EcmRunde(n, TUhr::now() + dauer, steuerung, threads);
+        if (d != 0) return d;
+    }
+}
+
 // Ein echter Teiler der ungeraden zusammengesetzten Nicht-Potenz n, gesucht, bis er gefunden ist:
-// ECM mit wachsender Frist; von 40 bis 90 Ziffern nach einer kurzen ECM-Runde (ein Zehntel der
-// geschätzten Siebzeit, für kleine Faktoren) das quadratische Sieb von FLINT, wenn es geladen ist.
+// ECM mit wachsender Frist; von 40 bis 90 Ziffern nach einer kurzen ECM-Runde (für kleine Faktoren)
+// das quadratische Sieb von FLINT, wenn es geladen ist, im Rennen gegen ECM auf der Hälfte der
+// Threads (ECM gewinnt, wenn ein Faktor weit kürzer als die halbe Zahl ist).
 mpz_class FindeEchtenTeilerHier(const mpz_class& n, const TSteuerung& steuerung, unsigned threads,
                                 const TStand& stand) {
     const unsigned z = static_cast<unsigned>(mpz_sizeinbase(n.get_mpz_t(), 10));
-    bool sieb = z >= siebVon && z <= siebBis && FlintVerfuegbar();
-    for (int runde = 0;; ++runde) {
-        auto dauer = std::chrono::milliseconds(250) * (1 << std::min(runde, 16));
-        if (sieb) dauer = std::chrono::milliseconds(static_cast<long>(std::max(50.0, 100.0 * SchaetzeSieb(z))));
-        stand("ECM, Runde " + std::to_string(runde + 1));
-        const mpz_class d = EcmRunde(n, TUhr::now() + dauer, steuerung, threads);
-        if (d != 0) return d;
-        if (!sieb) continue;
-        sieb = false; // versagt das Sieb, bleibt ECM
-        stand("quadratisches Sieb (" + std::to_string(z) + " Ziffern, geschätzt " +
-              std::to_string(static_cast<long>(std::ceil(SchaetzeSieb(z)))) + " s)");
-        if (const auto faktoren = QuadratischesSieb(n, threads, steuerung)) {
-            for (const mpz_class& f : *faktoren) {
-                if (f > 1 && f < n) return f;
+    if (z < siebVon || z > siebBis || !FlintVerfuegbar()) return EcmBisTreffer(n, steuerung, threads, stand, 0);
+    // Die Messung galt für 15 Threads; das Sieb skaliert etwa linear.
+    const double siebSekunden = SchaetzeSieb(z) * 15.0 / std::max(1u, threads);
+    stand("ECM, Runde 1");
+    const auto kurz = std::chrono::milliseconds(static_cast<long>(std::clamp(50.0 * siebSekunden, 50.0, 2000.0)));
+    if (const mpz_class d = EcmRunde(n, TUhr::now() + kurz, steuerung, threads); d != 0) return d;
+
+    mpz_class teiler;
+    std::mutex mx;
+    const auto setze = [&](const mpz_class& d) {
+        const std::lock_guard<std::mutex> l(mx);
+        if (teiler == 0) teiler = d;
+    };
+    const std::string siebText = "quadratisches Sieb (" + std::to_string(z) + " Ziffern, geschätzt " +
+                                 std::to_string(static_cast<long>(std::ceil(siebSekunden))) + " s)";
+    std::string ecmText;
+    const std::vector<TAufgabe> aufgaben = {
+        [&](const TSteuerung& s, const TStand&) {
+            if (const auto faktoren = QuadratischesSieb(n, threads, s)) {
+                for (const mpz_class& f : *faktoren) {
+                    if (f > 1 && f < n) return setze(f);
+                }
             }
-        }
-    }
+            // versagt das Sieb, bleibt ECM
+            setze(EcmBisTreffer(n, s, std::max(1u, threads / 2), [](const std::string&) {}, 1));
+        },
+        [&](const TSteuerung& s, const TStand& st) {
+            setze(EcmBisTreffer(n, s, std::max(1u, threads / 2), st, 1));
+        },
+    };
+    stand(siebText + " neben ECM");
+    Rennen(steuerung, aufgaben, [&](const std::string& text) { stand(siebText + " neben " + text); });
+    return teiler;
 }
 
 class TKette {
