@@ -220,6 +220,20 @@ TBeweisErgebnis BeweisePrim(const mpz_class& n, const TSteuerung& steuerung,
     melde("Pocklington");
     const TBeweis p = BeweisePocklington(n, steuerung);
     if (p != TBeweis::Offen) return {p, "Pocklington"};
+    // Bis 128 Bit zuerst Pocklington mit n − 1 durch rho und ECM zerlegt (der Kern zu 128 Bit; n − 1
+    // zerfällt dort meist in Millisekunden, FLINT zu laden kostet mehr): erst kurz, und ohne FLINT dann
+    // bis zum Ende.
+    const bool klein = mpz_sizeinbase(n.get_mpz_t(), 2) <= 128;
+    const auto pocklingtonMitEcm = [&](std::chrono::milliseconds dauer) -> std::optional<TBeweis> {
+        const std::vector<TFaktor> f = Zerlege(GmpZuU128(n), TUhr::now() + dauer, steuerung, 1);
+        if (f.size() == 1 && f.front().status == TFaktor::TStatus::Prim) return TBeweis::Prim;
+        if (f.size() > 1 || f.front().status == TFaktor::TStatus::Zusammengesetzt) return TBeweis::Zusammengesetzt;
+        return std::nullopt;
+    };
+    if (klein) {
+        melde("Pocklington mit ECM-Zerlegung von n − 1");
+        if (const auto b = pocklingtonMitEcm(std::chrono::milliseconds(5))) return {*b, "Pocklington"};
+    }
     // Der allgemeine Beweis: APR-CL über FLINT (im Kindprozess, der Stoppwunsch beendet ihn).
     if (FlintVerfuegbar()) {
         melde("APR-CL");
@@ -227,16 +241,10 @@ TBeweisErgebnis BeweisePrim(const mpz_class& n, const TSteuerung& steuerung,
             return {*prim ? TBeweis::Prim : TBeweis::Zusammengesetzt, "APR-CL"};
         }
     }
-    // Ohne FLINT bis 128 Bit: Pocklington mit n − 1 vollständig zerlegt durch rho und ECM (der Kern zu
-    // 128 Bit; n − 1 zerfällt dort in Sekunden). Darüber bleibt kein Beweis, der sicher endet.
-    if (mpz_sizeinbase(n.get_mpz_t(), 2) <= 128) {
+    // Ohne FLINT bleibt über 128 Bit kein Beweis, der sicher endet.
+    if (klein) {
         melde("Pocklington mit ECM-Zerlegung von n − 1");
-        const auto frist = TUhr::now() + std::chrono::hours(24);
-        const std::vector<TFaktor> f = Zerlege(GmpZuU128(n), frist, steuerung, 1);
-        if (f.size() == 1 && f.front().status == TFaktor::TStatus::Prim) return {TBeweis::Prim, "Pocklington"};
-        if (f.size() > 1 || f.front().status == TFaktor::TStatus::Zusammengesetzt) {
-            return {TBeweis::Zusammengesetzt, "Zerlegung"};
-        }
+        if (const auto b = pocklingtonMitEcm(std::chrono::hours(24))) return {*b, "Pocklington"};
     }
     return {TBeweis::Offen, ""};
 }
