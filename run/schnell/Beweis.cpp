@@ -5,8 +5,6 @@
 #include "run/schnell/Rho.h"
 #include "run/schnell/Zahlen.h"
 
-#include <primesieve.hpp>
-
 #include <cassert>
 #include <chrono>
 #include <cstdint>
@@ -16,16 +14,6 @@
 namespace PrimzahlLauf::Schnell {
 
 namespace {
-
-// Die Primzahlen unter 2^20 (82.025 Stück), einmal von primesieve erzeugt.
-const std::vector<std::uint32_t>& PrimzahlenBis2hoch20() {
-    static const std::vector<std::uint32_t> liste = [] {
-        std::vector<std::uint32_t> p;
-        primesieve::generate_primes(std::uint32_t{1} << 20, &p);
-        return p;
-    }();
-    return liste;
-}
 
 bool UnterMillerRabinSchranke(const mpz_class& n) {
     if (mpz_sizeinbase(n.get_mpz_t(), 2) > 82) return false;
@@ -119,7 +107,7 @@ bool IstStarkeLucasPseudoprimzahl(const mpz_class& n, const TSteuerung& steuerun
 
 // Pocklington: n − 1 = F · G mit vollständig in bewiesene Primzahlen zerlegtem F > √n, und zu jedem
 // Primteiler q von F ein a mit a^(n−1) ≡ 1 und ggT(a^((n−1)/q) − 1, n) = 1; dann ist jeder Primteiler
-// von n ≡ 1 (mod F), also größer als √n: n ist prim. F besteht aus den Primzahlen unter 2^20 und
+// von n ≡ 1 (mod F), also größer als √n: n ist prim. F besteht aus den Primzahlen unter 2^16 und
 // höchstens einem großen Rest, der auf dieselbe Weise bewiesen wird (tiefe Stufen).
 TBeweis PocklingtonIn(const mpz_class& n, const TSteuerung& steuerung, int tiefe) {
     if (UnterMillerRabinSchranke(n)) return IstPrimBewiesen(GmpZuU128(n)) ? TBeweis::Prim : TBeweis::Zusammengesetzt;
@@ -127,7 +115,11 @@ TBeweis PocklingtonIn(const mpz_class& n, const TSteuerung& steuerung, int tiefe
     mpz_class rest = n1;
     mpz_class f = 1;
     std::vector<mpz_class> primteiler;
-    const auto& primzahlen = PrimzahlenBis2hoch20();
+    const mp_bitcnt_t zweien = mpz_scan1(rest.get_mpz_t(), 0);
+    rest >>= zweien;
+    mpz_mul_2exp(f.get_mpz_t(), f.get_mpz_t(), zweien);
+    primteiler.emplace_back(2);
+    const auto primzahlen = KleinePrimzahlen();
     for (std::size_t i = 0; i < primzahlen.size() && rest != 1; ++i) {
         const unsigned long p = primzahlen[i];
         if (mpz_divisible_ui_p(rest.get_mpz_t(), p)) {
