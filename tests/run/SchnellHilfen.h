@@ -63,9 +63,9 @@ struct TAntwort {
     mpz_class teiler = 0;
 };
 
-/// Ein Lauf von TSchnell mit W = ⌊√n⌋ (bzw. w) auf 2 Threads.
-inline TAntwort FrageSchnell(const mpz_class& n, TSteuerung& steuerung, const mpz_class& w) {
-    TSchnell schnell(2);
+/// Ein Lauf von TSchnell mit W = ⌊√n⌋ (bzw. w) auf 2 (bzw. threads) Threads.
+inline TAntwort FrageSchnell(const mpz_class& n, TSteuerung& steuerung, const mpz_class& w, unsigned threads = 2) {
+    TSchnell schnell(threads);
     const TTeilerErgebnis e = schnell.SucheTeiler(GmpFeld::ZuFeld(n), GmpFeld::ZuFeld(w), steuerung);
     TAntwort a;
     a.prim = e.prim;
@@ -79,7 +79,8 @@ inline TAntwort FrageSchnell(const mpz_class& n) {
 }
 
 /// Ein Lauf, der nach limit angehalten wird (dann wirft er EAbbruch und der Test scheitert dort).
-inline TAntwort FrageMitFrist(const mpz_class& n, std::chrono::seconds limit, const mpz_class& w) {
+inline TAntwort FrageMitFrist(const mpz_class& n, std::chrono::seconds limit, const mpz_class& w,
+                              unsigned threads = 2) {
     TSteuerung steuerung;
     std::atomic<bool> fertig{false};
     std::thread wache([&] {
@@ -95,7 +96,7 @@ inline TAntwort FrageMitFrist(const mpz_class& n, std::chrono::seconds limit, co
             wache.join();
         }
     } warte{fertig, wache};
-    return FrageSchnell(n, steuerung, w);
+    return FrageSchnell(n, steuerung, w, threads);
 }
 inline TAntwort FrageMitFrist(const mpz_class& n, std::chrono::seconds limit) { return FrageMitFrist(n, limit, sqrt(n)); }
 

@@ -32,32 +32,6 @@ using GmpFeld::ZuFeld;
 inline mpz_class AusFeld(const TFeld& x) { return GmpFeld::ZuMpz(x); }
 using namespace SchnellHilfen;
 
-// Ein Lauf von TSchnell mit dieser Schranke, nach limit angehalten (dann wirft er EAbbruch).
-TAntwort Frage(const mpz_class& n, const mpz_class& w, unsigned threads,
-               std::chrono::seconds limit = std::chrono::seconds(60)) {
-    TSteuerung steuerung;
-    std::atomic<bool> fertig{false};
-    std::thread wache([&] {
-        const auto ende = std::chrono::steady_clock::now() + limit;
-        while (!fertig && std::chrono::steady_clock::now() < ende) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        steuerung.Stoppe();
-    });
-    struct TWache {
-        std::atomic<bool>& fertig;
-        std::thread& wache;
-        ~TWache() {
-            fertig = true;
-            wache.join();
-        }
-    } ende{fertig, wache};
-    TSchnell schnell(threads);
-    const TTeilerErgebnis e = schnell.SucheTeiler(ZuFeld(n), ZuFeld(w), steuerung);
-    TAntwort a;
-    a.prim = e.prim;
-    if (!e.prim) a.teiler = AusFeld(e.teiler);
-    return a;
-}
-
 // Was die wörtliche Schleife bei N und W sagt, wenn p der kleinste Primfaktor ist (p = N: prim).
 TAntwort Erwartet(const mpz_class& n, const mpz_class& p, const mpz_class& w) {
     TAntwort a;
@@ -94,7 +68,7 @@ void PruefeFall(const TFall& fall) {
             SCOPED_TRACE("W = " + w.get_str() + ", " + std::to_string(threads) + " Threads");
             const TAntwort erwartet = Erwartet(n, p, w);
             TAntwort a;
-            ASSERT_NO_THROW(a = Frage(n, w, threads));
+            ASSERT_NO_THROW(a = FrageMitFrist(n, std::chrono::seconds(60), w, threads));
             EXPECT_EQ(a.prim, erwartet.prim);
             EXPECT_EQ(a.teiler, erwartet.teiler);
         }
