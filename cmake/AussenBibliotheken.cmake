@@ -33,4 +33,4 @@ primzahltest_aussen_bibliothek(GMP::GMPXX libgmp-dev gmpxx.h NAMES libgmpxx.a gm
 primzahltest_aussen_bibliothek(primesieve::primesieve libprimesieve-dev primesieve.hpp
                                NAMES libprimesieve.a primesieve)
 primzahltest_aussen_bibliothek(FLINT::FLINT libflint-dev flint/flint.h NAMES flint DEPENDS GMP::GMP)
-primzahltest_aussen_bibliothek(ECM::ECM libecm-dev ecm.h NAMES ecm DEPENDS GMP::GMP)
+primzahltest_aussen_bibliothek(ECM::ECM libecm-dev ecm.h NAMES libecm.a ecm DEPENDS GMP::GMP)

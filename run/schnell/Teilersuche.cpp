@@ -2,12 +2,12 @@
 
 #include "run/GrossZahl.h"
 #include "run/schnell/Beweis.h"
-#include "run/schnell/Ecm.h"
 #include "run/schnell/Flint.h"
 #include "run/schnell/Kandidaten.h"
 #include "run/schnell/Primtests.h"
 #include "run/schnell/Rho.h"
 #include "run/schnell/Zahlen.h"
+#include "run/schnell/Zerleger.h"
 
 #include <algorithm>
 #include <chrono>
@@ -141,88 +141,6 @@ std::size_t Rennen(const TSteuerung& lauf, const std::vector<TAufgabe>& aufgaben
     throw EAbbruch();
 }
 
-// n = b^k mit größtem k (k = 1: keine Potenz).
-std::pair<mpz_class, unsigned> ZerlegePotenzHier(const mpz_class& n) {
-    if (!mpz_perfect_power_p(n.get_mpz_t())) return {n, 1};
-    mpz_class b;
-    for (unsigned long k = mpz_sizeinbase(n.get_mpz_t(), 2); k >= 2; --k) {
-        if (mpz_root(b.get_mpz_t(), n.get_mpz_t(), k) != 0) return {b, static_cast<unsigned>(k)};
-    }
-    return {n, 1};
-}
-
-// Geschätzte Sekunden des quadratischen Siebs für eine Zahl mit z Ziffern auf allen Kernen (gemessen
-// etwa 1,6 s für 60 und 10 s für 70 Ziffern, Faktor 6 je 10 Ziffern).
-double SchaetzeSieb(unsigned z) { return 1.6 * std::pow(6.0, (static_cast<double>(z) - 60.0) / 10.0); }
-
-// Bis zu dieser Länge zerlegt das quadratische Sieb schneller als ECM einen ausgewogenen Teiler findet.
-constexpr unsigned siebVon = 40, siebBis = 90;
-
-mpz_class EcmRunde(const mpz_class& n, TUhr::time_point frist, const TSteuerung& steuerung, unsigned threads) {
-    if (mpz_sizeinbase(n.get_mpz_t(), 2) <= 128) return U128ZuGmp(FindeTeilerEcm(GmpZuU128(n), frist, steuerung, threads));
-    TLimbs limbs((mpz_sizeinbase(n.get_mpz_t(), 2) + 63) / 64, 0);
-    std::size_t anzahl = 0;
-    mpz_export(limbs.data(), &anzahl, -1, 8, 0, 0, n.get_mpz_t());
-    limbs.resize(anzahl);
-    const TLimbs d = FindeTeilerEcm(limbs, frist, steuerung, threads);
-    mpz_class g;
-    if (!d.empty()) mpz_import(g.get_mpz_t(), d.size(), -1, 8, 0, 0, d.data());
-    return g;
-}
-
-// ECM mit wachsender Frist, bis ein Teiler gefunden ist.
-mpz_class EcmBisTreffer(const mpz_class& n, const TSteuerung& steuerung, unsigned threads, const TStand& stand,
-                        int ersteRunde) {
-    for (int runde = ersteRunde;; ++runde) {
-        stand("ECM, Runde " + std::to_string(runde + 1));
-        const auto dauer = std::chrono::milliseconds(250) * (1 << std::min(runde, 16));
-        const mpz_class d = EcmRunde(n, TUhr::now() + dauer, steuerung, threads);
-        if (d != 0) return d;
-    }
-}
-
-// Ein echter Teiler der ungeraden zusammengesetzten Nicht-Potenz n, gesucht, bis er gefunden ist:
-// ECM mit wachsender Frist; von 40 bis 90 Ziffern nach einer kurzen ECM-Runde (für kleine Faktoren)
-// das quadratische Sieb von FLINT, wenn es geladen ist, im Rennen gegen ECM auf der Hälfte der
-// Threads (ECM gewinnt, wenn ein Faktor weit kürzer als die halbe Zahl ist).
-mpz_class FindeEchtenTeilerHier(const mpz_class& n, const TSteuerung& steuerung, unsigned threads,
-                                const TStand& stand) {
-    const unsigned z = static_cast<unsigned>(mpz_sizeinbase(n.get_mpz_t(), 10));
-    if (z < siebVon || z > siebBis || !FlintVerfuegbar()) return EcmBisTreffer(n, steuerung, threads, stand, 0);
-    // Die Messung galt für 15 Threads; das Sieb skaliert etwa linear.
-    const double siebSekunden = SchaetzeSieb(z) * 15.0 / std::max(1u, threads);
-    stand("ECM, Runde 1");
-    const auto kurz = std::chrono::milliseconds(static_cast<long>(std::clamp(50.0 * siebSekunden, 50.0, 2000.0)));
-    if (const mpz_class d = EcmRunde(n, TUhr::now() + kurz, steuerung, threads); d != 0) return d;
-
-    mpz_class teiler;
-    std::mutex mx;
-    const auto setze = [&](const mpz_class& d) {
-        const std::lock_guard<std::mutex> l(mx);
-        if (teiler == 0) teiler = d;
-    };
-    const std::string siebText = "quadratisches Sieb (" + std::to_string(z) + " Ziffern, geschätzt " +
-                                 std::to_string(static_cast<long>(std::ceil(siebSekunden))) + " s)";
-    std::string ecmText;
-    const std::vector<TAufgabe> aufgaben = {
-        [&](const TSteuerung& s, const TStand&) {
-            if (const auto faktoren = QuadratischesSieb(n, threads, s)) {
-                for (const mpz_class& f : *faktoren) {
-                    if (f > 1 && f < n) return setze(f);
-                }
-            }
-            // versagt das Sieb, bleibt ECM
-            setze(EcmBisTreffer(n, s, std::max(1u, threads / 2), [](const std::string&) {}, 1));
-        },
-        [&](const TSteuerung& s, const TStand& st) {
-            setze(EcmBisTreffer(n, s, std::max(1u, threads / 2), st, 1));
-        },
-    };
-    stand(siebText + " neben ECM");
-    Rennen(steuerung, aufgaben, [&](const std::string& text) { stand(siebText + " neben " + text); });
-    return teiler;
-}
-
 class TKette {
 public:
     TKette(const TAuftrag& auftrag, const TSteuerung& steuerung, unsigned threads)
@@ -230,7 +148,7 @@ public:
           untere(auftrag.untere) {}
 
     mpz_class Fuehre() {
-        const auto [basis, k] = ZerlegePotenzHier(a.n);
+        const auto [basis, k] = ZerlegePotenz(a.n);
         if (k > 1) {
             urteil = k == 2 ? "zusammengesetzt (Quadratzahl)" : "zusammengesetzt (" + std::to_string(k) + ". Potenz)";
             offen.push_back({basis, TArt::Neu});
@@ -309,10 +227,9 @@ private:
             urteil = "zusammengesetzt (Lucas-Lehmer-Test)";
             offen.push_back({a.n, TArt::Zusammengesetzt});
         } else {
+            // die algebraischen Teile Φ_d(2), d | e, jeder für sich
             urteil = "zusammengesetzt (2^" + std::to_string(r.front()) + " − 1 teilt die Zahl)";
-            const mpz_class teil = (mpz_class(1) << r.front()) - 1;
-            offen.push_back({teil, TArt::Neu});
-            offen.push_back({a.n / teil, TArt::Neu});
+            for (const mpz_class& teil : MersenneTeile(e)) offen.push_back({teil, TArt::Neu});
         }
         return ZerlegeOffene();
     }
@@ -341,7 +258,7 @@ private:
                 for (const TFaktor& f : Schnell::Zerlege(GmpZuU128(t), TUhr::now(), steuerung, threads)) prim.push_back(U128ZuGmp(f.wert));
                 continue;
             }
-            const auto [b, k] = ZerlegePotenzHier(t);
+            const auto [b, k] = ZerlegePotenz(t);
             if (k > 1) {
                 for (unsigned j = 0; j < k; ++j) offen.push_back({b, TArt::Neu});
                 continue;
@@ -405,7 +322,7 @@ private:
                 const mpz_class zahl = it->wert;
                 const unsigned t = ausschliessen ? std::max(1u, threads - threadsAus) : threads;
                 aufgaben.push_back([&, zahl, t](const TSteuerung& s, const TStand& stand) {
-                    teiler = FindeEchtenTeilerHier(zahl, s, t, stand);
+                    teiler = FindeEchtenTeiler(zahl, s, t, stand);
                 });
             }
             if (ausschliessen) {

@@ -1,0 +1,405 @@
+#include "run/schnell/Zerleger.h"
+
+#include "run/schnell/Ecm.h"
+#include "run/schnell/Flint.h"
+#include "run/schnell/Rho.h"
+
+#include <ecm.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <stdexcept>
+#include <string_view>
+#include <thread>
+
+namespace PrimzahlLauf::Schnell {
+
+namespace {
+
+using TUhr = std::chrono::steady_clock;
+
+unsigned ZahlThreads(unsigned threads) {
+    return threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
+}
+
+// splitmix64: aus (saat, kurve) ein gut gemischter Startwert je Kurve.
+std::uint64_t Mische(std::uint64_t x) {
+    x += 0x9e3779b97f4a7c15ULL;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+
+// Speicher der zweiten Stufe je Kind: ein Drittel des Hauptspeichers, auf die Kinder verteilt.
+double SpeicherJeKind(unsigned kinder) {
+    const long seiten = sysconf(_SC_PHYS_PAGES);
+    const long groesse = sysconf(_SC_PAGESIZE);
+    if (seiten <= 0 || groesse <= 0) return 256e6;
+    return static_cast<double>(seiten) * static_cast<double>(groesse) / 3.0 / std::max(1u, kinder);
+}
+
+// Eine Kurve mit GMP-ECM; ihr Zufall (σ und der Generator der Parameter) kommt allein aus (saat, kurve).
+int EcmKurveRechnen(mpz_class& faktor, const mpz_class& n, double b1, std::uint64_t saat, std::uint64_t kurve,
+                    double maxmem, mpz_class* sigma) {
+    ecm_params p;
+    ecm_init(p);
+    // σ selbst gewählt (GMP-ECM zöge es aus einem Zufall, der nicht allein an p->rng hängt): die
+    // Batch-Parametrisierung mit σ in [2, 2^32), wie GMP-ECM sie von sich aus nimmt.
+    const std::uint64_t zufall = Mische(saat ^ Mische(kurve));
+    gmp_randseed_ui(p->rng, static_cast<unsigned long>(zufall));
+    p->param = ECM_PARAM_BATCH_SQUARE;
+    mpz_set_ui(p->sigma, 2 + static_cast<unsigned long>((zufall >> 16) % 0xFFFFFFFDULL));
+    p->verbose = 0;
+    if (maxmem > 0) p->maxmem = maxmem;
+    mpz_class zahl = n; // ecm_factor nimmt n nicht als const
+    const int r = ecm_factor(faktor.get_mpz_t(), zahl.get_mpz_t(), b1, p);
+    if (sigma != nullptr) mpz_set(sigma->get_mpz_t(), p->sigma);
+    ecm_clear(p);
+    return r;
+}
+
+bool SchreibeZeile(int fd, const std::string& zeile) {
+    std::string_view rest = zeile;
+    while (!rest.empty()) {
+        const ssize_t w = write(fd, rest.data(), rest.size());
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        rest.remove_prefix(static_cast<std::size_t>(w));
+    }
+    return true;
+}
+
+// Im Kind: die Kurven nummer, nummer + anzahl, …; je Kurve eine Zeile "K i", ein Treffer "F i f".
+// Endet erst mit dem Treffer (oder wenn der Leser fort ist).
+[[noreturn]] void EcmKind(int fd, const mpz_class& n, std::uint64_t saat, unsigned nummer, unsigned anzahl,
+                          double maxmem) {
+    mpz_class f;
+    for (std::uint64_t kurve = nummer;; kurve += anzahl) {
+        const int r = EcmKurveRechnen(f, n, EcmB1(kurve), saat, kurve, maxmem, nullptr);
+        if (r > 0 && f > 1 && f < n) {
+            SchreibeZeile(fd, "F " + std::to_string(kurve) + ' ' + f.get_str() + '\n');
+            _exit(0);
+        }
+        if (!SchreibeZeile(fd, "K " + std::to_string(kurve) + '\n')) _exit(5);
+    }
+}
+
+// Ein ECM-Kindprozess mit seiner Leseseite; beim Verlassen des Bereichs beendet und abgeholt.
+struct TEcmKind {
+    pid_t pid = -1;
+    int fd = -1;
+    std::string puffer;
+    bool offen = true;
+    TEcmKind() = default;
+    TEcmKind(const TEcmKind&) = delete;
+    TEcmKind& operator=(const TEcmKind&) = delete;
+    ~TEcmKind() {
+        if (fd >= 0) close(fd);
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+};
+
+// Startet ein Kind; false, wenn fork oder pipe scheitern.
+bool StarteEcmKind(TEcmKind& kind, const mpz_class& n, std::uint64_t saat, unsigned nummer, unsigned anzahl,
+                   double maxmem) {
+    int roehre[2];
+    if (pipe2(roehre, O_CLOEXEC) != 0) return false;
+    const pid_t eltern = getpid();
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(roehre[0]);
+        close(roehre[1]);
+        return false;
+    }
+    if (pid == 0) {
+        // Stirbt mit dem Thread, der es startete (auch wenn der Prozess hart endet).
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != eltern) _exit(6);
+        const int fd = roehre[1];
+        if (fd > 3) close_range(3, static_cast<unsigned>(fd) - 1, 0);
+        close_range(static_cast<unsigned>(fd) + 1, ~0U, 0);
+        EcmKind(fd, n, saat, nummer, anzahl, maxmem);
+    }
+    close(roehre[1]);
+    kind.pid = pid;
+    kind.fd = roehre[0];
+    return true;
+}
+
+// Liest, was da ist; true, wenn eine Zeile "F i f" einen echten Faktor brachte (in faktor).
+// abgeschlossen: Zahl der fertigen Kurven, hoechste: die höchste begonnene Kurve (für den Stand).
+bool LeseKind(TEcmKind& kind, const mpz_class& n, mpz_class& faktor, std::uint64_t& abgeschlossen,
+              std::uint64_t& hoechste) {
+    char block[4096];
+    for (;;) {
+        const ssize_t r = read(kind.fd, block, sizeof block);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) break; // EAGAIN: nichts mehr da
+        if (r == 0) {
+            kind.offen = false;
+            break;
+        }
+        kind.puffer.append(block, static_cast<std::size_t>(r));
+        if (static_cast<std::size_t>(r) < sizeof block) break;
+    }
+    std::size_t anfang = 0;
+    bool treffer = false;
+    for (std::size_t ende; (ende = kind.puffer.find('\n', anfang)) != std::string::npos; anfang = ende + 1) {
+        const std::string zeile = kind.puffer.substr(anfang, ende - anfang);
+        if (zeile.size() > 2 && zeile[0] == 'K') {
+            ++abgeschlossen;
+            hoechste = std::max<std::uint64_t>(hoechste, std::strtoull(zeile.c_str() + 2, nullptr, 10));
+        } else if (zeile.size() > 2 && zeile[0] == 'F') {
+            const std::size_t leer = zeile.find(' ', 2);
+            mpz_class f;
+            if (leer != std::string::npos && f.set_str(zeile.substr(leer + 1), 10) == 0 && f > 1 && f < n &&
+                n % f == 0) {
+                faktor = f;
+                treffer = true;
+            }
+        }
+    }
+    kind.puffer.erase(0, anfang);
+    return treffer;
+}
+
+bool IstKleinePrimzahl(unsigned long p) {
+    if (p < 2) return false;
+    for (unsigned long t = 2; t * t <= p; ++t)
+        if (p % t == 0) return false;
+    return true;
+}
+
+std::string B1Text(double b1) { return std::to_string(static_cast<std::uint64_t>(b1)); }
+
+// Unter 2^128: unsere Kerne, rho kurz, dann ECM ohne Frist.
+mpz_class EigeneKerne(const mpz_class& n, const TSteuerung& steuerung, unsigned threads,
+                      const std::function<void(const std::string&)>& stand) {
+    const u128 wert = (static_cast<u128>(mpz_getlimbn(n.get_mpz_t(), 1)) << 64) |
+                      static_cast<u128>(mpz_getlimbn(n.get_mpz_t(), 0));
+    if (stand) stand("Pollard-rho");
+    u128 f = FindeTeilerRho(wert, TUhr::now() + std::chrono::milliseconds(20), steuerung, 1);
+    if (f == 0) {
+        if (stand) stand("ECM (eigene Kurven)");
+        f = FindeTeilerEcm(wert, TUhr::time_point::max(), steuerung, threads, 32);
+    }
+    steuerung.PruefeStop();
+    mpz_class ergebnis;
+    mpz_import(ergebnis.get_mpz_t(), 1, -1, sizeof f, 0, 0, &f);
+    return ergebnis;
+}
+
+// Das quadratische Sieb in einem eigenen Thread; sein Ergebnis, sobald es da ist.
+struct TSieb {
+    TSteuerung steuerung; // gestoppt, wenn der Lauf endet oder ECM traf
+    std::mutex mutex;
+    std::optional<mpz_class> faktor;
+    std::atomic<bool> fertig{false};
+};
+
+} // namespace
+
+std::pair<mpz_class, unsigned> ZerlegePotenz(const mpz_class& n) {
+    if (n < 0) throw std::invalid_argument("ZerlegePotenz: negative Zahl");
+    if (n < 4 || mpz_perfect_power_p(n.get_mpz_t()) == 0) return {n, 1};
+    // Wurzeln zu Primzahlexponenten ziehen, bis keine mehr aufgeht: ist n = b^K mit b keiner Potenz,
+    // so bleibt nach jeder gezogenen p-ten Wurzel b^(K/p), am Ende b.
+    mpz_class basis = n;
+    unsigned k = 1;
+    mpz_class wurzel;
+    for (bool weiter = true; weiter;) {
+        weiter = false;
+        const std::size_t bits = mpz_sizeinbase(basis.get_mpz_t(), 2);
+        for (unsigned long p = 2; p < bits; ++p) {
+            if (!IstKleinePrimzahl(p)) continue;
+            if (mpz_root(wurzel.get_mpz_t(), basis.get_mpz_t(), p) != 0) {
+                basis = wurzel;
+                k *= static_cast<unsigned>(p);
+                weiter = mpz_perfect_power_p(basis.get_mpz_t()) != 0;
+                break;
+            }
+        }
+    }
+    return {basis, k};
+}
+
+std::vector<mpz_class> MersenneTeile(unsigned e) {
+    if (e == 0) throw std::invalid_argument("MersenneTeile: e = 0");
+    std::vector<mpz_class> teile;
+    const auto moebius = [](unsigned m) {
+        int mu = 1;
+        for (unsigned p = 2; p * p <= m; ++p) {
+            if (m % p != 0) continue;
+            m /= p;
+            if (m % p == 0) return 0;
+            mu = -mu;
+        }
+        return m > 1 ? -mu : mu;
+    };
+    for (unsigned d = 2; d <= e; ++d) {
+        if (e % d != 0) continue;
+        // Φ_d(2) = ∏_{m | d} (2^m − 1)^μ(d/m)
+        mpz_class zaehler = 1, nenner = 1;
+        for (unsigned m = 1; m <= d; ++m) {
+            if (d % m != 0) continue;
+            const int mu = moebius(d / m);
+            if (mu == 0) continue;
+            const mpz_class teil = (mpz_class(1) << m) - 1;
+            (mu > 0 ? zaehler : nenner) *= teil;
+        }
+        teile.push_back(zaehler / nenner);
+    }
+    return teile;
+}
+
+const std::vector<TEcmStufe>& EcmStufen() {
+    // Die übliche Tafel (B1 und erwartete Kurvenzahl für Teiler der Länge), nach oben fortgesetzt.
+    static const std::vector<TEcmStufe> stufen = {
+        {2e3, 25, 15},        {11e3, 90, 20},        {5e4, 300, 25},       {25e4, 700, 30},
+        {1e6, 1800, 35},      {3e6, 5100, 40},       {11e6, 10600, 45},    {43e6, 19300, 50},
+        {11e7, 49000, 55},    {26e7, 124000, 60},    {85e7, 210000, 65},   {29e8, 0, 70},
+    };
+    return stufen;
+}
+
+double EcmB1(std::uint64_t kurve) {
+    for (const TEcmStufe& s : EcmStufen()) {
+        if (s.kurven == 0 || kurve < s.kurven) return s.b1;
+        kurve -= s.kurven;
+    }
+    return EcmStufen().back().b1;
+}
+
+std::optional<mpz_class> EcmEineKurve(const mpz_class& n, double b1, std::uint64_t saat, std::uint64_t kurve,
+                                      mpz_class* sigma) {
+    mpz_class f;
+    const int r = EcmKurveRechnen(f, n, b1, saat, kurve, 0, sigma);
+    if (r > 0 && f > 1) return f;
+    return std::nullopt;
+}
+
+std::uint64_t EcmSaat() {
+    if (const char* text = std::getenv("PRIMZAHLTEST_ECM_SAAT"); text != nullptr && *text != '\0')
+        return std::strtoull(text, nullptr, 10);
+    std::random_device zufall;
+    return (static_cast<std::uint64_t>(zufall()) << 32) ^ zufall();
+}
+
+mpz_class FindeEchtenTeiler(const mpz_class& n, const TSteuerung& steuerung, unsigned threads,
+                            const std::function<void(const std::string&)>& stand,
+                            std::optional<std::uint64_t> saat) {
+    if (n < 4) throw std::invalid_argument("FindeEchtenTeiler: n < 4");
+    steuerung.PruefeStop();
+    for (unsigned long p = 2; p < 65536; p += (p == 2 ? 1 : 2)) {
+        if (mpz_divisible_ui_p(n.get_mpz_t(), p) != 0 && n != p) return p;
+        if (mpz_cmp_ui(n.get_mpz_t(), p * p) < 0) break;
+    }
+    if (mpz_probab_prime_p(n.get_mpz_t(), 30) != 0)
+        throw std::invalid_argument("FindeEchtenTeiler: n ist (wahrscheinlich) prim");
+    if (const auto [basis, k] = ZerlegePotenz(n); k > 1) return basis;
+    threads = ZahlThreads(threads);
+    if (mpz_sizeinbase(n.get_mpz_t(), 2) <= 128) return EigeneKerne(n, steuerung, threads, stand);
+
+    const std::uint64_t kurvenSaat = saat ? *saat : EcmSaat();
+    const std::size_t ziffern = mpz_sizeinbase(n.get_mpz_t(), 10);
+    const bool sieb = ziffern <= SiebBisZiffern && FlintVerfuegbar();
+    // Läuft das Sieb, bekommt es drei Viertel der Threads: bis 90 Ziffern ist es für schwere Zahlen
+    // (zwei große Faktoren) der Weg, der trifft; ECM bleibt für kleine Faktoren.
+    const unsigned siebThreads = sieb ? std::max(1u, threads - std::max(1u, threads / 4)) : 0;
+    const unsigned ecmKinder = sieb ? std::max(1u, threads - siebThreads) : threads;
+
+    auto siebLauf = std::make_shared<TSieb>();
+    std::jthread siebThread;
+    if (sieb) {
+        siebThread = std::jthread([siebLauf, n, siebThreads] {
+            try {
+                if (const auto faktoren = QuadratischesSieb(n, siebThreads, siebLauf->steuerung)) {
+                    for (const mpz_class& f : *faktoren) {
+                        if (f > 1 && f < n) {
+                            const std::lock_guard<std::mutex> sperre(siebLauf->mutex);
+                            siebLauf->faktor = f;
+                            break;
+                        }
+                    }
+                }
+            } catch (...) {
+                // Abbruch oder Fehler des Siebs: ECM läuft weiter.
+            }
+            siebLauf->fertig.store(true);
+        });
+    }
+    // Beendet das Sieb beim Verlassen (Treffer, Abbruch, Ausnahme), bevor sein Thread abgeholt wird.
+    struct TSiebEnde {
+        TSieb& s;
+        std::jthread& t;
+        ~TSiebEnde() {
+            s.steuerung.Stoppe();
+            if (t.joinable()) t.join();
+        }
+    } siebEnde{*siebLauf, siebThread};
+
+    const double maxmem = SpeicherJeKind(ecmKinder);
+    std::vector<std::unique_ptr<TEcmKind>> kinder;
+    for (unsigned i = 0; i < ecmKinder; ++i) {
+        auto kind = std::make_unique<TEcmKind>();
+        if (!StarteEcmKind(*kind, n, kurvenSaat, i, ecmKinder, maxmem)) break;
+        fcntl(kind->fd, F_SETFL, fcntl(kind->fd, F_GETFL) | O_NONBLOCK);
+        kinder.push_back(std::move(kind));
+    }
+    if (kinder.empty() && !sieb) throw std::runtime_error("FindeEchtenTeiler: kein Kindprozess startbar");
+
+    std::uint64_t abgeschlossen = 0, hoechste = 0;
+    std::string letzterStand;
+    TUhr::time_point letzteMeldung{};
+    mpz_class faktor;
+    for (;;) {
+        steuerung.PruefeStop();
+        std::vector<pollfd> warte;
+        for (const auto& k : kinder)
+            if (k->offen) warte.push_back({k->fd, POLLIN, 0});
+        if (warte.empty() && (!sieb || siebLauf->fertig.load()))
+            throw std::runtime_error("FindeEchtenTeiler: alle Suchen endeten ohne Teiler");
+        if (warte.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        else if (poll(warte.data(), warte.size(), 50) < 0 && errno != EINTR)
+            throw std::runtime_error("FindeEchtenTeiler: poll");
+        for (const auto& k : kinder)
+            if (k->offen && LeseKind(*k, n, faktor, abgeschlossen, hoechste)) return faktor;
+        if (sieb) {
+            const std::lock_guard<std::mutex> sperre(siebLauf->mutex);
+            if (siebLauf->faktor) return *siebLauf->faktor;
+        }
+        if (stand) {
+            std::string text;
+            if (!kinder.empty())
+                text = "ECM, Kurve " + std::to_string(abgeschlossen + 1) + ", B1 = " + B1Text(EcmB1(hoechste));
+            if (sieb && !siebLauf->fertig.load())
+                text += (text.empty() ? "" : " und ") + std::string("quadratisches Sieb (FLINT)");
+            const auto jetzt = TUhr::now();
+            if (text != letzterStand && jetzt - letzteMeldung >= std::chrono::milliseconds(250)) {
+                stand(text);
+                letzterStand = text;
+                letzteMeldung = jetzt;
+            }
+        }
+    }
+}
+
+} // namespace PrimzahlLauf::Schnell

@@ -1,0 +1,72 @@
+#pragma once
+// Zerlegen langer Zahlen auf GMP: Potenzen, die algebraischen Teile von 2^e − 1 und ein echter Teiler
+// einer zusammengesetzten Zahl durch Verfahren, die ohne Zeitbudget so lange laufen, bis sie treffen:
+// GMP-ECM (libecm) mit steigender Schranke B1 auf allen Kernen, daneben für Zahlen bis etwa 90 Ziffern
+// das quadratische Sieb von FLINT. Unter 2^128 rechnen unsere eigenen Kerne (rho, ECM).
+//
+// GMP-ECM läuft in Kindprozessen, einem je Thread: sein Haken params->stop_asap wird in der schnellen
+// Stufe 1 (Batch-Parametrisierung) nur einmal je Kurve gefragt, gemessen 115 s nach dem Stoppwunsch
+// bei B1 = 11e7 und 5 s bei B1 = 3e6 (100 Ziffern). Ein Kind lässt sich dagegen sofort beenden, und
+// jedes hat seinen eigenen Speicher (die zweite Stufe braucht viel davon).
+
+#include "run/Verfahren.h"
+
+#include <gmpxx.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace PrimzahlLauf::Schnell {
+
+/// n = b^k mit dem größten k (k = 1, wenn n keine echte Potenz ist, ebenso für n < 2).
+/// Wirft std::invalid_argument für n < 0.
+std::pair<mpz_class, unsigned> ZerlegePotenz(const mpz_class& n);
+
+/// Die algebraischen Teile von 2^e − 1 (e ≥ 1): Φ_d(2) für jeden Teiler d > 1 von e, aufsteigend nach d;
+/// ihr Produkt ist 2^e − 1 (für e = 1 die leere Liste, Produkt 1). Jeder Teil ist größer als 1, aber
+/// nicht unbedingt prim, und zwei Teile können einen Primfaktor teilen (3 teilt Φ_2(2) = 3 und
+/// Φ_6(2) = 3; allgemein teilt p den Teil Φ_{d·p^j}(2), wenn p | Φ_d(2)).
+std::vector<mpz_class> MersenneTeile(unsigned e);
+
+/// Die Schranken der ECM-Suche: Kurve i (ab 0) liegt in der Stufe, deren Kurven sie erreicht; jede
+/// Stufe hat die übliche Zahl Kurven für Teiler ihrer Länge, die letzte gilt unbegrenzt weiter.
+struct TEcmStufe {
+    double b1;
+    std::uint64_t kurven;
+    unsigned ziffern; ///< die Länge der Teiler, für die die Stufe bemessen ist
+};
+const std::vector<TEcmStufe>& EcmStufen();
+double EcmB1(std::uint64_t kurve);
+
+/// Eine einzelne GMP-ECM-Kurve im aufrufenden Prozess (für Tests und Messungen): der Zufall der Kurve
+/// kommt allein aus (saat, kurve). Gibt den gefundenen Faktor (1 < f ≤ n) oder nullopt und schreibt
+/// den gewählten Parameter σ nach sigma, wenn nicht nullptr.
+std::optional<mpz_class> EcmEineKurve(const mpz_class& n, double b1, std::uint64_t saat, std::uint64_t kurve,
+                                      mpz_class* sigma = nullptr);
+
+/// Die Zufallssaat der ECM-Kurven, wenn FindeEchtenTeiler keine bekommt: PRIMZAHLTEST_ECM_SAAT aus der
+/// Umgebung (zum Nachstellen eines Laufs), sonst zufällig.
+std::uint64_t EcmSaat();
+
+/// Ein echter Teiler 1 < f < n der zusammengesetzten Zahl n. Läuft, bis einer gefunden ist:
+/// - kleine Primfaktoren (unter 2^16) durch Probedivision, eine echte Potenz b^k gibt b;
+/// - n < 2^128: unsere Kerne (rho, dann ECM, auf threads Threads);
+/// - sonst GMP-ECM auf threads Kindprozessen (0: alle Kerne) mit steigender Schranke B1 (EcmStufen),
+///   für n bis zu SiebBisZiffern Ziffern daneben FLINTs quadratisches Sieb; wer zuerst trifft, gewinnt,
+///   der Rest wird beendet.
+/// stand bekommt einen kurzen deutschen Stand, wenn er sich ändert (höchstens einige Male je Sekunde),
+/// etwa "ECM, Kurve 412, B1 = 250000". Ein Stoppwunsch beendet alles binnen 0,1 s (EAbbruch).
+/// saat: der Zufall der Kurven (nullopt: EcmSaat()). Wirft std::invalid_argument, wenn n < 4 oder
+/// wahrscheinlich prim ist (dort gibt es keinen echten Teiler, die Suche endete nie).
+mpz_class FindeEchtenTeiler(const mpz_class& n, const TSteuerung& steuerung, unsigned threads,
+                            const std::function<void(const std::string&)>& stand,
+                            std::optional<std::uint64_t> saat = std::nullopt);
+
+/// Bis zu dieser Länge läuft das quadratische Sieb neben ECM.
+inline constexpr unsigned SiebBisZiffern = 90;
+
+} // namespace PrimzahlLauf::Schnell
