@@ -10,6 +10,8 @@
 # Aufruf: bench/schnell_vergleich.sh [LÄUFE]      (voreingestellt 5; über einer Sekunde 3)
 # Umgebung: BAU=Bauverzeichnis (voreingestellt build/schnell-bench, Release, wird gebaut);
 #           GRENZE_S=Sekunden, nach denen ein Aufruf abgebrochen wird (voreingestellt 60);
+#           FACTOR_GRENZE_S=dasselbe nur für factor (voreingestellt GRENZE_S; factor scheitert an
+#           langen Zahlen mit großen Faktoren, eine kürzere Grenze spart dort Zeit);
 #           NUR=Muster: nur die Lasten, deren Name es enthält (grep -E).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,6 +19,7 @@ wurzel=$(pwd)
 laeufe=${1:-5}
 bau=${BAU:-build/schnell-bench}
 grenze_s=${GRENZE_S:-60}
+factor_grenze_s=${FACTOR_GRENZE_S:-$grenze_s}
 nur=${NUR:-}
 
 for werkzeug in factor gp python3 hyperfine; do
@@ -61,11 +64,12 @@ gp -q -f <"$arbeit/lasten.gp" >"$arbeit/lasten.txt"
 # $arbeit/aus.txt. Befehle über einer Sekunde laufen dreimal. Der Rückgabewert zählt nicht
 # (primzahltest gibt 1 für „keine Primzahl!“).
 median_ms() {
-    local a b probe_ms n="$laeufe" status=0
+    local a b probe_ms n="$laeufe" status=0 grenze="$grenze_s"
+    [ "$1" != factor ] || grenze="$factor_grenze_s"
     a=$(date +%s%N)
-    timeout "$grenze_s" "$@" >"$arbeit/aus.txt" 2>/dev/null || status=$?
+    timeout "$grenze" "$@" >"$arbeit/aus.txt" 2>/dev/null || status=$?
     b=$(date +%s%N)
-    if [ "$status" -eq 124 ]; then echo ">$((grenze_s * 1000))"; return; fi
+    if [ "$status" -eq 124 ]; then echo ">$((grenze * 1000))"; return; fi
     probe_ms=$(( (b - a) / 1000000 ))
     [ "$probe_ms" -lt 1000 ] || n=3
     hyperfine -N -i --warmup 1 --runs "$n" --export-json "$arbeit/h.json" -- "$(printf '%q ' "$@")" >/dev/null 2>&1 \
@@ -142,7 +146,8 @@ tabelle+=$'\n'"| Prozessstart (\`primzahltest --help\`, gp mit \`quit\`, \`facto
     echo "# Schnell gegen PARI/GP und factor"
     echo
     echo "Ganze Prozesse, Median der Wandzeit (hyperfine -N -i, $laeufe Läufe, 3 über einer Sekunde, einer zum"
-    echo "Aufwärmen; ein Aufruf über $grenze_s s wird abgebrochen), gemessen mit \`bench/schnell_vergleich.sh\` am"
+    echo "Aufwärmen; ein Aufruf über $grenze_s s, factor über $factor_grenze_s s, wird abgebrochen), gemessen mit"
+    echo "\`bench/schnell_vergleich.sh\` am"
     echo "$(date -u +%Y-%m-%d) auf $(lscpu | sed -n 's/^Model name: *//p' | head -1), $(nproc) Kerne (mit anderen Lasten geteilt)."
     echo "primzahltest: voreingestelltes Verfahren (schnell), alle Kerne, Release-Bau. gp $(echo 'v=version(); print(v[1],".",v[2],".",v[3])' | gp -q -f 2>/dev/null)"
     echo "mit \`gp -q -f\`, parisizemax = 2^33, $(echo 'default(nbthreads)' | gp -q -f 2>/dev/null) Threads, \`isprime\` bzw. \`vecmin(factor(n)[,1])\`;"
