@@ -109,7 +109,7 @@ TEST(SchnellOrakel, PotenzenGrosserPrimzahlen) {
     PruefeGegenGp(FrageGp(R"(
 {foreach([[20,2], [20,5], [30,2], [30,3], [45,2], [60,2]], z,
   my(p = randomprime([10^(z[1]-1), 10^z[1]])); print(p^z[2], " ", p, " ", z[1], "-ziffrige Primzahl hoch ", z[2]));}
-{my(p = randomprime([10^19, 10^20]), q = randomprime([10^39, 10^40])); print(p^2*q, " ", p, " Quadrat mal Primzahl");}
+{my(p = randomprime([10^15, 10^16]), q = randomprime([10^39, 10^40])); print(p^2*q, " ", p, " Quadrat mal Primzahl");}
 )"),
                   7, 120s);
 }

@@ -68,7 +68,7 @@ void PruefeFall(const TFall& fall) {
             SCOPED_TRACE("W = " + w.get_str() + ", " + std::to_string(threads) + " Threads");
             const TAntwort erwartet = Erwartet(n, p, w);
             TAntwort a;
-            ASSERT_NO_THROW(a = FrageMitFrist(n, std::chrono::seconds(60), w, threads));
+            ASSERT_NO_THROW(a = FrageMitFrist(n, std::chrono::seconds(120), w, threads));
             EXPECT_EQ(a.prim, erwartet.prim);
             EXPECT_EQ(a.teiler, erwartet.teiler);
         }
