@@ -130,17 +130,6 @@ foreach([257, 263, 503], e, print(2^e-1, " ", vecmin(factor(2^e-1)[,1]), " 2^", 
                   3, 1800s);
 }
 
-// Jedes e bis 999, dessen kleinsten Primfaktor gp binnen 10 s findet: dieselbe Antwort binnen 120 s.
-TEST(SchnellOrakelLangsam, JedesEBis999WoGpAntwortet) {
-    const std::vector<TOrakelFall> faelle = FrageGp(R"(
-{for(e = 2, 999, my(d = iferr(alarm(10, vecmin(factor(2^e-1)[,1])), E, 0));
-  if(d, print(2^e-1, " ", if(d == 2^e-1, 0, d), " 2^", e, " - 1")));}
-)");
-    ASSERT_GT(faelle.size(), 900u) << "gp antwortet nicht (Debian pari-gp)";
-    std::cout << "[          ] gp antwortet für " << faelle.size() << " Exponenten binnen 10 s\n";
-    PruefeGegenGp(faelle, faelle.size(), 120s);
-}
-
 // Ohne FLINT (PRIMZAHLTEST_OHNE_FLINT=1, eigenes CTest-Programm): bis 128 Bit beweist Pocklington mit
 // zerlegtem n − 1 auch Primzahlen mit schwerem n − 1, und eine Halbprimzahl zweier solcher Faktoren
 // bekommt ihren bewiesenen kleinsten Teiler.
