@@ -1,18 +1,28 @@
 #!/usr/bin/env bash
-# Vergleich des Verfahrens Schnell mit GNU coreutils `factor` und PARI/GP, ganze Prozesse, in einem Lauf:
-# Wandzeit je Aufruf als Median über mehrere Läufe (hyperfine, sonst eine Schleife mit date +%s%N).
+# Vergleich des Verfahrens Schnell mit PARI/GP (`gp -q`, isprime bzw. factor) und GNU coreutils
+# `factor`, ganze Prozesse, in einem Lauf: Wandzeit je Aufruf als Median über mehrere Läufe
+# (hyperfine). Schwere Lasten aus jeder Klasse: Primzahlen von 30 bis 300 Ziffern (zufällig und mit
+# schwerem n − 1), ausgewogene Halbprimzahlen von 30 bis 70 Ziffern, ein kleiner Faktor neben einem
+# großen, Potenzen, 2^e − 1 mit großem kleinstem Teiler. Die Zahlen erzeugt gp aus einer festen Saat.
+# Jede Antwort von primzahltest wird gegen gp geprüft (Urteil und kleinster Teiler D).
 # Schreibt die Tabelle nach stdout und nach bench/SCHNELL.md.
 #
-# Aufruf: bench/schnell_vergleich.sh [LÄUFE]      (voreingestellt 15)
+# Aufruf: bench/schnell_vergleich.sh [LÄUFE]      (voreingestellt 5; über einer Sekunde 3)
 # Umgebung: BAU=Bauverzeichnis (voreingestellt build/schnell-bench, Release, wird gebaut);
-#           GRENZE_S=Sekunden, nach denen ein Aufruf abgebrochen wird (voreingestellt 60).
+#           GRENZE_S=Sekunden, nach denen ein Aufruf abgebrochen wird (voreingestellt 60);
+#           FACTOR_GRENZE_S=dasselbe nur für factor (voreingestellt GRENZE_S; factor scheitert an
+#           langen Zahlen mit großen Faktoren, eine kürzere Grenze spart dort Zeit);
+#           NUR=Muster: nur die Lasten, deren Name es enthält (grep -E).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 wurzel=$(pwd)
-laeufe=${1:-15}
+laeufe=${1:-5}
 bau=${BAU:-build/schnell-bench}
+grenze_s=${GRENZE_S:-60}
+factor_grenze_s=${FACTOR_GRENZE_S:-$grenze_s}
+nur=${NUR:-}
 
-for werkzeug in factor gp python3; do
+for werkzeug in factor gp python3 hyperfine; do
     command -v "$werkzeug" >/dev/null || { echo "$werkzeug fehlt (tools/einrichten.sh --alles)" >&2; exit 2; }
 done
 
@@ -23,110 +33,132 @@ pt="$wurzel/$bau/cli/primzahltest"
 arbeit=$(mktemp -d)
 trap 'rm -rf "$arbeit"' EXIT
 
-# Name | Eingabe für primzahltest | Ausdruck für gp | Dezimalzahl für factor | prim?
-faelle=(
-    "2^61 − 1|-e 61|2^61-1|2305843009213693951|ja"
-    "2^67 − 1|-e 67|2^67-1|147573952589676412927|nein"
-    "2^89 − 1|-e 89|2^89-1|618970019642690137449562111|ja"
-    "2^101 − 1|-e 101|2^101-1|2535301200456458802993406410751|nein"
-    "2^127 − 1|-e 127|2^127-1|170141183460469231731687303715884105727|ja"
-    "2^521 − 1|-e 521|2^521-1|$(echo '2^521-1' | gp -q -f)|ja"
-    "2^607 − 1|-e 607|2^607-1|$(echo '2^607-1' | gp -q -f)|ja"
-    "24 Ziffern, 456789012353 · 876543210997|400395307636046918445941|400395307636046918445941|400395307636046918445941|nein"
-    "20-stellige Primzahl|12345678901234567891|12345678901234567891|12345678901234567891|ja"
-)
+# gp mit großem Stapel: mit dem voreingestellten läuft factor bei 2^227 − 1, 2^257 − 1 und 2^263 − 1 über.
+gp_kopf='default(parisizemax, 2^33);'
 
-# Median der Wandzeit eines Befehls (Argumente) in Millisekunden, oder ">GRENZE" (in ms), wenn ein
-# erster Probelauf länger als die Grenze dauert (dann abgebrochen). Befehle über einer Sekunde laufen
-# nur dreimal. Der Rückgabewert zählt nicht (primzahltest gibt 1 für „keine Primzahl!“).
-grenze_s=${GRENZE_S:-60}
+# Die Lasten: je Zeile "Name|Argument für primzahltest|Zahl dezimal|gp-Ausdruck|prim (1/0)".
+cat >"$arbeit/lasten.gp" <<'GP'
+setrand(20261230);
+zeile(name, arg, n, ausdruck, prim) = print(name, "|", arg, "|", n, "|", ausdruck, "|", prim);
+zufallsprim(z) = randomprime([10^(z-1), 10^z]);
+{foreach([30, 50, 100, 200, 300], z, my(p = zufallsprim(z));
+  zeile(Str("Primzahl, ", z, " Ziffern"), p, p, p, 1));}
+{foreach([49, 100], z,
+  my(q = randomprime([10^(z\2-1), 10^(z\2)]), r = randomprime([10^(z\2-1), 10^(z\2)]), k = 1);
+  while(!isprime(2*k*q*r + 1), k++); my(p = 2*k*q*r + 1);
+  zeile(Str("Primzahl, ", #digits(p), " Ziffern, n − 1 = ", 2*k, " · q · r"), p, p, p, 1));}
+{foreach([30, 40, 50, 60, 66, 70], z,
+  my(p = zufallsprim(z\2), q = zufallsprim(z - z\2)); my(n = p*q);
+  zeile(Str("Halbprimzahl, ", #digits(n), " Ziffern (", z\2, " · ", z - z\2, ")"), n, n, n, 0));}
+{my(p = zufallsprim(22), q = zufallsprim(80)); zeile("22-stelliger Faktor mal 80-stellige Primzahl", p*q, p*q, p*q, 0);}
+{my(p = zufallsprim(30)); zeile("Quadrat einer 30-stelligen Primzahl", p^2, p^2, p^2, 0);}
+{my(p = zufallsprim(40)); zeile("Kubus einer 40-stelligen Primzahl", p^3, p^3, p^3, 0);}
+{foreach([137, 149, 227, 257, 263, 503], e, zeile(Str("2^", e, " − 1"), Str("-e ", e), 2^e-1, Str("2^", e, "-1"), 0));}
+{foreach([521, 607], e, zeile(Str("2^", e, " − 1"), Str("-e ", e), 2^e-1, Str("2^", e, "-1"), 1));}
+GP
+gp -q -f <"$arbeit/lasten.gp" >"$arbeit/lasten.txt"
+[ -s "$arbeit/lasten.txt" ] || { echo "gp erzeugte keine Lasten" >&2; exit 2; }
+
+# Median der Wandzeit eines Befehls in Millisekunden, oder ">GRENZE" (in ms), wenn ein erster
+# Probelauf länger als die Grenze dauert (dann abgebrochen). Die Ausgabe des Probelaufs liegt danach in
+# $arbeit/aus.txt. Befehle über einer Sekunde laufen dreimal. Der Rückgabewert zählt nicht
+# (primzahltest gibt 1 für „keine Primzahl!“).
 median_ms() {
-    local a b probe_ms n="$laeufe"
+    local a b probe_ms n="$laeufe" status=0 grenze="$grenze_s"
+    [ "$1" != factor ] || grenze="$factor_grenze_s"
     a=$(date +%s%N)
-    timeout "$grenze_s" "$@" >/dev/null 2>&1 && true
-    local status=$?
+    timeout "$grenze" "$@" >"$arbeit/aus.txt" 2>/dev/null || status=$?
     b=$(date +%s%N)
-    if [ "$status" -eq 124 ]; then echo ">$((grenze_s * 1000))"; return; fi
+    if [ "$status" -eq 124 ]; then echo ">$((grenze * 1000))"; return; fi
     probe_ms=$(( (b - a) / 1000000 ))
     [ "$probe_ms" -lt 1000 ] || n=3
-    if command -v hyperfine >/dev/null; then
-        hyperfine -N -i --warmup 1 --runs "$n" --export-json "$arbeit/h.json" -- "$(printf '%q ' "$@")" >/dev/null 2>&1 \
-            || { echo "Befehl fehlgeschlagen: $*" >&2; return 1; }
-        python3 -c 'import json,sys; print("%.2f" % (json.load(open(sys.argv[1]))["results"][0]["median"]*1000))' "$arbeit/h.json"
-    else
-        local zeiten=()
-        for _ in $(seq "$n"); do
-            a=$(date +%s%N); "$@" >/dev/null 2>&1 || true; b=$(date +%s%N)
-            zeiten+=($(( (b - a) / 1000 )))
-        done
-        printf '%s\n' "${zeiten[@]}" | sort -n | python3 -c 'import sys; v=[int(x) for x in sys.stdin]; print("%.2f" % (v[len(v)//2]/1000))'
-    fi
+    hyperfine -N -i --warmup 1 --runs "$n" --export-json "$arbeit/h.json" -- "$(printf '%q ' "$@")" >/dev/null 2>&1 \
+        || { echo "Befehl fehlgeschlagen: $*" >&2; echo "?"; return; }
+    python3 -c 'import json,sys; print("%.2f" % (json.load(open(sys.argv[1]))["results"][0]["median"]*1000))' "$arbeit/h.json"
 }
 
-# Verhältnis peer / primzahltest; ">x" für einen abgebrochenen Peer.
+# Verhältnis peer / primzahltest; "> x" für einen abgebrochenen Peer.
 verhaeltnis() {
     python3 -c '
 import sys
-p, t = sys.argv[1], float(sys.argv[2])
-print(("> %.0f" % (float(p[1:]) / t)) if p.startswith(">") else ("%.1f" % (float(p) / t)))' "$1" "$2"
+p, t = sys.argv[1], sys.argv[2]
+if t.startswith(">") or t == "?" or p == "?": print("–")
+elif p.startswith(">"): print("> %.0f" % (float(p[1:]) / float(t)))
+else: print("%.2f" % (float(p) / float(t)))' "$1" "$2"
 }
-ms_text() { case "$1" in ">"*) echo "> $(( ${1#>} / 1000 )) s (abgebrochen)";; *) echo "$1 ms";; esac; }
+zeit_text() {
+    case "$1" in
+        ">"*) echo "> $(( ${1#>} / 1000 )) s";;
+        "?") echo "Fehler";;
+        *) python3 -c 'import sys; v=float(sys.argv[1]); print("%.1f ms" % v if v < 1000 else "%.2f s" % (v/1000))' "$1";;
+    esac
+}
 
-kopf="| Zahl | primzahltest | factor | gp | factor / primzahltest | gp / primzahltest | Antwort |"
+kopf="| Last | primzahltest | gp | factor | gp / primzahltest | factor / primzahltest | Antwort |"
 tabelle="$kopf"$'\n'"|---|---:|---:|---:|---:|---:|---|"
-for fall in "${faelle[@]}"; do
-    IFS='|' read -r name eingabe gpausdruck dezimal prim <<<"$fall"
-    # Die Antwort prüfen: Urteil und kleinster Teiler wie bei factor.
-    read -r -a args <<<"$eingabe"
-    ausgabe=$("$pt" "${args[@]}" 2>/dev/null || true)
-    urteil=$(printf '%s\n' "$ausgabe" | grep -E '^(keine )?Primzahl!$')
-    erwartet="Primzahl!"
-    [ "$prim" = ja ] || erwartet="keine Primzahl!"
-    antwort="$urteil"
-    if [ "$prim" = nein ]; then
-        teiler=$(printf '%s\n' "$ausgabe" | sed -n '/^Teiler sind:$/,/^und$/p' | sed '1d;$d' | tr -d ' \n')
-        kleinster=$(factor "$dezimal" | awk '{print $2}')
-        antwort="$urteil D = $teiler"
-        [ "$teiler" = "$kleinster" ] || antwort="FALSCH: D = $teiler, factor: $kleinster"
-    fi
-    [ "$urteil" = "$erwartet" ] || antwort="FALSCH: $urteil"
+langsamer=()
+while IFS='|' read -r name arg dezimal ausdruck prim; do
+    [ -z "$nur" ] || printf '%s\n' "$name" | grep -Eq -- "$nur" || continue
+    read -r -a args <<<"$arg"
 
-    if [ "$prim" = ja ]; then befehl="isprime($gpausdruck)"; else befehl="factor($gpausdruck)"; fi
-    printf 'print(%s);\nquit\n' "$befehl" >"$arbeit/fall.gp"
-
-    t_pt=$(median_ms "$pt" "${args[@]}")
-    t_factor=$(median_ms factor "$dezimal")
+    # gp: isprime für Primzahlen, sonst der kleinste Primfaktor aus factor (dieselbe Rechnung).
+    if [ "$prim" = 1 ]; then befehl="isprime($ausdruck)"; else befehl="vecmin(factor($ausdruck)[,1])"; fi
+    printf '%s\nprint(%s);\nquit\n' "$gp_kopf" "$befehl" >"$arbeit/fall.gp"
     t_gp=$(median_ms gp -q -f "$arbeit/fall.gp")
-    zeile="| $name | $(ms_text "$t_pt") | $(ms_text "$t_factor") | $(ms_text "$t_gp") (\`$befehl\`) | $(verhaeltnis "$t_factor" "$t_pt") | $(verhaeltnis "$t_gp" "$t_pt") | $antwort |"
+    gp_antwort=$(grep -v '^ *\*\*\*' "$arbeit/aus.txt" | tail -1 || true)
+    t_factor=$(median_ms factor "$dezimal")
+    t_pt=$(median_ms "$pt" "${args[@]}")
+
+    # Die Antwort von primzahltest (aus seinem Probelauf) gegen gp.
+    if [[ "$t_pt" == ">"* ]]; then
+        antwort="keine Antwort binnen $grenze_s s"
+    else
+        urteil=$(grep -E '^(keine )?Primzahl!$' "$arbeit/aus.txt" || true)
+        teiler=$(sed -n '/^Teiler sind:$/,/^und$/p' "$arbeit/aus.txt" | sed '1d;$d' | tr -d ' \n')
+        if [ "$prim" = 1 ]; then
+            antwort="$urteil"
+            [ "$urteil" = "Primzahl!" ] || antwort="FALSCH: $urteil"
+        else
+            antwort="D = $teiler"
+            [ "$urteil" = "keine Primzahl!" ] || antwort="FALSCH: $urteil"
+            if [[ "$t_gp" != ">"* ]] && [ "$teiler" != "$gp_antwort" ]; then
+                antwort="FALSCH: D = $teiler, gp: $gp_antwort"
+            fi
+        fi
+    fi
+    v_gp=$(verhaeltnis "$t_gp" "$t_pt")
+    zeile="| $name | $(zeit_text "$t_pt") | $(zeit_text "$t_gp") | $(zeit_text "$t_factor") | $v_gp | $(verhaeltnis "$t_factor" "$t_pt") | $antwort |"
     echo "$zeile" >&2
     tabelle+=$'\n'"$zeile"
-done
+    if python3 -c 'import sys; v=sys.argv[1]; sys.exit(0 if v != "–" and not v.startswith(">") and float(v) < 1 else 1)' "$v_gp"; then
+        langsamer+=("$name")
+    fi
+done <"$arbeit/lasten.txt"
 
 # Der Boden: Prozessstart ohne Rechnung.
 printf 'quit\n' >"$arbeit/leer.gp"
 t_pt=$(median_ms "$pt" --help)
-t_factor=$(median_ms factor 1)
 t_gp=$(median_ms gp -q -f "$arbeit/leer.gp")
-tabelle+=$'\n'"| Prozessstart (\`primzahltest --help\`, \`factor 1\`, gp mit \`quit\`) | $(ms_text "$t_pt") | $(ms_text "$t_factor") | $(ms_text "$t_gp") | $(verhaeltnis "$t_factor" "$t_pt") | $(verhaeltnis "$t_gp" "$t_pt") | |"
+t_factor=$(median_ms factor 1)
+tabelle+=$'\n'"| Prozessstart (\`primzahltest --help\`, gp mit \`quit\`, \`factor 1\`) | $(zeit_text "$t_pt") | $(zeit_text "$t_gp") | $(zeit_text "$t_factor") | $(verhaeltnis "$t_gp" "$t_pt") | $(verhaeltnis "$t_factor" "$t_pt") | |"
 
-werkzeug=$(command -v hyperfine >/dev/null && echo "hyperfine -N -i, $laeufe Läufe (3 über einer Sekunde), einer zum Aufwärmen" || echo "Schleife mit date +%s%N, $laeufe Läufe")
-werkzeug="$werkzeug; Abbruch nach $grenze_s s"
 {
-    echo "# Schnell gegen factor und PARI/GP"
+    echo "# Schnell gegen PARI/GP und factor"
     echo
-    echo "Ganze Prozesse, Median der Wandzeit ($werkzeug), gemessen mit \`bench/schnell_vergleich.sh\` am $(date -u +%Y-%m-%d) auf"
-    echo "$(lscpu | sed -n 's/^Model name: *//p' | head -1), $(nproc) Kerne; primzahltest mit dem voreingestellten Verfahren"
-    echo "(schnell), Release-Bau. gp $(echo 'v=version(); print(v[1],".",v[2],".",v[3])' | gp -q -f 2>/dev/null) mit \`gp -q -f\`, $(echo 'default(nbthreads)' | gp -q -f 2>/dev/null) Threads; factor: $(factor --version | head -1)."
-    echo "Verhältnis > 1: primzahltest ist schneller."
+    echo "Ganze Prozesse, Median der Wandzeit (hyperfine -N -i, $laeufe Läufe, 3 über einer Sekunde, einer zum"
+    echo "Aufwärmen; ein Aufruf über $grenze_s s, factor über $factor_grenze_s s, wird abgebrochen), gemessen mit"
+    echo "\`bench/schnell_vergleich.sh\` am"
+    echo "$(date -u +%Y-%m-%d) auf $(lscpu | sed -n 's/^Model name: *//p' | head -1), $(nproc) Kerne (mit anderen Lasten geteilt)."
+    echo "primzahltest: voreingestelltes Verfahren (schnell), alle Kerne, Release-Bau. gp $(echo 'v=version(); print(v[1],".",v[2],".",v[3])' | gp -q -f 2>/dev/null)"
+    echo "mit \`gp -q -f\`, parisizemax = 2^33, $(echo 'default(nbthreads)' | gp -q -f 2>/dev/null) Threads, \`isprime\` bzw. \`vecmin(factor(n)[,1])\`;"
+    echo "$(factor --version | head -1). Verhältnis > 1: primzahltest ist schneller. Jede Antwort ist gegen gp geprüft."
     echo
     echo "$tabelle"
     echo
-    echo "Wege: 2^61 − 1 und die 20-stellige Primzahl entscheidet der Miller-Rabin-Test unter seiner Schranke"
-    echo "(bewiesen). 2^67 − 1 und die 24-stellige Halbprimzahl liegen ebenfalls darunter (Urteil bewiesen); den"
-    echo "Teiler von 2^67 − 1 findet p − 1 mit dem Faktor 2 · 67 (193707721 − 1 = 2^3 · 3^3 · 5 · 67 · 2677), die"
-    echo "Halbprimzahl zerlegt ECM (Montgomery-Kurven nach Suyama; die ersten 48 Kurven allein, dann auf allen"
-    echo "Threads). 2^89 − 1 bis 2^607 − 1 entscheidet der Lucas-Lehmer-Test; 2^101 − 1 ist danach zusammengesetzt,"
-    echo "ECM findet 7432339208719, und beide Faktoren sind unter der Schranke bewiesen prim. Die letzte Zeile ist"
-    echo "der Boden: so viel kostet der Prozess ohne Rechnung."
+    if [ "${#langsamer[@]}" -gt 0 ]; then
+        echo "Langsamer als gp: $(IFS=';'; echo "${langsamer[*]}" | sed 's/;/; /g')."
+    else
+        echo "Auf keiner Last langsamer als gp."
+    fi
 } >bench/SCHNELL.md
 cat bench/SCHNELL.md

@@ -2,6 +2,8 @@
 
 #include "run/schnell/Montgomery.h"
 
+#include <primesieve.hpp>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -30,7 +32,7 @@ constexpr std::array<TAbschnitt, 10> abschnitte = {{
 }};
 constexpr u64 b2Faktor = 50;
 
-// Die Primzahlen bis zu einer Grenze, einmal gesiebt und von allen Kurven und Threads geteilt; wächst
+// Die Primzahlen bis zu einer Grenze, einmal von primesieve erzeugt und von allen Kurven und Threads geteilt; wächst
 // bei Bedarf (mindestens auf das Doppelte).
 class TPrimzahlVorrat {
 public:
@@ -45,13 +47,8 @@ public:
 
 private:
     static std::vector<std::uint32_t> Siebe(u64 grenze) {
-        std::vector<std::uint32_t> p{2};
-        std::vector<std::uint8_t> zusammengesetzt(grenze / 2 + 1, 0); // ungerade Zahlen 2i + 1
-        for (u64 i = 3; i <= grenze; i += 2) {
-            if (zusammengesetzt[i / 2] != 0) continue;
-            p.push_back(static_cast<std::uint32_t>(i));
-            for (u64 j = i * i; j <= grenze; j += 2 * i) zusammengesetzt[j / 2] = 1;
-        }
+        std::vector<std::uint32_t> p;
+        primesieve::generate_primes(static_cast<std::uint32_t>(grenze), &p);
         return p;
     }
 

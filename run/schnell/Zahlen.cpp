@@ -1,45 +1,16 @@
 #include "run/schnell/Zahlen.h"
 
+#include <primesieve.hpp>
+
 #include <algorithm>
-#include <array>
 #include <cassert>
 #include <cmath>
 #include <cstddef>
 
 namespace PrimzahlLauf::Schnell {
 
-using LangZahlRechnen::TFeld;
-
 void Normalisiere(TLimbs& x) {
     while (!x.empty() && x.back() == 0) x.pop_back();
-}
-
-TLimbs FeldZuLimbs(const TFeld& x, const std::function<void()>& proSchritt) {
-    TLimbs ergebnis;
-    std::size_t schritte = 0;
-    // Horner von der obersten Gruppe: ergebnis = ergebnis · 10^9 + g.
-    for (std::size_t i = x.size(); i-- > 1;) {
-        u64 uebertrag = static_cast<u64>(x[i]);
-        for (u64& limb : ergebnis) {
-            // limb · 10^9 + übertrag < 2^64 · 10^9 + 2^64 < 2^128
-            const u128 t = static_cast<u128>(limb) * 1000000000u + uebertrag;
-            limb = static_cast<u64>(t);
-            uebertrag = static_cast<u64>(t >> 64);
-        }
-        if (uebertrag != 0) ergebnis.push_back(uebertrag);
-        if (proSchritt && ++schritte % 256 == 0) proSchritt();
-    }
-    Normalisiere(ergebnis);
-    return ergebnis;
-}
-
-TFeld FeldAusU128(u128 x) {
-    TFeld ergebnis{0.0L};
-    do {
-        ergebnis.push_back(static_cast<long double>(static_cast<u64>(x % 1000000000u)));
-        x /= 1000000000u;
-    } while (x != 0);
-    return ergebnis;
 }
 
 TLimbs LimbsAusU128(u128 x) {
@@ -116,53 +87,31 @@ namespace {
 
 constexpr std::uint32_t kleinGrenze = 1u << 16;
 
-constexpr std::array<bool, kleinGrenze> SiebeKlein() {
-    std::array<bool, kleinGrenze> zusammengesetzt{};
-    for (std::uint32_t i = 3; i * i < kleinGrenze; i += 2) {
-        if (zusammengesetzt[i]) continue;
-        for (std::uint32_t j = i * i; j < kleinGrenze; j += 2 * i) zusammengesetzt[j] = true;
+// Die ungeraden Primzahlen unter 2^16 von primesieve, einmal erzeugt, und ihre Inversen modulo 2^64.
+struct TKleinePrimzahlen {
+    std::vector<std::uint32_t> primzahlen;
+    std::vector<u64> inverse;
+    TKleinePrimzahlen() {
+        primesieve::generate_primes(std::uint32_t{3}, kleinGrenze, &primzahlen);
+        inverse.reserve(primzahlen.size());
+        for (const u64 p : primzahlen) {
+            u64 x = p; // Newton: p · p ≡ 1 (mod 8), jede Runde verdoppelt die gültigen Bits
+            for (int r = 0; r < 5; ++r) x *= 2 - p * x;
+            inverse.push_back(x);
+        }
     }
-    return zusammengesetzt;
+};
+
+const TKleinePrimzahlen& Klein() {
+    static const TKleinePrimzahlen klein;
+    return klein;
 }
-
-constexpr std::size_t ZaehleKlein() {
-    const auto zusammengesetzt = SiebeKlein();
-    std::size_t anzahl = 0;
-    for (std::uint32_t i = 3; i < kleinGrenze; i += 2) anzahl += zusammengesetzt[i] ? 0 : 1;
-    return anzahl;
-}
-
-constexpr std::size_t kleinAnzahl = ZaehleKlein();
-
-constexpr std::array<std::uint32_t, kleinAnzahl> kleinePrimzahlen = [] {
-    const auto zusammengesetzt = SiebeKlein();
-    std::array<std::uint32_t, kleinAnzahl> p{};
-    std::size_t k = 0;
-    for (std::uint32_t i = 3; i < kleinGrenze; i += 2) {
-        if (!zusammengesetzt[i]) p[k++] = i;
-    }
-    return p;
-}();
-
-constexpr std::array<u64, kleinAnzahl> kleineInverse = [] {
-    std::array<u64, kleinAnzahl> inv{};
-    for (std::size_t i = 0; i < kleinAnzahl; ++i) {
-        const u64 p = kleinePrimzahlen[i];
-        u64 x = p; // Newton: p · p ≡ 1 (mod 8), jede Runde verdoppelt die gültigen Bits
-        for (int r = 0; r < 5; ++r) x *= 2 - p * x;
-        inv[i] = x;
-    }
-    return inv;
-}();
-
-static_assert(kleinAnzahl == 6541 && kleinePrimzahlen.front() == 3 && kleinePrimzahlen.back() == 65521);
-static_assert(kleinePrimzahlen[100] * kleineInverse[100] == 1);
 
 } // namespace
 
-std::span<const std::uint32_t> KleinePrimzahlen() { return kleinePrimzahlen; }
+std::span<const std::uint32_t> KleinePrimzahlen() { return Klein().primzahlen; }
 
-std::span<const u64> KleinePrimzahlenInverse() { return kleineInverse; }
+std::span<const u64> KleinePrimzahlenInverse() { return Klein().inverse; }
 
 bool IstPrimKlein(u64 n) {
     if (n < 2) return false;

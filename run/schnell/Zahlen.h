@@ -1,11 +1,9 @@
 #pragma once
-// Binäre Zahlen für das Verfahren Schnell: 64-Bit-Gruppen, die Umwandlung von und zu TFeld, kleine
-// Primzahlen und die Erkennung der Form 2^e − 1.
-
-#include "longnum/LangZahlRechnen.h"
+// Binäre Zahlen für die Kerne bis 128 Bit und die Montgomery-Ringe des Verfahrens Schnell: 64-Bit-
+// Gruppen, kleine Primzahlen und die Erkennung der Form 2^e − 1. Die Umwandlung von und zu TFeld ist
+// die eine in run/GrossZahl.h.
 
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <vector>
 
@@ -20,13 +18,6 @@ using TLimbs = std::vector<u64>;
 
 /// Schneidet führende Nullgruppen ab.
 void Normalisiere(TLimbs& x);
-
-/// Der Wert eines TFeld (führende Nullgruppen erlaubt). Kosten etwa k²/2 Schritte für k Gruppen;
-/// proSchritt() wird alle 256 Gruppen aufgerufen und darf werfen (Stopp).
-TLimbs FeldZuLimbs(const LangZahlRechnen::TFeld& x, const std::function<void()>& proSchritt = {});
-
-/// Die Zahl als TFeld in Normalform (Element 0 ist 0).
-LangZahlRechnen::TFeld FeldAusU128(u128 x);
 
 TLimbs LimbsAusU128(u128 x);
 /// Voraussetzung: x.size() ≤ 2.

@@ -140,7 +140,8 @@ private slots:
     }
 
     void probedivisionAbbrechen() {
-        // 10^999 + 7 ist prim: jedes Verfahren teilt nach der Wurzel bis zum Abbruch.
+        // 10^999 + 7 ist prim: die Probedivisionen teilen nach der Wurzel bis zum Abbruch, schnell
+        // beweist sie (APR-CL, Minuten) und meldet das als Hinweis.
         QFETCH(QString, verfahren);
         const std::string name = verfahren.toStdString();
         TKelvaro fenster([name] { return PrimzahlLauf::ErzeugeVerfahren(name); });
@@ -151,7 +152,10 @@ private slots:
         Element<QLineEdit>(fenster, "Eingabe")->setText(QStringLiteral("1") + QString(996, u'0') + QStringLiteral("007"));
         QTest::mouseClick(Element<QPushButton>(fenster, "Rechne"), Qt::LeftButton);
         auto* fortschritt = Element<QLabel>(fenster, "FortschrittText");
-        QTRY_VERIFY_WITH_TIMEOUT(fortschritt->text().contains(QStringLiteral("Probedivision")), 30000);
+        auto* hinweis = Element<QLabel>(fenster, "Hinweis");
+        QTRY_VERIFY_WITH_TIMEOUT(fortschritt->text().contains(QStringLiteral("Probedivision")) ||
+                                     hinweis->text().contains(QStringLiteral("läuft")),
+                                 30000);
         QTest::qWait(300);
         QVERIFY(fenster.LaeuftGerade());
         QSignalSpy fertig(&fenster, &TKelvaro::LaufBeendet);
@@ -163,7 +167,7 @@ private slots:
               static_cast<long long>(messer.LaengsteLueckeMs()));
         QVERIFY(halt.elapsed() < Erwartung::haltGrenzeMs);
         QVERIFY(messer.LaengsteLueckeMs() < hoechsteLueckeMs);
-        QCOMPARE(Element<QLabel>(fenster, "Hinweis")->text(), QStringLiteral("Abgebrochen."));
+        QCOMPARE(hinweis->text(), QStringLiteral("Abgebrochen."));
         QCOMPARE(fenster.AusgabeZeilen().size(), qsizetype{112 + 2 + 56});
     }
 

@@ -3,12 +3,11 @@
 // Primfaktor. Orakel ist GMP; die Zahlen sind aus bekannten Primfaktoren gebaut.
 
 #include "tests/longnum/GmpFeld.h"
-#include "tests/run/GmpLimbs.h"
+#include "tests/run/SchnellHilfen.h"
 
 #include "run/Probedivision.h"
 #include "run/Schnell.h"
-#include "run/schnell/Gross.h"
-#include "run/schnell/Zahlen.h"
+#include "run/schnell/Beweis.h"
 
 #include <gmpxx.h>
 #include <gtest/gtest.h>
@@ -31,75 +30,7 @@ constexpr unsigned long saat = 20261231;
 
 using GmpFeld::ZuFeld;
 inline mpz_class AusFeld(const TFeld& x) { return GmpFeld::ZuMpz(x); }
-using GmpLimbs::ZuLimbs;
-
-bool IstPrimGmp(const mpz_class& x) { return mpz_probab_prime_p(x.get_mpz_t(), 40) != 0; }
-
-mpz_class ZufallsPrimzahl(gmp_randclass& zufall, unsigned long bits) {
-    mpz_class p;
-    mpz_nextprime(p.get_mpz_t(), mpz_class(zufall.get_z_bits(bits) | (mpz_class(1) << (bits - 1))).get_mpz_t());
-    return p;
-}
-
-// Eine Primzahl mit mindestens bits Bits (einige darüber), deren Beweis nach Pocklington sicher gelingt: eine Kette
-// r → 2kr + 1 mit k < r aus Primzahlen unter 1000, beginnend bei einer Primzahl von 60 Bits (unter der
-// Miller-Rabin-Schranke). n − 1 zerfällt dann über die kleinen Primzahlen in 2k und den bewiesenen r.
-mpz_class BeweisbarePrimzahl(gmp_randclass& zufall, unsigned long bits) {
-    static const unsigned long klein[] = {3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37, 41, 43, 47, 53, 59, 61, 67, 71, 73,
-                                          79, 83, 89, 97, 101, 103, 107, 109, 113, 127, 131, 137, 139, 149, 151, 157};
-    mpz_class r = ZufallsPrimzahl(zufall, 60);
-    while (mpz_sizeinbase(r.get_mpz_t(), 2) < bits) {
-        const unsigned long fehlt = bits - mpz_sizeinbase(r.get_mpz_t(), 2);
-        for (;;) {
-            // k mit etwa min(fehlt, Bits(r) − 2) Bits
-            const unsigned long ziel = std::min<unsigned long>(fehlt, mpz_sizeinbase(r.get_mpz_t(), 2) - 2);
-            mpz_class k = 1;
-            do {
-                k *= klein[mpz_class(zufall.get_z_range(36)).get_ui()];
-            } while (mpz_sizeinbase(k.get_mpz_t(), 2) < ziel || zufall.get_z_bits(1) == 0); // k vielfältig
-            if (k >= r) continue;
-            const mpz_class n = 2 * k * r + 1;
-            if (IstPrimGmp(n)) {
-                r = n;
-                break;
-            }
-        }
-    }
-    return r;
-}
-
-struct TAntwort {
-    bool prim = true;
-    mpz_class teiler = 0;
-};
-
-// Ein Lauf von TSchnell mit dieser Schranke, nach limit angehalten (dann wirft er EAbbruch).
-TAntwort Frage(const mpz_class& n, const mpz_class& w, unsigned threads,
-               std::chrono::seconds limit = std::chrono::seconds(60)) {
-    TSteuerung steuerung;
-    std::atomic<bool> fertig{false};
-    std::thread wache([&] {
-        const auto ende = std::chrono::steady_clock::now() + limit;
-        while (!fertig && std::chrono::steady_clock::now() < ende) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        steuerung.Stoppe();
-    });
-    struct TWache {
-        std::atomic<bool>& fertig;
-        std::thread& wache;
-        ~TWache() {
-            fertig = true;
-            wache.join();
-        }
-    } ende{fertig, wache};
-    // Ein großzügiges Budget: ob ECM einen Faktor in 400 ms findet, hängt von der Last des Rechners ab;
-    // geprüft wird hier die Antwort, nicht die Zeit (die Probedivision danach endet für große p nie).
-    TSchnell schnell(threads, TZerlegeBudget{std::chrono::seconds(20), std::chrono::seconds(20)});
-    const TTeilerErgebnis e = schnell.SucheTeiler(ZuFeld(n), ZuFeld(w), steuerung);
-    TAntwort a;
-    a.prim = e.prim;
-    if (!e.prim) a.teiler = AusFeld(e.teiler);
-    return a;
-}
+using namespace SchnellHilfen;
 
 // Was die wörtliche Schleife bei N und W sagt, wenn p der kleinste Primfaktor ist (p = N: prim).
 TAntwort Erwartet(const mpz_class& n, const mpz_class& p, const mpz_class& w) {
@@ -137,7 +68,7 @@ void PruefeFall(const TFall& fall) {
             SCOPED_TRACE("W = " + w.get_str() + ", " + std::to_string(threads) + " Threads");
             const TAntwort erwartet = Erwartet(n, p, w);
             TAntwort a;
-            ASSERT_NO_THROW(a = Frage(n, w, threads));
+            ASSERT_NO_THROW(a = FrageMitFrist(n, std::chrono::seconds(120), w, threads));
             EXPECT_EQ(a.prim, erwartet.prim);
             EXPECT_EQ(a.teiler, erwartet.teiler);
         }
@@ -232,7 +163,8 @@ TEST(SchnellPruefung, CarmichaelZahlenUeber128Bit) {
         SCOPED_TRACE("N = " + n.get_str());
         ASSERT_GT(mpz_sizeinbase(n.get_mpz_t(), 2), 128u);
         TSteuerung steuerung;
-        EXPECT_FALSE(BeweisePrimGross(ZuLimbs(n), TUhr::now() + std::chrono::seconds(2), steuerung, 2));
+        EXPECT_FALSE(IstBpswWahrscheinlichPrim(n, steuerung));
+        EXPECT_NE(BeweisePocklington(n, steuerung), TBeweis::Prim);
         PruefeFall({"Carmichael", {a, b, c}});
     }
 }

@@ -1,0 +1,62 @@
+#pragma once
+// Primzahltests und Primzahlbeweise über 128 Bit auf GMP: BPSW als Vorprüfung, dann der billigste
+// Beweis, der greift (Miller-Rabin unter seiner Schranke, Lucas-Lehmer für 2^p − 1, Pocklington, wo
+// n − 1 sich billig zerlegen lässt, sonst APR-CL über FLINT). "Primzahl!" heißt bewiesen.
+
+#include "run/Verfahren.h"
+#include "run/schnell/Zahlen.h"
+
+#include <gmpxx.h>
+
+#include <functional>
+#include <string>
+
+namespace PrimzahlLauf::Schnell {
+
+/// x als u128; Voraussetzung 0 ≤ x < 2^128.
+inline u128 GmpZuU128(const mpz_class& x) {
+    u128 wert = 0;
+    mpz_export(&wert, nullptr, -1, sizeof(wert), 0, 0, x.get_mpz_t());
+    return wert;
+}
+inline mpz_class U128ZuGmp(u128 x) {
+    mpz_class wert;
+    mpz_import(wert.get_mpz_t(), 1, -1, sizeof(x), 0, 0, &x);
+    return wert;
+}
+
+/// BPSW für ungerades n > 1: starker Fermat-Test zur Basis 2 und starker Lucas-Test nach Selfridge.
+/// false heißt bewiesen zusammengesetzt, true wahrscheinlich prim. Prüft den Stoppwunsch alle 64 Bits
+/// der Potenzschleifen (wirft EAbbruch). Kosten etwa drei Potenzen modulo n.
+bool IstBpswWahrscheinlichPrim(const mpz_class& n, const TSteuerung& steuerung);
+
+/// Ist 2^p − 1 prim (p ungerade Primzahl oder 2)? Lucas-Lehmer: p Quadrate, die Reduktion modulo
+/// 2^p − 1 durch Falten der oberen Bits. Prüft den Stoppwunsch nach jedem Quadrat.
+bool IstMersennePrimGross(unsigned p, const TSteuerung& steuerung);
+
+/// Was ein Beweis ergab.
+enum class TBeweis {
+    Prim,            ///< bewiesen prim
+    Zusammengesetzt, ///< bewiesen zusammengesetzt (ein Test unterwegs fiel durch)
+    Offen,           ///< kein Beweis in Reichweite (FLINT fehlt und n − 1 lässt sich nicht zerlegen)
+};
+
+/// Ergebnis von BeweisePrim mit dem Verfahren, das entschied (für die Hinweise), z. B. "APR-CL".
+struct TBeweisErgebnis {
+    TBeweis urteil = TBeweis::Offen;
+    std::string verfahren;
+};
+
+/// Beweist die BPSW-wahrscheinliche Primzahl n > 2 (ungerade): Miller-Rabin zu den Primbasen bis 41
+/// unter 3,3 · 10^24, Lucas-Lehmer für n = 2^p − 1, Pocklington, wenn n − 1 bis auf einen rekursiv
+/// beweisbaren Rest aus Primzahlen unter 2^16 besteht (Millisekunden), sonst APR-CL (FLINT, ein Thread:
+/// gemessen etwa 0,1 s für 100 und 2 s für 300 Ziffern). Wirft EAbbruch binnen einer Sekunde nach dem
+/// Stoppwunsch. beginne(verfahren) wird vor jedem Beweisversuch mit seinem Namen aufgerufen.
+TBeweisErgebnis BeweisePrim(const mpz_class& n, const TSteuerung& steuerung,
+                            const std::function<void(const std::string&)>& beginne = {});
+
+/// Nur Pocklington (für Tests und als Weg ohne FLINT): Prim, wenn bewiesen; Offen, wenn n − 1 sich
+/// nicht weit genug zerlegen ließ.
+TBeweis BeweisePocklington(const mpz_class& n, const TSteuerung& steuerung);
+
+} // namespace PrimzahlLauf::Schnell

@@ -1,0 +1,398 @@
+#include "run/schnell/Teilersuche.h"
+
+#include "run/GrossZahl.h"
+#include "run/schnell/Beweis.h"
+#include "run/schnell/Flint.h"
+#include "run/schnell/Kandidaten.h"
+#include "run/schnell/Primtests.h"
+#include "run/schnell/Rho.h"
+#include "run/schnell/Zahlen.h"
+#include "run/schnell/Zerleger.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace PrimzahlLauf::Schnell {
+
+namespace {
+
+using TStand = std::function<void(const std::string&)>;
+using TAufgabe = std::function<void(const TSteuerung&, const TStand&)>;
+
+// Eine Schranke gilt als in Reichweite, wenn ihr Ausschluss geschätzt höchstens so lange dauert.
+constexpr double reichweiteSekunden = 120.0;
+
+unsigned Ziffern(const mpz_class& x) {
+    // mpz_sizeinbase zählt höchstens eine Ziffer zu viel
+    const std::size_t z = mpz_sizeinbase(x.get_mpz_t(), 10);
+    mpz_class zehn;
+    mpz_ui_pow_ui(zehn.get_mpz_t(), 10, z - 1);
+    return static_cast<unsigned>(x < zehn ? z - 1 : z);
+}
+
+// Eine Zahl für den Hinweis: ganz bis 20 Ziffern, sonst als Zehnerpotenz mit drei Stellen.
+std::string Kurz(const mpz_class& x) {
+    if (Ziffern(x) <= 20) return x.get_str();
+    long exp2 = 0;
+    const double mant = mpz_get_d_2exp(&exp2, x.get_mpz_t());
+    const double lg = std::log10(mant) + static_cast<double>(exp2) * std::log10(2.0);
+    const double ganz = std::floor(lg);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f·10^%.0f", std::pow(10.0, lg - ganz), ganz);
+    std::string s = text;
+    std::replace(s.begin(), s.end(), '.', ',');
+    return s;
+}
+
+std::string Dauer(double sekunden) {
+    char text[64];
+    if (sekunden < 120) std::snprintf(text, sizeof text, "%.0f s", std::max(1.0, sekunden));
+    else if (sekunden < 7200) std::snprintf(text, sizeof text, "%.0f min", sekunden / 60);
+    else if (sekunden < 3 * 86400.0) std::snprintf(text, sizeof text, "%.0f h", sekunden / 3600);
+    else if (sekunden < 3 * 31557600.0) std::snprintf(text, sizeof text, "%.0f Tage", sekunden / 86400);
+    else std::snprintf(text, sizeof text, "%.1e Jahre", sekunden / 31557600);
+    std::string s = text;
+    std::replace(s.begin(), s.end(), '.', ',');
+    return s;
+}
+
+// Aufgaben nebeneinander, jede in ihrem Thread mit eigener Steuerung: die erste, die fertig ist, hält
+// die anderen an; der Stoppwunsch des Laufs hält alle an (EAbbruch). Stand und Fortschritt der
+// Aufgaben gibt der Thread des Laufs weiter, damit sie wie vereinbart aus ihm kommen. Ergebnis: der
+// Index der Aufgabe, die fertig wurde. Eine einzelne Aufgabe läuft ohne eigenen Thread.
+std::size_t Rennen(const TSteuerung& lauf, const std::vector<TAufgabe>& aufgaben, const TStand& melde) {
+    if (aufgaben.size() == 1) {
+        aufgaben[0](lauf, melde);
+        return 0;
+    }
+    std::mutex mx;
+    std::condition_variable cv;
+    std::optional<std::size_t> sieger;
+    std::exception_ptr fehler;
+    std::size_t beendet = 0;
+    std::optional<std::string> stand;
+    std::optional<TFortschritt> fortschritt;
+    std::vector<std::unique_ptr<TSteuerung>> kinder;
+    for (std::size_t i = 0; i < aufgaben.size(); ++i) {
+        kinder.push_back(std::make_unique<TSteuerung>());
+        kinder.back()->fortschritt = [&](const TFortschritt& f) {
+            const std::lock_guard<std::mutex> l(mx);
+            fortschritt = f;
+        };
+    }
+    std::vector<std::thread> threads;
+    auto halteAn = [&] {
+        for (auto& k : kinder) k->Stoppe();
+        for (std::thread& t : threads) {
+            if (t.joinable()) t.join();
+        }
+    };
+    for (std::size_t i = 0; i < aufgaben.size(); ++i) {
+        threads.emplace_back([&, i] {
+            try {
+                aufgaben[i](*kinder[i], [&](const std::string& text) {
+                    const std::lock_guard<std::mutex> l(mx);
+                    stand = text;
+                });
+                const std::lock_guard<std::mutex> l(mx);
+                if (!sieger) sieger = i;
+            } catch (const EAbbruch&) {
+            } catch (...) {
+                const std::lock_guard<std::mutex> l(mx);
+                if (!fehler) fehler = std::current_exception();
+            }
+            const std::lock_guard<std::mutex> l(mx);
+            ++beendet;
+            cv.notify_all();
+        });
+    }
+    try {
+        std::unique_lock<std::mutex> l(mx);
+        while (beendet < aufgaben.size()) {
+            if (sieger || fehler || lauf.StopGewuenscht()) {
+                for (auto& k : kinder) k->Stoppe();
+            }
+            std::optional<std::string> s = std::exchange(stand, std::nullopt);
+            std::optional<TFortschritt> f = std::exchange(fortschritt, std::nullopt);
+            l.unlock();
+            if (s) melde(*s);
+            if (f) lauf.MeldeFortschritt(*f);
+            l.lock();
+            cv.wait_for(l, std::chrono::milliseconds(20));
+        }
+    } catch (...) {
+        halteAn();
+        throw;
+    }
+    halteAn();
+    if (sieger) return *sieger;
+    if (fehler) std::rethrow_exception(fehler);
+    throw EAbbruch();
+}
+
+class TKette {
+public:
+    TKette(const TAuftrag& auftrag, const TSteuerung& steuerung, unsigned threads)
+        : a(auftrag), steuerung(steuerung), threads(threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency())),
+          untere(auftrag.untere) {}
+
+    mpz_class Fuehre() {
+        const auto [basis, k] = ZerlegePotenz(a.n);
+        if (k > 1) {
+            urteil = k == 2 ? "zusammengesetzt (Quadratzahl)" : "zusammengesetzt (" + std::to_string(k) + ". Potenz)";
+            offen.push_back({basis, TArt::Neu});
+            return ZerlegeOffene();
+        }
+        if (a.exponent != 0) return Mersenne();
+        if (mpz_sizeinbase(a.n.get_mpz_t(), 2) > 4096) Melde("BPSW-Test läuft", false);
+        if (!IstBpswWahrscheinlichPrim(a.n, steuerung)) {
+            urteil = "zusammengesetzt (BPSW-Test)";
+            offen.push_back({a.n, TArt::Zusammengesetzt});
+            return ZerlegeOffene();
+        }
+        urteil = "wahrscheinlich prim (BPSW-Test)";
+        const TBeweisErgebnis b = Beweise(a.n, "Beweis");
+        if (b.urteil == TBeweis::Prim) return 0;
+        if (b.urteil == TBeweis::Zusammengesetzt) {
+            // BPSW-Pseudoprimzahl: kein Beispiel bekannt, aber die Antwort bleibt richtig
+            urteil = "zusammengesetzt (" + b.verfahren + ")";
+            offen.push_back({a.n, TArt::Zusammengesetzt});
+        } else {
+            offen.push_back({a.n, TArt::Unbewiesen});
+        }
+        return ZerlegeOffene();
+    }
+
+private:
+    enum class TArt { Neu, Zusammengesetzt, Unbewiesen };
+    struct TTeil {
+        mpz_class wert;
+        TArt art = TArt::Neu;
+    };
+
+    // Der Hinweis: was bewiesen ist, dann was läuft. suche: Text des laufenden Verfahrens.
+    void Melde(const std::string& suche, bool teilerSuche = true) {
+        std::string text = urteil.empty() ? suche + " …" : urteil;
+        if (!urteil.empty()) {
+            if (!prim.empty()) {
+                const mpz_class& p = *std::min_element(prim.begin(), prim.end());
+                text += ", Primfaktor " + Kurz(p) + " bewiesen";
+            }
+            text += teilerSuche ? (prim.empty() ? ", kleinster Teiler wird gesucht: " : ", kleinere Teiler werden ausgeschlossen: ")
+                                : ", ";
+            text += suche;
+        }
+        if (text != gemeldet) {
+            gemeldet = text;
+            steuerung.MeldeHinweis(text);
+        }
+    }
+
+    TBeweisErgebnis Beweise(const mpz_class& x, const std::string& was) {
+        return BeweisePrim(x, steuerung, [&](const std::string& verfahren) {
+            Melde(was + (x == a.n ? "" : " eines Faktors mit " + std::to_string(Ziffern(x)) + " Ziffern") +
+                      " durch " + verfahren + " läuft …",
+                  false);
+        });
+    }
+
+    mpz_class Mersenne() {
+        const unsigned e = a.exponent; // ungerade: sonst teilt 3 die Zahl
+        std::vector<u64> r = Primteiler(e);
+        const bool ePrim = r.front() == e;
+        const bool wKlein = mpz_sizeinbase(a.wurzel.get_mpz_t(), 2) <= 126;
+        mpz_class vorsucheBis = U128ZuGmp(VorsucheBis(e, r.front()));
+        if (wKlein && a.wurzel < vorsucheBis) vorsucheBis = a.wurzel;
+        if (vorsucheBis > untere) {
+            const u128 q = SucheMersenneTeiler(e, GmpZuU128(untere + 1), GmpZuU128(vorsucheBis), steuerung,
+                                               static_cast<long double>(a.wurzel.get_d()));
+            if (q != 0) return U128ZuGmp(q);
+            if (vorsucheBis >= a.wurzel) return 0;
+            untere = vorsucheBis;
+        }
+        if (ePrim) {
+            if (e > 4096) Melde("Lucas-Lehmer-Test läuft", false);
+            if (IstMersennePrimGross(e, steuerung)) return 0;
+            urteil = "zusammengesetzt (Lucas-Lehmer-Test)";
+            offen.push_back({a.n, TArt::Zusammengesetzt});
+        } else {
+            // die algebraischen Teile Φ_d(2), d | e, jeder für sich
+            urteil = "zusammengesetzt (2^" + std::to_string(r.front()) + " − 1 teilt die Zahl)";
+            for (const mpz_class& teil : MersenneTeile(e)) offen.push_back({teil, TArt::Neu});
+        }
+        return ZerlegeOffene();
+    }
+
+    // Die Kandidaten 2kr + 1 bis zu einem k, das etwa so viel kostet wie der Lucas-Lehmer-Test
+    // (e Quadrate zu (e/64)² Produkten; ein Kandidat etwa 16 Produkte, ein Zehntel übersteht das Sieb).
+    static u128 VorsucheBis(unsigned e, u64 r) {
+        const double kosten = static_cast<double>(e) * (e / 64.0) * (e / 64.0);
+        const u64 k = static_cast<u64>(std::clamp(kosten / 2.0, 256.0, 4194304.0));
+        return 2 * static_cast<u128>(r) * k + 1;
+    }
+
+    // Jeder neue Faktor wird bewiesen prim, bewiesen zusammengesetzt oder bleibt wahrscheinlich prim
+    // ohne Beweis. Potenzen werden an der Wurzel geteilt.
+    void Klassifiziere() {
+        for (std::size_t i = 0; i < offen.size();) {
+            if (offen[i].art != TArt::Neu) {
+                ++i;
+                continue;
+            }
+            const mpz_class t = offen[i].wert;
+            offen.erase(offen.begin() + static_cast<std::ptrdiff_t>(i));
+            if (t == 1) continue;
+            if (mpz_sizeinbase(t.get_mpz_t(), 2) <= 82 && GmpZuU128(t) < MillerRabinSchranke) {
+                // unter der Schranke zerlegen rho und ECM vollständig in bewiesene Primfaktoren
+                for (const TFaktor& f : Schnell::Zerlege(GmpZuU128(t), TUhr::now(), steuerung, threads)) prim.push_back(U128ZuGmp(f.wert));
+                continue;
+            }
+            const auto [b, k] = ZerlegePotenz(t);
+            if (k > 1) {
+                for (unsigned j = 0; j < k; ++j) offen.push_back({b, TArt::Neu});
+                continue;
+            }
+            steuerung.PruefeStop();
+            if (!IstBpswWahrscheinlichPrim(t, steuerung)) {
+                offen.push_back({t, TArt::Zusammengesetzt});
+                continue;
+            }
+            const TBeweisErgebnis b2 = Beweise(t, "Beweis");
+            if (b2.urteil == TBeweis::Prim) prim.push_back(t);
+            else offen.push_back({t, b2.urteil == TBeweis::Zusammengesetzt ? TArt::Zusammengesetzt : TArt::Unbewiesen});
+        }
+    }
+
+    mpz_class Produkt() const {
+        mpz_class p = 1;
+        for (const TTeil& t : offen) p *= t.wert;
+        return p;
+    }
+
+    // Schätzung für die Kandidatensuche 2kr + 1 (gemessen etwa 2 · 10^8 Kandidaten je Sekunde und
+    // Thread nach dem Sieb, r der kleinste Primteiler von e).
+    double SchaetzeKandidaten(const mpz_class& bis) const {
+        const double kandidaten = bis.get_d() / (2.0 * static_cast<double>(Primteiler(a.exponent).front()));
+        return kandidaten / 2e8;
+    }
+
+    mpz_class ZerlegeOffene() {
+        for (;;) {
+            Klassifiziere();
+            const mpz_class* beste = prim.empty() ? nullptr : &*std::min_element(prim.begin(), prim.end());
+            if (offen.empty()) {
+                // alle Faktoren bewiesen prim: D ist der kleinste (n ist zusammengesetzt, oder a.n prim
+                // nach Zerlegung in einen Faktor, was Fuehre schon entschieden hätte)
+                return *beste == a.n ? mpz_class(0) : *beste;
+            }
+            if (beste != nullptr && untere + 1 >= *beste) return *beste;
+
+            // Der Ausschluss: kein Primfaktor der offenen Faktoren unter dem kleinsten bewiesenen (ohne
+            // ihn: bis zur Wurzel ihres Produkts, dann ist es prim).
+            const mpz_class produkt = Produkt();
+            mpz_class bis = beste != nullptr ? mpz_class(*beste - 1) : mpz_class(sqrt(produkt));
+            if (bis > a.wurzel) bis = a.wurzel;
+            const bool kandidaten = a.exponent != 0 && mpz_sizeinbase(bis.get_mpz_t(), 2) <= 126;
+            auto it = std::find_if(offen.begin(), offen.end(), [](const TTeil& t) { return t.art == TArt::Zusammengesetzt; });
+            for (auto j = it; j != offen.end(); ++j) {
+                if (j->art == TArt::Zusammengesetzt && j->wert < it->wert) it = j;
+            }
+            const bool zerlegbar = it != offen.end();
+            const unsigned threadsAus = zerlegbar ? std::max(1u, threads / 4) : threads;
+            const double schaetzung = kandidaten ? SchaetzeKandidaten(bis) / threadsAus
+                                                 : SchaetzeProbedivision(produkt, bis, threadsAus);
+            const bool ausschliessen = !zerlegbar || schaetzung <= reichweiteSekunden;
+
+            std::vector<TAufgabe> aufgaben;
+            mpz_class teiler;
+            std::optional<mpz_class> gefunden; // Ergebnis des Ausschlusses: 0 heißt keiner bis bis
+            std::string zerlegeStand, ausStand;
+            if (zerlegbar) {
+                const mpz_class zahl = it->wert;
+                const unsigned t = ausschliessen ? std::max(1u, threads - threadsAus) : threads;
+                aufgaben.push_back([&, zahl, t](const TSteuerung& s, const TStand& stand) {
+                    teiler = FindeEchtenTeiler(zahl, s, t, stand);
+                });
+            }
+            if (ausschliessen) {
+                // Ohne zerlegbaren Faktor sind alle offenen wahrscheinlich prim ohne Beweis (ohne FLINT
+                // kein APR-CL): dann ist der Ausschluss selbst der Beweis.
+                const std::string was = kandidaten ? "Suche unter 2kp + 1 bis " : "Probedivision bis ";
+                ausStand = (zerlegbar ? "" : "Beweis durch ") + was + Kurz(bis) +
+                           (schaetzung > 10 ? " (geschätzt " + Dauer(schaetzung) + ")" : "");
+                if (!zerlegbar && schaetzung > reichweiteSekunden) {
+                    ausStand += FlintVerfuegbar() ? ", kein anderes Verfahren in Reichweite"
+                                                  : ", ohne FLINT kein anderer Beweis in Reichweite";
+                }
+                aufgaben.push_back([&, bis, produkt](const TSteuerung& s, const TStand&) {
+                    if (kandidaten) {
+                        const u128 q = SucheMersenneTeiler(a.exponent, GmpZuU128(untere + 1), GmpZuU128(bis), s,
+                                                           static_cast<long double>(a.wurzel.get_d()));
+                        gefunden = U128ZuGmp(q);
+                    } else {
+                        std::unique_ptr<TVerfahren> probe = ErzeugeVerfahren("probedivision", threadsAus);
+                        if (!probe) probe = std::make_unique<TReferenz>();
+                        const TTeilerErgebnis r = probe->SucheTeiler(GrossZuFeld(produkt), GrossZuFeld(bis), s);
+                        gefunden = r.prim ? mpz_class(0) : FeldZuGross(r.teiler);
+                    }
+                });
+            }
+            auto melde = [&](const std::string& text) {
+                // Stand des Zerlegens (der Ausschluss meldet Fortschritt, keinen Stand)
+                zerlegeStand = text;
+                Melde(ausschliessen ? ausStand + "; " + zerlegeStand : zerlegeStand);
+            };
+            if (zerlegbar) Melde(ausschliessen ? ausStand + "; ECM" : "ECM");
+            else Melde(ausStand + " …", false);
+            const std::size_t sieger = Rennen(steuerung, aufgaben, melde);
+            if (zerlegbar && sieger == 0) {
+                const mpz_class rest = it->wert / teiler;
+                it->wert = teiler;
+                it->art = TArt::Neu;
+                offen.push_back({rest, TArt::Neu});
+                continue;
+            }
+            // Ausschluss fertig
+            if (*gefunden != 0) return *gefunden;
+            if (beste != nullptr) return *beste;
+            // Kein Teiler bis zur Wurzel des Produkts: es ist eine Primzahl.
+            return produkt == a.n ? mpz_class(0) : produkt;
+        }
+    }
+
+    const TAuftrag& a;
+    const TSteuerung& steuerung;
+    unsigned threads;
+    mpz_class untere;
+    std::vector<TTeil> offen;
+    std::vector<mpz_class> prim;
+    std::string urteil;
+    std::string gemeldet;
+};
+
+} // namespace
+
+double SchaetzeProbedivision(const mpz_class& n, const mpz_class& bis, unsigned threads) {
+    // Die Probedivision prüft etwa ein Viertel der ungeraden Zahlen (Rad), jede mit einer Division je
+    // 64-Bit-Gruppe; gemessen etwa 1,5 · 10^9 Gruppen je Sekunde und Thread.
+    const double gruppen = static_cast<double>((mpz_sizeinbase(n.get_mpz_t(), 2) + 63) / 64);
+    return bis.get_d() / 8.0 * gruppen / 1.5e9 / std::max(1u, threads);
+}
+
+mpz_class KleinsterPrimfaktor(const TAuftrag& auftrag, const TSteuerung& steuerung, unsigned threads) {
+    TKette kette(auftrag, steuerung, threads);
+    return kette.Fuehre();
+}
+
+} // namespace PrimzahlLauf::Schnell

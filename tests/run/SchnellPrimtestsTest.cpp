@@ -1,0 +1,157 @@
+// Primzahltests und -beweise des Verfahrens Schnell gegen GMP: Miller-Rabin unter der Schranke, BPSW
+// (Gruppen bis 128 Bit und GMP), starke Pseudoprimzahlen, Lucas-Lehmer, Pocklington.
+
+#include "tests/longnum/GmpFeld.h"
+#include "tests/run/GmpLimbs.h"
+#include "tests/run/SchnellHilfen.h"
+
+#include "run/schnell/Beweis.h"
+#include "run/schnell/Primtests.h"
+#include "run/schnell/Zahlen.h"
+
+#include <gmpxx.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace PrimzahlLauf;
+using namespace PrimzahlLauf::Schnell;
+using namespace SchnellHilfen;
+using LangZahlRechnen::TFeld;
+
+constexpr unsigned long saat = 20261230;
+
+using GmpFeld::ZuFeld;
+inline mpz_class AusFeld(const TFeld& x) { return GmpFeld::ZuMpz(x); }
+
+using GmpLimbs::AusLimbs;
+using GmpLimbs::AusU128;
+using GmpLimbs::ZuLimbs;
+using GmpLimbs::ZuU128;
+
+// ---------------------------------------------------------------------------------------------
+// Primzahltests gegen GMP.
+
+TEST(SchnellPrimtests, MillerRabinUndBpswGegenGmp) {
+    gmp_randclass zufall(gmp_randinit_default);
+    zufall.seed(saat + 3);
+    SCOPED_TRACE("Saat " + std::to_string(saat + 3));
+    const mpz_class schranke = AusU128(MillerRabinSchranke);
+    for (int i = 0; i < 3000; ++i) {
+        mpz_class n;
+        const int bits = 3 + i % 82;
+        switch (i % 3) {
+        case 0: n = zufall.get_z_bits(bits) | 1; break;
+        case 1: mpz_nextprime(n.get_mpz_t(), mpz_class(zufall.get_z_bits(bits)).get_mpz_t()); break;
+        default: {
+            mpz_class p, q;
+            mpz_nextprime(p.get_mpz_t(), mpz_class(zufall.get_z_bits(bits / 2 + 1)).get_mpz_t());
+            mpz_nextprime(q.get_mpz_t(), mpz_class(zufall.get_z_bits(bits / 2 + 1)).get_mpz_t());
+            n = p * q;
+        }
+        }
+        if (n < 3) continue;
+        SCOPED_TRACE("n = " + n.get_str());
+        if (n < schranke) { EXPECT_EQ(IstPrimBewiesen(ZuU128(n)), IstPrimGmp(n)); }
+        if (n % 2 == 1) { EXPECT_EQ(IstBpswWahrscheinlichPrim(ZuLimbs(n), false), IstPrimGmp(n)); }
+    }
+    // Große n, mehrere Gruppen: Primzahlen, Produkte zweier Primzahlen, Quadrate.
+    for (int i = 0; i < 120; ++i) {
+        mpz_class p, q;
+        mpz_nextprime(p.get_mpz_t(), mpz_class(zufall.get_z_bits(64 + i * 9)).get_mpz_t());
+        mpz_nextprime(q.get_mpz_t(), mpz_class(zufall.get_z_bits(30 + i * 5)).get_mpz_t());
+        SCOPED_TRACE("p = " + p.get_str() + ", q = " + q.get_str());
+        EXPECT_TRUE(IstBpswWahrscheinlichPrim(ZuLimbs(p), false));
+        EXPECT_FALSE(IstBpswWahrscheinlichPrim(ZuLimbs(p * q), false));
+        EXPECT_FALSE(IstBpswWahrscheinlichPrim(ZuLimbs(p * p), true));
+    }
+}
+
+// Starke Pseudoprimzahlen zu vielen kleinen Basen: der Test prüft selbst, dass sie es sind, und
+// nimmt die Faktoren von GMP.
+struct TPseudo {
+    const char* n;
+    const char* kleinsterTeiler;
+    int basenBis; // stark pseudoprim zu allen Primbasen bis hier
+};
+
+bool IstStarkPseudoprimGmp(const mpz_class& n, unsigned long basis) {
+    mpz_class d = n - 1;
+    unsigned s = 0;
+    while (d % 2 == 0) {
+        d /= 2;
+        ++s;
+    }
+    mpz_class x;
+    mpz_powm(x.get_mpz_t(), mpz_class(basis).get_mpz_t(), d.get_mpz_t(), n.get_mpz_t());
+    if (x == 1 || x == n - 1) return true;
+    for (unsigned r = 1; r < s; ++r) {
+        x = x * x % n;
+        if (x == n - 1) return true;
+    }
+    return false;
+}
+
+TEST(SchnellPrimtests, StarkePseudoprimzahlen) {
+    const TPseudo faelle[] = {
+        {"2047", "23", 2},
+        {"1373653", "829", 3},
+        {"3215031751", "151", 7},
+        {"2152302898747", "6763", 11},
+        {"3474749660383", "1303", 13},
+        {"341550071728321", "10670053", 17},
+        {"3825123056546413051", "149491", 23},
+        {"318665857834031151167461", "399165290221", 37},
+        {"3317044064679887385961981", "1287836182261", 41},
+    };
+    for (const TPseudo& f : faelle) {
+        const mpz_class n(f.n);
+        const mpz_class d(f.kleinsterTeiler);
+        SCOPED_TRACE(f.n);
+        // Die Vorrichtung selbst: zusammengesetzt, d ein Primteiler, stark pseudoprim zu den Basen.
+        ASSERT_FALSE(IstPrimGmp(n));
+        ASSERT_TRUE(IstPrimGmp(d));
+        ASSERT_EQ(n % d, 0);
+        for (unsigned long b : {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37, 41}) {
+            if (static_cast<int>(b) <= f.basenBis) { ASSERT_TRUE(IstStarkPseudoprimGmp(n, b)) << "Basis " << b; }
+        }
+        // d ist der kleinste Teiler: bei zwei Faktoren, wenn der andere prim und größer ist, sonst
+        // Probedivision mit GMP bis d (d ist dann klein).
+        const mpz_class cof = n / d;
+        if (IstPrimGmp(cof)) {
+            ASSERT_GE(cof, d);
+        } else {
+            ASSERT_LT(d, 20000000);
+            for (unsigned long t = 3; t < d.get_ui(); t += 2) ASSERT_FALSE(mpz_divisible_ui_p(n.get_mpz_t(), t)) << t;
+        }
+        if (n < AusU128(MillerRabinSchranke)) { EXPECT_FALSE(IstPrimBewiesen(ZuU128(n))); }
+        EXPECT_FALSE(IstBpswWahrscheinlichPrim(ZuLimbs(n), false));
+        const TAntwort a = FrageSchnell(n);
+        EXPECT_FALSE(a.prim);
+        EXPECT_EQ(a.teiler, d);
+    }
+}
+
+TEST(SchnellPrimtests, LucasLehmerGegenGmp) {
+    // Jedes prime p bis 1300 (darunter 521, 607, 1279), und einige größere.
+    std::vector<unsigned> exponenten;
+    for (unsigned p = 2; p < 1300; ++p) {
+        if (IstPrimKlein(p)) exponenten.push_back(p);
+    }
+    for (unsigned p : {2203u, 2281u, 2293u, 3217u}) exponenten.push_back(p);
+    for (unsigned p : exponenten) {
+        EXPECT_EQ(IstMersennePrim(p), IstPrimGmp(Mersenne(p))) << "p = " << p;
+    }
+}
+
+
+} // namespace
