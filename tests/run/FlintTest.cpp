@@ -79,7 +79,8 @@ TEST(Flint, AprclWieGp) {
     gmp_randclass zufall(gmp_randinit_default);
     zufall.seed(saat);
     std::vector<mpz_class> zahlen;
-    for (const unsigned long ziffern : {30UL, 60UL, 100UL, 200UL, 300UL}) {
+    // 300 Ziffern prüft SchnellOrakelLangsam (im Sanitizer-Bau dauerte der Beweis hier über 100 s).
+    for (const unsigned long ziffern : {30UL, 60UL, 100UL, 200UL}) {
         const mpz_class p = ZufallsPrimzahl(zufall, ziffern);
         zahlen.push_back(p);
         zahlen.push_back(p * ZufallsPrimzahl(zufall, ziffern / 2));
