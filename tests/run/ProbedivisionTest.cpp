@@ -412,6 +412,28 @@ std::uint64_t GmpSuche(const TMpz& n, std::uint64_t periodeVon, std::uint64_t pe
     return 0;
 }
 
+// Die zufälligen Fälle der Kerne: mitFaktor multipliziert n mit einem zufälligen Kandidaten der
+// Perioden periodeVon … periodeBis − 1; dann wird n ungerade gemacht und als Binärzahl der Kerne gegeben.
+detail::TBinaerZahl KernZahl(TMpz& n, bool mitFaktor, std::mt19937_64& zufall, std::uint64_t periodeVon,
+                             std::uint64_t periodeBis) {
+    if (mitFaktor) {
+        const std::uint64_t p = periodeVon + zufall() % (periodeBis - periodeVon);
+        const std::uint64_t d = p * detail::radPeriode + detail::RadReste()[zufall() % detail::radReste];
+        mpz_mul_ui(n.get(), n.get(), d);
+    }
+    if (mpz_even_p(n.get())) mpz_add_ui(n.get(), n.get(), 1);
+    TFeld N;
+    LangZahlRechnen::TextZuFeld(n.Text(), N);
+    return detail::ZuBinaer(N);
+}
+
+std::string KernSpur(const TMpz& n, std::uint64_t periodeVon, std::uint64_t periodeBis, std::uint64_t erster,
+                     std::uint64_t letzter) {
+    return "N = " + n.Text() + ", Perioden " + std::to_string(periodeVon) + " … " +
+           std::to_string(periodeBis) + ", Kandidaten " + std::to_string(erster) + " … " +
+           std::to_string(letzter);
+}
+
 TEST(ProbedivisionKerne, SkalarUndAvx2WieGmp) {
     std::mt19937_64 zufall(saat + 3);
     SCOPED_TRACE("Saat " + std::to_string(saat + 3));
@@ -428,18 +450,8 @@ TEST(ProbedivisionKerne, SkalarUndAvx2WieGmp) {
         const std::uint64_t periodeBis = periodeVon + 1 + zufall() % 3;
         const std::uint64_t erster = periodeVon * detail::radPeriode + zufall() % 40000;
         const std::uint64_t letzter = erster + zufall() % 70000;
-        if (fall % 2 == 0) {
-            const std::uint64_t p = periodeVon + zufall() % (periodeBis - periodeVon);
-            const std::uint64_t d = p * detail::radPeriode + detail::RadReste()[zufall() % detail::radReste];
-            mpz_mul_ui(n.get(), n.get(), d);
-        }
-        if (mpz_even_p(n.get())) mpz_add_ui(n.get(), n.get(), 1);
-        TFeld N;
-        LangZahlRechnen::TextZuFeld(n.Text(), N);
-        const detail::TBinaerZahl b = detail::ZuBinaer(N);
-        SCOPED_TRACE("N = " + n.Text() + ", Perioden " + std::to_string(periodeVon) + " … " +
-                     std::to_string(periodeBis) + ", Kandidaten " + std::to_string(erster) + " … " +
-                     std::to_string(letzter));
+        const detail::TBinaerZahl b = KernZahl(n, fall % 2 == 0, zufall, periodeVon, periodeBis);
+        SCOPED_TRACE(KernSpur(n, periodeVon, periodeBis, erster, letzter));
         const std::uint64_t soll = GmpSuche(n, periodeVon, periodeBis, erster, letzter);
         EXPECT_EQ(detail::SucheInPeriodenSkalar(b, periodeVon, periodeBis, erster, letzter), soll);
         if (detail::HatAvx2()) {
@@ -533,19 +545,8 @@ TEST(ProbedivisionKerne, UeberZweiHoch32VektorUndSkalarWieGmp) {
             const std::uint64_t periodeBis = periodeVon + 1 + zufall() % 2;
             const std::uint64_t erster = periodeVon * detail::radPeriode + zufall() % 20000;
             const std::uint64_t letzter = erster + zufall() % 50000;
-            if (fall % 2 == 0) {
-                const std::uint64_t p = periodeVon + zufall() % (periodeBis - periodeVon);
-                const std::uint64_t d =
-                    p * detail::radPeriode + detail::RadReste()[zufall() % detail::radReste];
-                mpz_mul_ui(n.get(), n.get(), d);
-            }
-            if (mpz_even_p(n.get())) mpz_add_ui(n.get(), n.get(), 1);
-            TFeld N;
-            LangZahlRechnen::TextZuFeld(n.Text(), N);
-            const detail::TBinaerZahl b = detail::ZuBinaer(N);
-            SCOPED_TRACE("N = " + n.Text() + ", Perioden " + std::to_string(periodeVon) + " … " +
-                         std::to_string(periodeBis) + ", Kandidaten " + std::to_string(erster) + " … " +
-                         std::to_string(letzter));
+            const detail::TBinaerZahl b = KernZahl(n, fall % 2 == 0, zufall, periodeVon, periodeBis);
+            SCOPED_TRACE(KernSpur(n, periodeVon, periodeBis, erster, letzter));
             const std::uint64_t soll = GmpSuche(n, periodeVon, periodeBis, erster, letzter);
             EXPECT_EQ(detail::SucheInPeriodenSkalar(b, periodeVon, periodeBis, erster, letzter), soll);
             EXPECT_EQ(detail::SucheInPerioden(b, periodeVon, periodeBis, erster, letzter), soll);
