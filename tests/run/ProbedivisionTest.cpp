@@ -412,6 +412,16 @@ std::uint64_t GmpSuche(const TMpz& n, std::uint64_t periodeVon, std::uint64_t pe
     return 0;
 }
 
+// Ein N aus limbs32 Limbs zu 32 Bit: das oberste gibt der Fall vor, die übrigen sind zufällig.
+TMpz KernLimbs(unsigned long oberstes, int limbs32, std::mt19937_64& zufall) {
+    TMpz n(oberstes);
+    for (int i = 1; i < limbs32; ++i) {
+        mpz_mul_2exp(n.get(), n.get(), 32);
+        mpz_add_ui(n.get(), n.get(), zufall() & 0xFFFFFFFFull);
+    }
+    return n;
+}
+
 // Die zufälligen Fälle der Kerne: mitFaktor multipliziert n mit einem zufälligen Kandidaten der
 // Perioden periodeVon … periodeBis − 1; dann wird n ungerade gemacht und als Binärzahl der Kerne gegeben.
 detail::TBinaerZahl KernZahl(TMpz& n, bool mitFaktor, std::mt19937_64& zufall, std::uint64_t periodeVon,
@@ -441,11 +451,8 @@ TEST(ProbedivisionKerne, SkalarUndAvx2WieGmp) {
         // N mit 1 … 40 Limbs zu 32 Bit, oft mit einem Kandidaten aus dem Bereich als Faktor.
         const int limbs32 = 1 + fall % 40;
         // Ein Drittel mit kleinem obersten Limb: dort endet der AVX2-Weg mit dem Vergleich c = t.
-        TMpz n(fall % 3 == 1 ? 1ul + zufall() % 50 : 1ul + zufall() % 0xFFFFFFFFull);
-        for (int i = 1; i < limbs32; ++i) {
-            mpz_mul_2exp(n.get(), n.get(), 32);
-            mpz_add_ui(n.get(), n.get(), zufall() & 0xFFFFFFFFull);
-        }
+        TMpz n =
+            KernLimbs(fall % 3 == 1 ? 1ul + zufall() % 50 : 1ul + zufall() % 0xFFFFFFFFull, limbs32, zufall);
         const std::uint64_t periodeVon = zufall() % 140000;
         const std::uint64_t periodeBis = periodeVon + 1 + zufall() % 3;
         const std::uint64_t erster = periodeVon * detail::radPeriode + zufall() % 40000;
@@ -532,11 +539,7 @@ TEST(ProbedivisionKerne, UeberZweiHoch32VektorUndSkalarWieGmp) {
         const double logBis = std::log2(static_cast<double>(bereich.bis - 3));
         for (int fall = 0; fall < 200; ++fall) {
             const int limbs32 = 1 + fall % 40;
-            TMpz n(1ul + zufall() % 0xFFFFFFFFull);
-            for (int i = 1; i < limbs32; ++i) {
-                mpz_mul_2exp(n.get(), n.get(), 32);
-                mpz_add_ui(n.get(), n.get(), zufall() & 0xFFFFFFFFull);
-            }
+            TMpz n = KernLimbs(1ul + zufall() % 0xFFFFFFFFull, limbs32, zufall);
             const double x = std::uniform_real_distribution<double>(logVon, logBis)(zufall);
             // Jeder zehnte Fall an den Rändern des Bereichs: seine erste Periode, seine letzte.
             std::uint64_t periodeVon = std::min(static_cast<std::uint64_t>(std::exp2(x)), bereich.bis - 3);
