@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -174,29 +175,34 @@ BENCHMARK(BM_Wurzel200)->Unit(benchmark::kMillisecond);
 // die größte Primzahl unter 2^(2e) (bei e = 64 unter 2^127), also W knapp unter 2^e; „gewaehlt“ ist die
 // Wahl zur Laufzeit (AVX2, FMA, breit), „breit“ der AVX2-Weg auf 64-Bit-Limbs, „skalar“ ohne Vektoren.
 enum class TWeg { gewaehlt, breit, ifma, skalar };
+using TKern = std::uint64_t (*)(const PrimzahlLauf::detail::TBinaerZahl&, std::uint64_t, std::uint64_t,
+                                std::uint64_t, std::uint64_t);
 void Kern(benchmark::State& state, const std::string& text, unsigned e, TWeg weg) {
     namespace d = PrimzahlLauf::detail;
+    // Der Kern des Wegs und ob dieser Prozessor ihn ausführen kann (sonst bräche der Lauf ab).
+    const auto [kern, ausfuehrbar] = [weg]() -> std::pair<TKern, bool> {
+        switch (weg) {
+        case TWeg::breit:
+            return {d::SucheInPeriodenAvx2Breit, d::HatAvx2()};
+        case TWeg::ifma:
+            return {d::SucheInPeriodenIfma, d::HatIfma()};
+        case TWeg::skalar:
+            return {d::SucheInPeriodenSkalar, true};
+        case TWeg::gewaehlt:
+            break;
+        }
+        return {d::SucheInPerioden, true};
+    }();
+    if (!ausfuehrbar) {
+        state.SkipWithError("dieser Prozessor hat den Befehlssatz des Wegs nicht");
+        return;
+    }
     const d::TBinaerZahl n = d::ZuBinaer(Zahl(text));
     const std::uint64_t von =
         (e >= 64 ? d::periodeBis2Hoch64 : (std::uint64_t{1} << e) / d::radPeriode) - 200;
     const std::uint64_t bis = von + 200;
     const std::uint64_t alles = ~std::uint64_t{0};
-    for (auto _ : state) {
-        switch (weg) {
-        case TWeg::gewaehlt:
-            benchmark::DoNotOptimize(d::SucheInPerioden(n, von, bis, 17, alles));
-            break;
-        case TWeg::breit:
-            benchmark::DoNotOptimize(d::SucheInPeriodenAvx2Breit(n, von, bis, 17, alles));
-            break;
-        case TWeg::ifma:
-            benchmark::DoNotOptimize(d::SucheInPeriodenIfma(n, von, bis, 17, alles));
-            break;
-        case TWeg::skalar:
-            benchmark::DoNotOptimize(d::SucheInPeriodenSkalar(n, von, bis, 17, alles));
-            break;
-        }
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(kern(n, von, bis, 17, alles));
     state.SetItemsProcessed(state.iterations() * 200 * d::radReste);
 }
 const std::string p64 = "18446744073709551557";

@@ -7,6 +7,8 @@
 //  aprcl: APR-CL für mehrere Zahlen nacheinander gegen nebeneinander.
 // Aufruf: ZerlegerBench ecm|sieb|ganz|zahlen|aprcl [Zahlen je Größe] [Threads des Siebs] [größte Länge beim Sieb]
 
+#include "tests/run/Zufallszahlen.h"
+
 #include "run/schnell/Ecm.h"
 #include "run/schnell/Flint.h"
 #include "run/schnell/Zerleger.h"
@@ -24,18 +26,8 @@ namespace {
 
 using namespace PrimzahlLauf;
 using namespace PrimzahlLauf::Schnell;
+using namespace Zufallszahlen;
 using TUhr = std::chrono::steady_clock;
-
-constexpr unsigned long saat = 20261230;
-
-mpz_class ZufallsPrimzahl(gmp_randclass& zufall, unsigned long ziffern) {
-    mpz_class unten;
-    mpz_ui_pow_ui(unten.get_mpz_t(), 10, ziffern - 1);
-    const mpz_class start = unten + zufall.get_z_range(unten * 8);
-    mpz_class p;
-    mpz_nextprime(p.get_mpz_t(), start.get_mpz_t());
-    return p;
-}
 
 TLimbs Limbs(const mpz_class& x) {
     TLimbs l(mpz_size(x.get_mpz_t()));

@@ -2,6 +2,7 @@
 // Stoppwunsch während einer laufenden FLINT-Rechnung und der Ausweichweg ohne FLINT.
 
 #include "tests/run/GpOrakel.h"
+#include "tests/run/Zufallszahlen.h"
 
 #include "run/schnell/Flint.h"
 
@@ -21,19 +22,8 @@ namespace {
 
 using namespace PrimzahlLauf;
 using namespace PrimzahlLauf::Schnell;
+using namespace Zufallszahlen;
 using TUhr = std::chrono::steady_clock;
-
-constexpr unsigned long saat = 20261230;
-
-// Die nächste Primzahl über einer Zufallszahl mit ziffern Ziffern.
-mpz_class ZufallsPrimzahl(gmp_randclass& zufall, unsigned long ziffern) {
-    mpz_class unten;
-    mpz_ui_pow_ui(unten.get_mpz_t(), 10, ziffern - 1);
-    const mpz_class start = unten + zufall.get_z_range(unten * 8);
-    mpz_class p;
-    mpz_nextprime(p.get_mpz_t(), start.get_mpz_t());
-    return p;
-}
 
 // Eine Carmichael-Zahl (6k + 1)(12k + 1)(18k + 1) mit drei Primfaktoren nahe k: besteht den
 // Fermat-Test zu jeder teilerfremden Basis.
@@ -68,6 +58,15 @@ template <typename TRechnung> double SekundenBisAbbruch(TRechnung rechne, std::c
     const auto ende = TUhr::now();
     stopper.join();
     return abgebrochen ? std::chrono::duration<double>(ende - gestoppt).count() : -1.0;
+}
+
+// Ein Stoppwunsch 300 ms nach dem Start muss rechne binnen einer Sekunde mit EAbbruch beenden, und kein
+// Kindprozess darf übrig bleiben.
+template <typename TRechnung> void StopBeendetBinnenEinerSekunde(TRechnung rechne) {
+    const double sekunden = SekundenBisAbbruch(rechne, std::chrono::milliseconds(300));
+    EXPECT_GE(sekunden, 0.0) << "kein EAbbruch";
+    EXPECT_LT(sekunden, 1.0);
+    EXPECT_TRUE(KeinKindUebrig());
 }
 
 TEST(Flint, IstVerfuegbar) { EXPECT_TRUE(FlintVerfuegbar()); }
@@ -139,11 +138,7 @@ TEST(Flint, StopBeendetAprclBinnenEinerSekunde) {
     gmp_randclass zufall(gmp_randinit_default);
     zufall.seed(saat + 2);
     const mpz_class p = ZufallsPrimzahl(zufall, 500); // APR-CL etwa 18 s
-    const double sekunden = SekundenBisAbbruch([&](const TSteuerung& s) { AprclIstPrim(p, s); },
-                                               std::chrono::milliseconds(300));
-    EXPECT_GE(sekunden, 0.0) << "kein EAbbruch";
-    EXPECT_LT(sekunden, 1.0);
-    EXPECT_TRUE(KeinKindUebrig());
+    StopBeendetBinnenEinerSekunde([&](const TSteuerung& s) { AprclIstPrim(p, s); });
 }
 
 TEST(Flint, StopBeendetAprclNebeneinander) {
@@ -151,11 +146,7 @@ TEST(Flint, StopBeendetAprclNebeneinander) {
     zufall.seed(saat + 4);
     std::vector<mpz_class> zahlen;
     for (int i = 0; i < 3; ++i) zahlen.push_back(ZufallsPrimzahl(zufall, 500));
-    const double sekunden = SekundenBisAbbruch([&](const TSteuerung& s) { AprclIstPrimAlle(zahlen, 2, s); },
-                                               std::chrono::milliseconds(300));
-    EXPECT_GE(sekunden, 0.0) << "kein EAbbruch";
-    EXPECT_LT(sekunden, 1.0);
-    EXPECT_TRUE(KeinKindUebrig());
+    StopBeendetBinnenEinerSekunde([&](const TSteuerung& s) { AprclIstPrimAlle(zahlen, 2, s); });
 }
 
 TEST(Flint, StopBeendetSiebUndRaeumtAuf) {

@@ -412,6 +412,38 @@ std::uint64_t GmpSuche(const TMpz& n, std::uint64_t periodeVon, std::uint64_t pe
     return 0;
 }
 
+// Ein N aus limbs32 Limbs zu 32 Bit: das oberste gibt der Fall vor, die übrigen sind zufällig.
+TMpz KernLimbs(unsigned long oberstes, int limbs32, std::mt19937_64& zufall) {
+    TMpz n(oberstes);
+    for (int i = 1; i < limbs32; ++i) {
+        mpz_mul_2exp(n.get(), n.get(), 32);
+        mpz_add_ui(n.get(), n.get(), zufall() & 0xFFFFFFFFull);
+    }
+    return n;
+}
+
+// Die zufälligen Fälle der Kerne: mitFaktor multipliziert n mit einem zufälligen Kandidaten der
+// Perioden periodeVon … periodeBis − 1; dann wird n ungerade gemacht und als Binärzahl der Kerne gegeben.
+detail::TBinaerZahl KernZahl(TMpz& n, bool mitFaktor, std::mt19937_64& zufall, std::uint64_t periodeVon,
+                             std::uint64_t periodeBis) {
+    if (mitFaktor) {
+        const std::uint64_t p = periodeVon + zufall() % (periodeBis - periodeVon);
+        const std::uint64_t d = p * detail::radPeriode + detail::RadReste()[zufall() % detail::radReste];
+        mpz_mul_ui(n.get(), n.get(), d);
+    }
+    if (mpz_even_p(n.get())) mpz_add_ui(n.get(), n.get(), 1);
+    TFeld N;
+    LangZahlRechnen::TextZuFeld(n.Text(), N);
+    return detail::ZuBinaer(N);
+}
+
+std::string KernSpur(const TMpz& n, std::uint64_t periodeVon, std::uint64_t periodeBis, std::uint64_t erster,
+                     std::uint64_t letzter) {
+    return "N = " + n.Text() + ", Perioden " + std::to_string(periodeVon) + " … " +
+           std::to_string(periodeBis) + ", Kandidaten " + std::to_string(erster) + " … " +
+           std::to_string(letzter);
+}
+
 TEST(ProbedivisionKerne, SkalarUndAvx2WieGmp) {
     std::mt19937_64 zufall(saat + 3);
     SCOPED_TRACE("Saat " + std::to_string(saat + 3));
@@ -419,27 +451,14 @@ TEST(ProbedivisionKerne, SkalarUndAvx2WieGmp) {
         // N mit 1 … 40 Limbs zu 32 Bit, oft mit einem Kandidaten aus dem Bereich als Faktor.
         const int limbs32 = 1 + fall % 40;
         // Ein Drittel mit kleinem obersten Limb: dort endet der AVX2-Weg mit dem Vergleich c = t.
-        TMpz n(fall % 3 == 1 ? 1ul + zufall() % 50 : 1ul + zufall() % 0xFFFFFFFFull);
-        for (int i = 1; i < limbs32; ++i) {
-            mpz_mul_2exp(n.get(), n.get(), 32);
-            mpz_add_ui(n.get(), n.get(), zufall() & 0xFFFFFFFFull);
-        }
+        TMpz n =
+            KernLimbs(fall % 3 == 1 ? 1ul + zufall() % 50 : 1ul + zufall() % 0xFFFFFFFFull, limbs32, zufall);
         const std::uint64_t periodeVon = zufall() % 140000;
         const std::uint64_t periodeBis = periodeVon + 1 + zufall() % 3;
         const std::uint64_t erster = periodeVon * detail::radPeriode + zufall() % 40000;
         const std::uint64_t letzter = erster + zufall() % 70000;
-        if (fall % 2 == 0) {
-            const std::uint64_t p = periodeVon + zufall() % (periodeBis - periodeVon);
-            const std::uint64_t d = p * detail::radPeriode + detail::RadReste()[zufall() % detail::radReste];
-            mpz_mul_ui(n.get(), n.get(), d);
-        }
-        if (mpz_even_p(n.get())) mpz_add_ui(n.get(), n.get(), 1);
-        TFeld N;
-        LangZahlRechnen::TextZuFeld(n.Text(), N);
-        const detail::TBinaerZahl b = detail::ZuBinaer(N);
-        SCOPED_TRACE("N = " + n.Text() + ", Perioden " + std::to_string(periodeVon) + " … " +
-                     std::to_string(periodeBis) + ", Kandidaten " + std::to_string(erster) + " … " +
-                     std::to_string(letzter));
+        const detail::TBinaerZahl b = KernZahl(n, fall % 2 == 0, zufall, periodeVon, periodeBis);
+        SCOPED_TRACE(KernSpur(n, periodeVon, periodeBis, erster, letzter));
         const std::uint64_t soll = GmpSuche(n, periodeVon, periodeBis, erster, letzter);
         EXPECT_EQ(detail::SucheInPeriodenSkalar(b, periodeVon, periodeBis, erster, letzter), soll);
         if (detail::HatAvx2()) {
@@ -520,11 +539,7 @@ TEST(ProbedivisionKerne, UeberZweiHoch32VektorUndSkalarWieGmp) {
         const double logBis = std::log2(static_cast<double>(bereich.bis - 3));
         for (int fall = 0; fall < 200; ++fall) {
             const int limbs32 = 1 + fall % 40;
-            TMpz n(1ul + zufall() % 0xFFFFFFFFull);
-            for (int i = 1; i < limbs32; ++i) {
-                mpz_mul_2exp(n.get(), n.get(), 32);
-                mpz_add_ui(n.get(), n.get(), zufall() & 0xFFFFFFFFull);
-            }
+            TMpz n = KernLimbs(1ul + zufall() % 0xFFFFFFFFull, limbs32, zufall);
             const double x = std::uniform_real_distribution<double>(logVon, logBis)(zufall);
             // Jeder zehnte Fall an den Rändern des Bereichs: seine erste Periode, seine letzte.
             std::uint64_t periodeVon = std::min(static_cast<std::uint64_t>(std::exp2(x)), bereich.bis - 3);
@@ -533,19 +548,8 @@ TEST(ProbedivisionKerne, UeberZweiHoch32VektorUndSkalarWieGmp) {
             const std::uint64_t periodeBis = periodeVon + 1 + zufall() % 2;
             const std::uint64_t erster = periodeVon * detail::radPeriode + zufall() % 20000;
             const std::uint64_t letzter = erster + zufall() % 50000;
-            if (fall % 2 == 0) {
-                const std::uint64_t p = periodeVon + zufall() % (periodeBis - periodeVon);
-                const std::uint64_t d =
-                    p * detail::radPeriode + detail::RadReste()[zufall() % detail::radReste];
-                mpz_mul_ui(n.get(), n.get(), d);
-            }
-            if (mpz_even_p(n.get())) mpz_add_ui(n.get(), n.get(), 1);
-            TFeld N;
-            LangZahlRechnen::TextZuFeld(n.Text(), N);
-            const detail::TBinaerZahl b = detail::ZuBinaer(N);
-            SCOPED_TRACE("N = " + n.Text() + ", Perioden " + std::to_string(periodeVon) + " … " +
-                         std::to_string(periodeBis) + ", Kandidaten " + std::to_string(erster) + " … " +
-                         std::to_string(letzter));
+            const detail::TBinaerZahl b = KernZahl(n, fall % 2 == 0, zufall, periodeVon, periodeBis);
+            SCOPED_TRACE(KernSpur(n, periodeVon, periodeBis, erster, letzter));
             const std::uint64_t soll = GmpSuche(n, periodeVon, periodeBis, erster, letzter);
             EXPECT_EQ(detail::SucheInPeriodenSkalar(b, periodeVon, periodeBis, erster, letzter), soll);
             EXPECT_EQ(detail::SucheInPerioden(b, periodeVon, periodeBis, erster, letzter), soll);

@@ -1,8 +1,11 @@
 #pragma once
-// Gemeinsame Testhilfen der Tests des Verfahrens Schnell: Zahlen mit bekannter Zusammensetzung aus GMP
-// und ein Lauf von TSchnell mit GMP-Wurzel als W.
+// Gemeinsame Testhilfen der Tests des Verfahrens Schnell: die Saat, die Umrechnungen zwischen GMP,
+// TFeld und Binärgruppen, Zahlen mit bekannter Zusammensetzung aus GMP und ein Lauf von TSchnell mit
+// GMP-Wurzel als W. Ein Test holt alles mit `using namespace SchnellHilfen`.
 
 #include "tests/longnum/GmpFeld.h"
+#include "tests/run/GmpLimbs.h"
+#include "tests/run/Zufallszahlen.h"
 
 #include "run/Schnell.h"
 
@@ -17,6 +20,18 @@
 namespace SchnellHilfen {
 
 using namespace PrimzahlLauf;
+using namespace PrimzahlLauf::Schnell;
+using LangZahlRechnen::TFeld;
+
+using Zufallszahlen::saat;
+
+using GmpFeld::ZuFeld;
+inline mpz_class AusFeld(const TFeld& x) { return GmpFeld::ZuMpz(x); }
+
+using GmpLimbs::AusLimbs;
+using GmpLimbs::AusU128;
+using GmpLimbs::ZuLimbs;
+using GmpLimbs::ZuU128;
 
 inline mpz_class Mersenne(unsigned e) { return (mpz_class(1) << e) - 1; }
 

@@ -23,8 +23,6 @@ namespace {
 using namespace SchnellHilfen;
 using namespace std::chrono_literals;
 
-constexpr unsigned long saat = 20261230;
-
 // Eine Zeile von gp: Zahl, erwarteter kleinster Primfaktor (0 heißt prim) und eine Beschreibung.
 struct TOrakelFall {
     mpz_class n;

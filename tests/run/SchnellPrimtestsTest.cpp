@@ -1,8 +1,6 @@
 // Primzahltests und -beweise des Verfahrens Schnell gegen GMP: Miller-Rabin unter der Schranke, BPSW
 // (Gruppen bis 128 Bit und GMP), starke Pseudoprimzahlen, Lucas-Lehmer, Pocklington.
 
-#include "tests/longnum/GmpFeld.h"
-#include "tests/run/GmpLimbs.h"
 #include "tests/run/SchnellHilfen.h"
 
 #include "run/schnell/Beweis.h"
@@ -23,20 +21,7 @@
 
 namespace {
 
-using namespace PrimzahlLauf;
-using namespace PrimzahlLauf::Schnell;
 using namespace SchnellHilfen;
-using LangZahlRechnen::TFeld;
-
-constexpr unsigned long saat = 20261230;
-
-using GmpFeld::ZuFeld;
-inline mpz_class AusFeld(const TFeld& x) { return GmpFeld::ZuMpz(x); }
-
-using GmpLimbs::AusLimbs;
-using GmpLimbs::AusU128;
-using GmpLimbs::ZuLimbs;
-using GmpLimbs::ZuU128;
 
 // ---------------------------------------------------------------------------------------------
 // Primzahltests gegen GMP.

@@ -2,7 +2,6 @@
 // Schleife sein, für W = ⌊√N⌋ und ⌊√N⌋ + 1 (beides liefert Wurzel) und für ein W unter dem kleinsten
 // Primfaktor. Orakel ist GMP; die Zahlen sind aus bekannten Primfaktoren gebaut.
 
-#include "tests/longnum/GmpFeld.h"
 #include "tests/run/SchnellHilfen.h"
 
 #include "run/Probedivision.h"
@@ -22,15 +21,10 @@
 
 namespace {
 
-using namespace PrimzahlLauf;
-using namespace PrimzahlLauf::Schnell;
-using LangZahlRechnen::TFeld;
-
-constexpr unsigned long saat = 20261231;
-
-using GmpFeld::ZuFeld;
-inline mpz_class AusFeld(const TFeld& x) { return GmpFeld::ZuMpz(x); }
 using namespace SchnellHilfen;
+
+// Eine eigene Saat (verdeckt die gemeinsame): andere Zahlen als in den übrigen Tests des Verfahrens.
+constexpr unsigned long saat = 20261231;
 
 // Was die wörtliche Schleife bei N und W sagt, wenn p der kleinste Primfaktor ist (p = N: prim).
 TAntwort Erwartet(const mpz_class& n, const mpz_class& p, const mpz_class& w) {

@@ -2,8 +2,6 @@
 // erschöpfende Ordnungssuche über alle Primzahlen (kleinste Teiler von 2^e − 1), gegen TReferenz
 // (ganze Läufe), und seine Hinweise und der Stoppwunsch.
 
-#include "tests/longnum/GmpFeld.h"
-#include "tests/run/GmpLimbs.h"
 #include "tests/run/SchnellHilfen.h"
 
 #include "run/PrimzahlLauf.h"
@@ -27,20 +25,7 @@
 
 namespace {
 
-using namespace PrimzahlLauf;
-using namespace PrimzahlLauf::Schnell;
 using namespace SchnellHilfen;
-using LangZahlRechnen::TFeld;
-
-constexpr unsigned long saat = 20261230;
-
-using GmpFeld::ZuFeld;
-inline mpz_class AusFeld(const TFeld& x) { return GmpFeld::ZuMpz(x); }
-
-using GmpLimbs::AusLimbs;
-using GmpLimbs::AusU128;
-using GmpLimbs::ZuLimbs;
-using GmpLimbs::ZuU128;
 
 // ---------------------------------------------------------------------------------------------
 // Zufällige N unter 3,3 · 10^24: Urteil und D gegen die bekannte Zusammensetzung.

@@ -1,8 +1,6 @@
 // Die Binärzahlen bis 128 Bit des Verfahrens Schnell gegen GMP: Umwandlungen, Montgomery-Ringe,
 // Teilbarkeit durch kleine Primzahlen, ggT und der Test q | 2^e − 1.
 
-#include "tests/longnum/GmpFeld.h"
-#include "tests/run/GmpLimbs.h"
 #include "tests/run/SchnellHilfen.h"
 
 #include "run/schnell/Ecm.h"
@@ -24,20 +22,7 @@
 
 namespace {
 
-using namespace PrimzahlLauf;
-using namespace PrimzahlLauf::Schnell;
 using namespace SchnellHilfen;
-using LangZahlRechnen::TFeld;
-
-constexpr unsigned long saat = 20261230;
-
-using GmpFeld::ZuFeld;
-inline mpz_class AusFeld(const TFeld& x) { return GmpFeld::ZuMpz(x); }
-
-using GmpLimbs::AusLimbs;
-using GmpLimbs::AusU128;
-using GmpLimbs::ZuLimbs;
-using GmpLimbs::ZuU128;
 
 // ---------------------------------------------------------------------------------------------
 // Arithmetik gegen GMP.

@@ -1,8 +1,6 @@
 // Zerlegen bis 128 Bit (rho, ECM) gegen GMP: Produkt und Status der Faktoren, Kurven gegen ihre
 // Gruppenordnung, echte Teiler für alle Längen.
 
-#include "tests/longnum/GmpFeld.h"
-#include "tests/run/GmpLimbs.h"
 #include "tests/run/SchnellHilfen.h"
 
 #include "run/schnell/Ecm.h"
@@ -23,20 +21,7 @@
 
 namespace {
 
-using namespace PrimzahlLauf;
-using namespace PrimzahlLauf::Schnell;
 using namespace SchnellHilfen;
-using LangZahlRechnen::TFeld;
-
-constexpr unsigned long saat = 20261230;
-
-using GmpFeld::ZuFeld;
-inline mpz_class AusFeld(const TFeld& x) { return GmpFeld::ZuMpz(x); }
-
-using GmpLimbs::AusLimbs;
-using GmpLimbs::AusU128;
-using GmpLimbs::ZuLimbs;
-using GmpLimbs::ZuU128;
 
 TEST(SchnellZufall, ZerlegungErgibtN) {
     gmp_randclass zufall(gmp_randinit_default);

@@ -2,6 +2,7 @@
 // mit 13 bis 30 Ziffern, die Wiederholbarkeit der Kurven aus der Saat und der Stoppwunsch.
 
 #include "tests/run/GpOrakel.h"
+#include "tests/run/Zufallszahlen.h"
 
 #include "run/schnell/Zerleger.h"
 
@@ -21,18 +22,8 @@ namespace {
 
 using namespace PrimzahlLauf;
 using namespace PrimzahlLauf::Schnell;
+using namespace Zufallszahlen;
 using TUhr = std::chrono::steady_clock;
-
-constexpr unsigned long saat = 20261230;
-
-mpz_class ZufallsPrimzahl(gmp_randclass& zufall, unsigned long ziffern) {
-    mpz_class unten;
-    mpz_ui_pow_ui(unten.get_mpz_t(), 10, ziffern - 1);
-    const mpz_class start = unten + zufall.get_z_range(unten * 8);
-    mpz_class p;
-    mpz_nextprime(p.get_mpz_t(), start.get_mpz_t());
-    return p;
-}
 
 bool KeinKindUebrig() { return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD; }
 
