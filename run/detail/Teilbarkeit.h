@@ -128,6 +128,17 @@ inline std::optional<std::uint64_t> ErsterTreffer(std::uint64_t maske, std::uint
     return std::nullopt;
 }
 
+/// Die Runde Kandidaten einer Liste ab Index j: liste + j, wenn noch runde da sind; sonst rest, mit dem
+/// Rest der Liste gefüllt und mit ihrem letzten Kandidaten aufgefüllt (er wiederholt nur dessen
+/// Ergebnis). Voraussetzung j < n.
+template <std::size_t Runde>
+inline const std::uint32_t* ListenRunde(const std::uint32_t* liste, std::size_t j, std::size_t n,
+                                        std::uint32_t (&rest)[Runde]) {
+    if (n - j >= Runde) return liste + j;
+    for (std::size_t i = 0; i < Runde; ++i) rest[i] = liste[std::min(j + i, n - 1)];
+    return rest;
+}
+
 /// Ruft suche(std::integral_constant<int, K>{}) mit K = k, wenn von ≤ k ≤ bis, sonst mit K = 0: die
 /// Wege übersetzen ihre Schleifen für kurze N mit fester Limbzahl.
 template <int Von, int Bis, typename TSuche> inline auto MitFesterLimbzahl(std::size_t k, TSuche&& suche) {

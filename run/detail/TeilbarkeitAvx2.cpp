@@ -129,11 +129,7 @@ __attribute__((target("avx2"))) std::size_t SucheListe(const std::uint64_t* halb
     const __m256i x0 = _mm256_set1_epi32(static_cast<int>(halbe[0]));
     for (std::size_t j = 0; j < n; j += runde) {
         alignas(32) std::uint32_t rest[runde];
-        const std::uint32_t* quelle = liste + j;
-        if (n - j < runde) {
-            for (std::size_t i = 0; i < runde; ++i) rest[i] = liste[std::min(j + i, n - 1)];
-            quelle = rest;
-        }
+        const std::uint32_t* quelle = ListenRunde(liste, j, n, rest);
         __m256i d[V];
 #pragma GCC unroll 8
         for (int v = 0; v < V; ++v)

@@ -116,11 +116,7 @@ IFMA_ZIEL std::size_t SucheListe(const std::uint64_t* limbs, std::size_t k, std:
     const __m512i x0 = _mm512_set1_epi64(static_cast<long long>(limbs[0]));
     for (std::size_t j = 0; j < n; j += runde) {
         std::uint32_t rest[runde];
-        const std::uint32_t* quelle = liste + j;
-        if (n - j < runde) {
-            for (std::size_t i = 0; i < runde; ++i) rest[i] = liste[std::min(j + i, n - 1)];
-            quelle = rest;
-        }
+        const std::uint32_t* quelle = ListenRunde(liste, j, n, rest);
         __m512i d[V];
 #pragma GCC unroll 8
         for (int v = 0; v < V; ++v)
