@@ -10,6 +10,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace PrimzahlLauf::detail {
@@ -80,6 +81,15 @@ Treffer(const __m512i (&d)[V], const std::uint64_t* limbs, std::size_t k, __m512
 // überlappen und jedes Limb auf viele Kandidaten wirkt.
 template <int K> inline constexpr int vektorenJeRunde = K > 0 ? 4 : 8;
 
+const std::uint64_t* Reste64() {
+    static const std::array<std::uint64_t, radReste> reste = [] {
+        std::array<std::uint64_t, radReste> r{};
+        for (std::size_t i = 0; i < radReste; ++i) r[i] = RadReste()[i];
+        return r;
+    }();
+    return reste.data();
+}
+
 // Die Radperioden periodeVon ≤ p < periodeBis ≤ periodeBis2Hoch52 über die k untersten 52-Bit-Limbs,
 // Treffer bei c = ziel.
 template <int K>
@@ -87,7 +97,7 @@ IFMA_ZIEL std::uint64_t Suche(const std::uint64_t* limbs, std::size_t k, std::ui
                               std::uint64_t periodeVon, std::uint64_t periodeBis, std::uint64_t erster,
                               std::uint64_t letzter) {
     constexpr int V = vektorenJeRunde<K>;
-    const std::uint64_t* reste = RadReste64();
+    const std::uint64_t* reste = Reste64();
     const __m512i zielVektor = _mm512_set1_epi64(static_cast<long long>(ziel));
     const __m512i x0 = _mm512_set1_epi64(static_cast<long long>(limbs[0]));
     for (std::uint64_t p = periodeVon; p < periodeBis; ++p) {
@@ -98,7 +108,12 @@ IFMA_ZIEL std::uint64_t Suche(const std::uint64_t* limbs, std::size_t k, std::ui
             for (int v = 0; v < V; ++v) d[v] = _mm512_add_epi64(basis, _mm512_loadu_si512(reste + j + 8 * v));
             const std::uint64_t maske = Treffer<K, V>(d, limbs, k, x0, zielVektor);
             if (maske == 0) continue;
-            if (const auto d = ErsterTreffer(maske, p * radPeriode, reste + j, erster, letzter)) return *d;
+            for (int bit = 0; bit < 8 * V; ++bit) {
+                if ((maske >> bit & 1) == 0) continue;
+                const std::uint64_t kandidat = p * radPeriode + reste[j + static_cast<std::size_t>(bit)];
+                if (kandidat < erster) continue;
+                return kandidat <= letzter ? kandidat : 0;
+            }
         }
         if ((p + 1) * radPeriode > letzter) return 0;
     }
@@ -116,7 +131,11 @@ IFMA_ZIEL std::size_t SucheListe(const std::uint64_t* limbs, std::size_t k, std:
     const __m512i x0 = _mm512_set1_epi64(static_cast<long long>(limbs[0]));
     for (std::size_t j = 0; j < n; j += runde) {
         std::uint32_t rest[runde];
-        const std::uint32_t* quelle = ListenRunde(liste, j, n, rest);
+        const std::uint32_t* quelle = liste + j;
+        if (n - j < runde) {
+            for (std::size_t i = 0; i < runde; ++i) rest[i] = liste[std::min(j + i, n - 1)];
+            quelle = rest;
+        }
         __m512i d[V];
 #pragma GCC unroll 8
         for (int v = 0; v < V; ++v)
@@ -131,14 +150,30 @@ IFMA_ZIEL std::size_t SucheListe(const std::uint64_t* limbs, std::size_t k, std:
 std::uint64_t SucheMit(const std::uint64_t* limbs, std::size_t k, std::uint64_t ziel,
                        std::uint64_t periodeVon, std::uint64_t periodeBis, std::uint64_t erster,
                        std::uint64_t letzter) {
-    return MitFesterLimbzahl<1, 3>(k, [&](auto K) {
-        return Suche<K.value>(limbs, k, ziel, periodeVon, periodeBis, erster, letzter);
-    });
+    switch (k) {
+    case 1:
+        return Suche<1>(limbs, 1, ziel, periodeVon, periodeBis, erster, letzter);
+    case 2:
+        return Suche<2>(limbs, 2, ziel, periodeVon, periodeBis, erster, letzter);
+    case 3:
+        return Suche<3>(limbs, 3, ziel, periodeVon, periodeBis, erster, letzter);
+    default:
+        return Suche<0>(limbs, k, ziel, periodeVon, periodeBis, erster, letzter);
+    }
 }
 
 std::size_t SucheListeMit(const std::uint64_t* limbs, std::size_t k, std::uint64_t ziel,
                           const std::uint32_t* liste, std::size_t n) {
-    return MitFesterLimbzahl<1, 3>(k, [&](auto K) { return SucheListe<K.value>(limbs, k, ziel, liste, n); });
+    switch (k) {
+    case 1:
+        return SucheListe<1>(limbs, 1, ziel, liste, n);
+    case 2:
+        return SucheListe<2>(limbs, 2, ziel, liste, n);
+    case 3:
+        return SucheListe<3>(limbs, 3, ziel, liste, n);
+    default:
+        return SucheListe<0>(limbs, k, ziel, liste, n);
+    }
 }
 
 // N in 52-Bit-Limbs, niedrigstes zuerst, ohne führende Null-Limbs.
@@ -164,10 +199,16 @@ std::uint64_t SucheInPeriodenIfma(const TBinaerZahl& N, std::uint64_t periodeVon
     const std::size_t k = limbs.size();
     if (k == 0) return SucheInPeriodenSkalar(N, periodeVon, periodeBis, erster, letzter);
     if (k == 1) return SucheMit(limbs.data(), 1, 0, periodeVon, periodeBis, erster, letzter);
-    return SucheUeberOberstesLimb(k, limbs.back(), periodeVon, periodeBis, letzter,
-                                  [&](std::size_t m, std::uint64_t ziel, std::uint64_t von, std::uint64_t bis) {
-                                      return SucheMit(limbs.data(), m, ziel, von, bis, erster, letzter);
-                                  });
+    // Das oberste Limb t ohne Schritt, wie auf den anderen Wegen: für Kandidaten über t genügt nach den
+    // k − 1 unteren Limbs der Vergleich c = t.
+    const std::uint64_t t = limbs.back();
+    const std::uint64_t ab = std::max(periodeVon, std::min(periodeBis, t / radPeriode + 1));
+    if (periodeVon < ab) {
+        if (const std::uint64_t d = SucheMit(limbs.data(), k, 0, periodeVon, ab, erster, letzter)) return d;
+        if (ab * radPeriode > letzter) return 0;
+    }
+    if (ab >= periodeBis) return 0;
+    return SucheMit(limbs.data(), k - 1, t, ab, periodeBis, erster, letzter);
 }
 
 std::uint64_t SucheInListeIfma(const TBinaerZahl& N, const std::uint32_t* liste, std::size_t n) {
@@ -175,11 +216,16 @@ std::uint64_t SucheInListeIfma(const TBinaerZahl& N, const std::uint32_t* liste,
     const std::size_t k = limbs.size();
     if (n == 0) return 0;
     if (k == 0) return liste[0]; // N = 0: jeder Kandidat teilt
-    return SucheListeUeberOberstesLimb(
-        k, limbs.back(), liste, n,
-        [&](std::size_t m, std::uint64_t ziel, const std::uint32_t* teil, std::size_t anzahl) {
-            return SucheListeMit(limbs.data(), m, ziel, teil, anzahl);
-        });
+    const std::uint64_t t = limbs.back();
+    const std::size_t ab =
+        k < 2 ? n : static_cast<std::size_t>(std::upper_bound(liste, liste + n, t) - liste);
+    if (ab > 0) {
+        const std::size_t i = SucheListeMit(limbs.data(), k, 0, liste, ab);
+        if (i < ab) return liste[i];
+    }
+    if (ab == n) return 0;
+    const std::size_t i = SucheListeMit(limbs.data(), k - 1, t, liste + ab, n - ab);
+    return i < n - ab ? liste[ab + i] : 0;
 }
 
 bool HatIfma() {
