@@ -21,6 +21,15 @@ const std::array<std::uint32_t, radReste>& RadReste() {
     return reste;
 }
 
+const std::uint64_t* RadReste64() {
+    static const std::array<std::uint64_t, radReste> reste = [] {
+        std::array<std::uint64_t, radReste> r{};
+        for (std::size_t i = 0; i < radReste; ++i) r[i] = RadReste()[i];
+        return r;
+    }();
+    return reste.data();
+}
+
 TBinaerZahl ZuBinaer(const TFeld& N) {
     TBinaerZahl z;
     for (std::size_t i = N.size(); i-- > 1;) {

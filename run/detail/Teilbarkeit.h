@@ -4,10 +4,12 @@
 
 #include "longnum/LangZahlRechnen.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace PrimzahlLauf::detail {
@@ -20,6 +22,9 @@ inline constexpr std::size_t radReste = 5760;
 
 /// Die zu 30030 teilerfremden Reste 1 … 30029, aufsteigend.
 const std::array<std::uint32_t, radReste>& RadReste();
+
+/// Dieselben Reste als 64-Bit-Zahlen (für die Wege, die Kandidaten in 64-Bit-Spuren rechnen).
+const std::uint64_t* RadReste64();
 
 /// Die ungeraden Primteiler der Radperiode: Kandidaten, die das Rad selbst nicht liefert.
 inline constexpr std::array<std::uint32_t, 5> radPrimzahlen{3, 5, 7, 11, 13};
@@ -105,6 +110,78 @@ inline constexpr std::size_t primzahlListeAbLimbs = 5;
 /// zu 64 Perioden, solange es höchstens 2^26 Schritte sind: primesieve setzt je Block neu an), also
 /// Bruchteile einer Millisekunde bis einige Millisekunden, auch für sehr lange N. Mindestens 1.
 std::uint64_t PeriodenJeBlock(std::size_t halbLimbs);
+
+// Gemeinsame Stücke der Vektorwege. Sie enthalten keine Befehle eines Zielattributs: jeder Weg
+// übersetzt sie mit seinem eigenen, und keines liegt in der inneren Schleife über die Limbs.
+
+/// Die Trefferprüfung eines Blocks von Radkandidaten basis + reste[b]: Bit b der maske ist gesetzt, wo
+/// der Kandidat N teilt. Der kleinste Treffer nicht unter erster ist das Ergebnis, wenn er nicht über
+/// letzter liegt, sonst 0 (die Suche endet); nichts, wenn kein Treffer so groß ist (weiter suchen).
+template <typename TRest>
+inline std::optional<std::uint64_t> ErsterTreffer(std::uint64_t maske, std::uint64_t basis, const TRest* reste,
+                                                  std::uint64_t erster, std::uint64_t letzter) {
+    for (; maske != 0; maske &= maske - 1) {
+        const std::uint64_t kandidat = basis + reste[__builtin_ctzll(maske)];
+        if (kandidat < erster) continue;
+        return kandidat <= letzter ? kandidat : 0;
+    }
+    return std::nullopt;
+}
+
+/// Die Runde Kandidaten einer Liste ab Index j: liste + j, wenn noch runde da sind; sonst rest, mit dem
+/// Rest der Liste gefüllt und mit ihrem letzten Kandidaten aufgefüllt (er wiederholt nur dessen
+/// Ergebnis). Voraussetzung j < n.
+template <std::size_t Runde>
+inline const std::uint32_t* ListenRunde(const std::uint32_t* liste, std::size_t j, std::size_t n,
+                                        std::uint32_t (&rest)[Runde]) {
+    if (n - j >= Runde) return liste + j;
+    for (std::size_t i = 0; i < Runde; ++i) rest[i] = liste[std::min(j + i, n - 1)];
+    return rest;
+}
+
+/// Ruft suche(std::integral_constant<int, K>{}) mit K = k, wenn von ≤ k ≤ bis, sonst mit K = 0: die
+/// Wege übersetzen ihre Schleifen für kurze N mit fester Limbzahl.
+template <int Von, int Bis, typename TSuche> inline auto MitFesterLimbzahl(std::size_t k, TSuche&& suche) {
+    if constexpr (Von > Bis) {
+        return suche(std::integral_constant<int, 0>{});
+    } else {
+        if (k == static_cast<std::size_t>(Von)) return suche(std::integral_constant<int, Von>{});
+        return MitFesterLimbzahl<Von + 1, Bis>(k, suche);
+    }
+}
+
+/// Die Suche über die Radperioden periodeVon ≤ p < periodeBis für ein N mit k ≥ 2 Limbs, oberstes t:
+/// Das oberste Limb ohne Schritt: nach den k − 1 unteren ist N = Q·d + (t − c)·B^(k−1) mit 0 ≤ c < d
+/// (c = d hieße Q ≥ B^(k−1), also einen negativen unteren Teil). Für t < d ist t − c in (−d, d): d | N
+/// genau dann, wenn c = t. Das gilt ab der Periode, deren kleinster Kandidat p·30030 + 1 über t liegt;
+/// darunter der volle Weg. suche(limbs, ziel, von, bis) sucht über die untersten limbs Limbs nach c = ziel.
+template <typename TSuche>
+inline std::uint64_t SucheUeberOberstesLimb(std::size_t k, std::uint64_t t, std::uint64_t periodeVon,
+                                            std::uint64_t periodeBis, std::uint64_t letzter, TSuche&& suche) {
+    const std::uint64_t ab = std::max(periodeVon, std::min(periodeBis, t / radPeriode + 1));
+    if (periodeVon < ab) {
+        if (const std::uint64_t d = suche(k, std::uint64_t{0}, periodeVon, ab)) return d;
+        if (ab * radPeriode > letzter) return 0;
+    }
+    if (ab >= periodeBis) return 0;
+    return suche(k - 1, t, ab, periodeBis);
+}
+
+/// Dasselbe für eine aufsteigende Liste von n Kandidaten: suche(limbs, ziel, liste, n) gibt den Index
+/// des ersten Treffers oder n. Ergebnis: der Kandidat oder 0.
+template <typename TSuche>
+inline std::uint64_t SucheListeUeberOberstesLimb(std::size_t k, std::uint64_t t, const std::uint32_t* liste,
+                                                 std::size_t n, TSuche&& suche) {
+    const std::size_t ab =
+        k < 2 ? n : static_cast<std::size_t>(std::upper_bound(liste, liste + n, t) - liste);
+    if (ab > 0) {
+        const std::size_t i = suche(k, std::uint64_t{0}, liste, ab);
+        if (i < ab) return liste[i];
+    }
+    if (ab == n) return 0;
+    const std::size_t i = suche(k - 1, t, liste + ab, n - ab);
+    return i < n - ab ? liste[ab + i] : 0;
+}
 
 /// Der Prozessor kann AVX2.
 bool HatAvx2();

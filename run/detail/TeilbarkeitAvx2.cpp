@@ -105,12 +105,7 @@ Suche(const std::uint64_t* halbe, std::size_t k, std::uint32_t ziel, std::uint64
             const std::uint64_t maske = Treffer<K, V>(d, halbe, k, x0, zielVektor);
             if (maske == 0) continue;
             // Der erste Treffer in aufsteigender Reihenfolge, der im Bereich liegt (d = 1 teilt immer).
-            for (int b = 0; b < 8 * V; ++b) {
-                if ((maske >> b & 1) == 0) continue;
-                const std::uint64_t kandidat = p * radPeriode + reste[j + static_cast<std::size_t>(b)];
-                if (kandidat < erster) continue;
-                return kandidat <= letzter ? kandidat : 0;
-            }
+            if (const auto d = ErsterTreffer(maske, p * radPeriode, reste.data() + j, erster, letzter)) return *d;
         }
         // Kandidaten über letzter: ab hier nichts mehr zu finden.
         if ((p + 1) * radPeriode > letzter) return 0;
@@ -134,11 +129,7 @@ __attribute__((target("avx2"))) std::size_t SucheListe(const std::uint64_t* halb
     const __m256i x0 = _mm256_set1_epi32(static_cast<int>(halbe[0]));
     for (std::size_t j = 0; j < n; j += runde) {
         alignas(32) std::uint32_t rest[runde];
-        const std::uint32_t* quelle = liste + j;
-        if (n - j < runde) {
-            for (std::size_t i = 0; i < runde; ++i) rest[i] = liste[std::min(j + i, n - 1)];
-            quelle = rest;
-        }
+        const std::uint32_t* quelle = ListenRunde(liste, j, n, rest);
         __m256i d[V];
 #pragma GCC unroll 8
         for (int v = 0; v < V; ++v)
@@ -153,34 +144,13 @@ namespace {
 
 std::uint64_t SucheMit(const std::uint64_t* h, std::size_t k, std::uint32_t ziel, std::uint64_t periodeVon,
                        std::uint64_t periodeBis, std::uint64_t erster, std::uint64_t letzter) {
-    switch (k) {
-    case 1:
-        return Suche<1>(h, 1, ziel, periodeVon, periodeBis, erster, letzter);
-    case 2:
-        return Suche<2>(h, 2, ziel, periodeVon, periodeBis, erster, letzter);
-    case 3:
-        return Suche<3>(h, 3, ziel, periodeVon, periodeBis, erster, letzter);
-    case 4:
-        return Suche<4>(h, 4, ziel, periodeVon, periodeBis, erster, letzter);
-    default:
-        return Suche<0>(h, k, ziel, periodeVon, periodeBis, erster, letzter);
-    }
+    return MitFesterLimbzahl<1, 4>(
+        k, [&](auto K) { return Suche<K.value>(h, k, ziel, periodeVon, periodeBis, erster, letzter); });
 }
 
 std::size_t SucheListeMit(const std::uint64_t* h, std::size_t k, std::uint32_t ziel,
                           const std::uint32_t* liste, std::size_t n) {
-    switch (k) {
-    case 1:
-        return SucheListe<1>(h, 1, ziel, liste, n);
-    case 2:
-        return SucheListe<2>(h, 2, ziel, liste, n);
-    case 3:
-        return SucheListe<3>(h, 3, ziel, liste, n);
-    case 4:
-        return SucheListe<4>(h, 4, ziel, liste, n);
-    default:
-        return SucheListe<0>(h, k, ziel, liste, n);
-    }
+    return MitFesterLimbzahl<1, 4>(k, [&](auto K) { return SucheListe<K.value>(h, k, ziel, liste, n); });
 }
 
 } // namespace
@@ -188,17 +158,11 @@ std::size_t SucheListeMit(const std::uint64_t* h, std::size_t k, std::uint32_t z
 std::uint64_t SucheInListeAvx2(const TBinaerZahl& N, const std::uint32_t* liste, std::size_t n) {
     const std::uint64_t* h = N.halbe.data();
     const std::size_t k = N.halbe.size();
-    // Wie beim Rad: für Kandidaten über dem obersten Limb t genügt nach k − 1 Limbs der Vergleich c = t.
-    const std::uint64_t t = N.halbe.back();
-    const std::size_t ab =
-        k < 2 ? n : static_cast<std::size_t>(std::upper_bound(liste, liste + n, t) - liste);
-    if (ab > 0) {
-        const std::size_t i = SucheListeMit(h, k, 0, liste, ab);
-        if (i < ab) return liste[i];
-    }
-    if (ab == n) return 0;
-    const std::size_t i = SucheListeMit(h, k - 1, static_cast<std::uint32_t>(t), liste + ab, n - ab);
-    return i < n - ab ? liste[ab + i] : 0;
+    return SucheListeUeberOberstesLimb(
+        k, N.halbe.back(), liste, n,
+        [&](std::size_t m, std::uint64_t ziel, const std::uint32_t* teil, std::size_t anzahl) {
+            return SucheListeMit(h, m, static_cast<std::uint32_t>(ziel), teil, anzahl);
+        });
 }
 
 std::uint64_t SucheInPeriodenAvx2(const TBinaerZahl& N, std::uint64_t periodeVon, std::uint64_t periodeBis,
@@ -206,17 +170,11 @@ std::uint64_t SucheInPeriodenAvx2(const TBinaerZahl& N, std::uint64_t periodeVon
     const std::uint64_t* h = N.halbe.data();
     const std::size_t k = N.halbe.size();
     if (k < 2) return SucheMit(h, k, 0, periodeVon, periodeBis, erster, letzter);
-    // Das oberste Limb t ohne Schritt: nach den k − 1 unteren ist N = Q·d + (t − c)·2^(32(k−1)) mit
-    // 0 ≤ c < d (c = d hieße Q ≥ 2^(32(k−1)), also einen negativen unteren Teil). Für t < d ist
-    // t − c in (−d, d): d | N genau dann, wenn c = t. Das gilt ab der Periode, deren kleinster
-    // Kandidat p·30030 + 1 über t liegt; darunter der volle Weg.
-    const std::uint64_t t = N.halbe.back();
-    const std::uint64_t ab = std::max(periodeVon, std::min(periodeBis, (t + radPeriode - 1) / radPeriode));
-    if (periodeVon < ab) {
-        if (const std::uint64_t d = SucheMit(h, k, 0, periodeVon, ab, erster, letzter)) return d;
-        if (ab * radPeriode > letzter) return 0;
-    }
-    return SucheMit(h, k - 1, static_cast<std::uint32_t>(t), ab, periodeBis, erster, letzter);
+    return SucheUeberOberstesLimb(k, N.halbe.back(), periodeVon, periodeBis, letzter,
+                                  [&](std::size_t m, std::uint64_t ziel, std::uint64_t von, std::uint64_t bis) {
+                                      return SucheMit(h, m, static_cast<std::uint32_t>(ziel), von, bis, erster,
+                                                      letzter);
+                                  });
 }
 
 } // namespace PrimzahlLauf::detail

@@ -7,8 +7,6 @@
 
 #include <immintrin.h>
 
-#include <array>
-
 namespace PrimzahlLauf::detail {
 
 namespace {
@@ -103,22 +101,13 @@ Treffer(const __m256i (&d)[V], const std::uint64_t* limbs, std::size_t k, __m256
     return maske;
 }
 
-const std::uint64_t* Reste64() {
-    static const std::array<std::uint64_t, radReste> reste = [] {
-        std::array<std::uint64_t, radReste> r{};
-        for (std::size_t i = 0; i < radReste; ++i) r[i] = RadReste()[i];
-        return r;
-    }();
-    return reste.data();
-}
-
 // Die Radperioden periodeVon ≤ p < periodeBis < periodeBis2Hoch64 über die k untersten Limbs, Treffer bei
 // c = ziel.
 template <int K>
 BREIT_ZIEL std::uint64_t Suche(const std::uint64_t* limbs, std::size_t k, std::uint64_t ziel,
                                std::uint64_t periodeVon, std::uint64_t periodeBis, std::uint64_t erster,
                                std::uint64_t letzter) {
-    const std::uint64_t* reste = Reste64();
+    const std::uint64_t* reste = RadReste64();
     const __m256i zielVektor = _mm256_set1_epi64x(static_cast<long long>(ziel));
     const __m256i x0 = _mm256_set1_epi64x(static_cast<long long>(limbs[0]));
     for (std::uint64_t p = periodeVon; p < periodeBis; ++p) {
@@ -131,12 +120,7 @@ BREIT_ZIEL std::uint64_t Suche(const std::uint64_t* limbs, std::size_t k, std::u
                     basis, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(reste + j + 4 * v)));
             const unsigned maske = Treffer<K>(d, limbs, k, x0, zielVektor);
             if (maske == 0) continue;
-            for (int bit = 0; bit < 4 * V; ++bit) {
-                if ((maske >> bit & 1) == 0) continue;
-                const std::uint64_t kandidat = p * radPeriode + reste[j + static_cast<std::size_t>(bit)];
-                if (kandidat < erster) continue;
-                return kandidat <= letzter ? kandidat : 0;
-            }
+            if (const auto d = ErsterTreffer(maske, p * radPeriode, reste + j, erster, letzter)) return *d;
         }
         if ((p + 1) * radPeriode > letzter) return 0;
     }
@@ -146,16 +130,9 @@ BREIT_ZIEL std::uint64_t Suche(const std::uint64_t* limbs, std::size_t k, std::u
 std::uint64_t SucheMit(const std::uint64_t* limbs, std::size_t k, std::uint64_t ziel,
                        std::uint64_t periodeVon, std::uint64_t periodeBis, std::uint64_t erster,
                        std::uint64_t letzter) {
-    switch (k) {
-    case 1:
-        return Suche<1>(limbs, 1, ziel, periodeVon, periodeBis, erster, letzter);
-    case 2:
-        return Suche<2>(limbs, 2, ziel, periodeVon, periodeBis, erster, letzter);
-    case 3:
-        return Suche<3>(limbs, 3, ziel, periodeVon, periodeBis, erster, letzter);
-    default:
-        return Suche<0>(limbs, k, ziel, periodeVon, periodeBis, erster, letzter);
-    }
+    return MitFesterLimbzahl<1, 3>(k, [&](auto K) {
+        return Suche<K.value>(limbs, k, ziel, periodeVon, periodeBis, erster, letzter);
+    });
 }
 
 } // namespace
@@ -166,16 +143,10 @@ std::uint64_t SucheInPeriodenAvx2Breit(const TBinaerZahl& N, std::uint64_t perio
     const std::uint64_t* limbs = N.limbs.data();
     const std::size_t k = N.limbs.size();
     if (k < 2) return SucheInPeriodenSkalar(N, periodeVon, periodeBis, erster, letzter);
-    // Wie auf dem 32-Bit-Weg: für Kandidaten über dem obersten Limb t genügen die k − 1 unteren Limbs
-    // und der Vergleich c = t (N = Q·d + (t − c)·2^(64(k−1)) mit 0 ≤ c < d und 0 ≤ t < d).
-    const std::uint64_t t = N.limbs.back();
-    const std::uint64_t ab = std::max(periodeVon, std::min(periodeBis, t / radPeriode + 1));
-    if (periodeVon < ab) {
-        if (const std::uint64_t d = SucheMit(limbs, k, 0, periodeVon, ab, erster, letzter)) return d;
-        if (ab * radPeriode > letzter) return 0;
-    }
-    if (ab >= periodeBis) return 0;
-    return SucheMit(limbs, k - 1, t, ab, periodeBis, erster, letzter);
+    return SucheUeberOberstesLimb(k, N.limbs.back(), periodeVon, periodeBis, letzter,
+                                  [&](std::size_t m, std::uint64_t ziel, std::uint64_t von, std::uint64_t bis) {
+                                      return SucheMit(limbs, m, ziel, von, bis, erster, letzter);
+                                  });
 }
 
 } // namespace PrimzahlLauf::detail

@@ -111,12 +111,7 @@ FMA_ZIEL std::uint64_t Suche(const double* limbs, std::size_t k, const double* r
             }
             const unsigned maske = Treffer<K>(dS, b, limbs, k);
             if (maske == 0) continue;
-            for (int bit = 0; bit < 4 * V; ++bit) {
-                if ((maske >> bit & 1) == 0) continue;
-                const std::uint64_t kandidat = p * radPeriode + reste[j + static_cast<std::size_t>(bit)];
-                if (kandidat < erster) continue;
-                return kandidat <= letzter ? kandidat : 0;
-            }
+            if (const auto d = ErsterTreffer(maske, p * radPeriode, reste.data() + j, erster, letzter)) return *d;
         }
         if ((p + 1) * radPeriode > letzter) return 0;
     }
@@ -143,16 +138,9 @@ std::uint64_t SucheInPeriodenFma(const TBinaerZahl& N, std::uint64_t periodeVon,
     std::vector<double> limbs(k);
     for (std::size_t i = 0; i < k; ++i) limbs[i] = static_cast<double>(N.halbe[k - 1 - i]);
     const double* reste = ResteMalZweiHochMinus32();
-    switch (k) {
-    case 2:
-        return Suche<2>(limbs.data(), 2, reste, periodeVon, periodeBis, erster, letzter);
-    case 3:
-        return Suche<3>(limbs.data(), 3, reste, periodeVon, periodeBis, erster, letzter);
-    case 4:
-        return Suche<4>(limbs.data(), 4, reste, periodeVon, periodeBis, erster, letzter);
-    default:
-        return Suche<0>(limbs.data(), k, reste, periodeVon, periodeBis, erster, letzter);
-    }
+    return MitFesterLimbzahl<2, 4>(k, [&](auto K) {
+        return Suche<K.value>(limbs.data(), k, reste, periodeVon, periodeBis, erster, letzter);
+    });
 }
 
 bool HatFma() {

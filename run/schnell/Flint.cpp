@@ -1,5 +1,7 @@
 #include "run/schnell/Flint.h"
 
+#include "run/schnell/Kindprozess.h"
+
 // Nur die Typen und Signaturen: gebunden wird libflint nicht, die Funktionen kommen aus dlsym.
 #include <flint/aprcl.h>
 #include <flint/flint.h>
@@ -69,17 +71,6 @@ const TFlint& Flint() {
     return flint;
 }
 
-// Schreibt den ganzen Text in fd; im Kindprozess (kein Wurf, keine Ausgabe).
-bool SchreibeAlles(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 // Ein Kindprozess, der beim Verlassen des Bereichs (Stoppwunsch, Ausnahme) beendet und abgeholt wird.
 class TKind {
 public:
@@ -128,11 +119,9 @@ std::optional<std::string> ImKind(const std::function<bool(int)>& arbeit, const 
     const pid_t pid = fork();
     if (pid < 0) return std::nullopt;
     if (pid == 0) {
-        // Nur die eigene Schreibseite bleibt offen: sonst hielte ein Kind die Röhre eines gleichzeitig
-        // gestarteten Geschwisters offen, und dessen Leser sähe ihr Ende erst mit diesem Kind.
+        // Nur die eigene Schreibseite bleibt offen.
         const int fd = roehre[1];
-        if (fd > 3) close_range(3, static_cast<unsigned>(fd) - 1, 0);
-        close_range(static_cast<unsigned>(fd) + 1, ~0U, 0);
+        BehalteNurDatei(fd);
         if (!verzeichnis.empty() && chdir(verzeichnis.c_str()) != 0) _exit(3);
         _exit(arbeit(fd) ? 0 : 4);
     }

@@ -2,6 +2,7 @@
 
 #include "run/schnell/Ecm.h"
 #include "run/schnell/Flint.h"
+#include "run/schnell/Kindprozess.h"
 #include "run/schnell/Rho.h"
 
 #include <ecm.h>
@@ -71,17 +72,6 @@ int EcmKurveRechnen(mpz_class& faktor, const mpz_class& n, double b1, std::uint6
     return r;
 }
 
-bool SchreibeZeile(int fd, const std::string& zeile) {
-    std::string_view rest = zeile;
-    while (!rest.empty()) {
-        const ssize_t w = write(fd, rest.data(), rest.size());
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        rest.remove_prefix(static_cast<std::size_t>(w));
-    }
-    return true;
-}
-
 // Im Kind: die Kurven nummer, nummer + anzahl, …; je Kurve eine Zeile "K i", ein Treffer "F i f".
 // Endet erst mit dem Treffer (oder wenn der Leser fort ist).
 [[noreturn]] void EcmKind(int fd, const mpz_class& n, std::uint64_t saat, unsigned nummer, unsigned anzahl,
@@ -90,10 +80,10 @@ bool SchreibeZeile(int fd, const std::string& zeile) {
     for (std::uint64_t kurve = nummer;; kurve += anzahl) {
         const int r = EcmKurveRechnen(f, n, EcmB1(kurve), saat, kurve, maxmem, nullptr);
         if (r > 0 && f > 1 && f < n) {
-            SchreibeZeile(fd, "F " + std::to_string(kurve) + ' ' + f.get_str() + '\n');
+            SchreibeAlles(fd, "F " + std::to_string(kurve) + ' ' + f.get_str() + '\n');
             _exit(0);
         }
-        if (!SchreibeZeile(fd, "K " + std::to_string(kurve) + '\n')) _exit(5);
+        if (!SchreibeAlles(fd, "K " + std::to_string(kurve) + '\n')) _exit(5);
     }
 }
 
@@ -133,8 +123,7 @@ bool StarteEcmKind(TEcmKind& kind, const mpz_class& n, std::uint64_t saat, unsig
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != eltern) _exit(6);
         const int fd = roehre[1];
-        if (fd > 3) close_range(3, static_cast<unsigned>(fd) - 1, 0);
-        close_range(static_cast<unsigned>(fd) + 1, ~0U, 0);
+        BehalteNurDatei(fd);
         EcmKind(fd, n, saat, nummer, anzahl, maxmem);
     }
     close(roehre[1]);
