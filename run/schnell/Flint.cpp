@@ -30,6 +30,19 @@
 #include <system_error>
 #include <thread>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define PRIMZAHLTEST_MIT_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PRIMZAHLTEST_MIT_ASAN 1
+#endif
+#endif
+#ifdef PRIMZAHLTEST_MIT_ASAN
+constexpr bool mitAddressSanitizer = true;
+#else
+constexpr bool mitAddressSanitizer = false;
+#endif
+
 namespace PrimzahlLauf::Schnell {
 
 namespace {
@@ -199,6 +212,11 @@ std::vector<std::optional<bool>> AprclIstPrimAlle(const std::vector<mpz_class>& 
     std::vector<std::optional<bool>> ergebnis(zahlen.size());
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
     threads = static_cast<unsigned>(std::min<std::size_t>(threads, zahlen.size()));
+    // Im Bau mit AddressSanitizer nur ein Arbeiter: dessen Speicherverwaltung sperrt beim fork nicht.
+    // Forkt ein Thread, während ein anderer gerade in ihr eine Sperre hält, erbt das Kind sie gesperrt
+    // und bleibt bei der ersten Anforderung von Speicher stehen (gesehen in FLINTs unity_zp_sqr). Die
+    // malloc der glibc räumt ihre Sperren im Kind auf; der Produktbau forkt also aus allen Threads.
+    if constexpr (mitAddressSanitizer) threads = std::min(threads, 1u);
     std::atomic<std::size_t> naechste{0};
     std::mutex mutex;
     std::exception_ptr fehler;
