@@ -81,15 +81,6 @@ Treffer(const __m512i (&d)[V], const std::uint64_t* limbs, std::size_t k, __m512
 // überlappen und jedes Limb auf viele Kandidaten wirkt.
 template <int K> inline constexpr int vektorenJeRunde = K > 0 ? 4 : 8;
 
-const std::uint64_t* Reste64() {
-    static const std::array<std::uint64_t, radReste> reste = [] {
-        std::array<std::uint64_t, radReste> r{};
-        for (std::size_t i = 0; i < radReste; ++i) r[i] = RadReste()[i];
-        return r;
-    }();
-    return reste.data();
-}
-
 // Die Radperioden periodeVon ≤ p < periodeBis ≤ periodeBis2Hoch52 über die k untersten 52-Bit-Limbs,
 // Treffer bei c = ziel.
 template <int K>
@@ -97,7 +88,7 @@ IFMA_ZIEL std::uint64_t Suche(const std::uint64_t* limbs, std::size_t k, std::ui
                               std::uint64_t periodeVon, std::uint64_t periodeBis, std::uint64_t erster,
                               std::uint64_t letzter) {
     constexpr int V = vektorenJeRunde<K>;
-    const std::uint64_t* reste = Reste64();
+    const std::uint64_t* reste = RadReste64();
     const __m512i zielVektor = _mm512_set1_epi64(static_cast<long long>(ziel));
     const __m512i x0 = _mm512_set1_epi64(static_cast<long long>(limbs[0]));
     for (std::uint64_t p = periodeVon; p < periodeBis; ++p) {
