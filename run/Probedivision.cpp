@@ -170,7 +170,7 @@ TTeilerErgebnis Teiler(std::uint64_t d) {
 } // namespace
 
 TProbedivision::TProbedivision(unsigned threads, std::uint64_t grenze)
-    : threadZahl(threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency())), grenze(grenze) {
+    : threadZahl(ThreadZahl(threads)), grenze(grenze) {
 }
 
 TTeilerErgebnis TProbedivision::SucheTeiler(const TFeld& N, const TFeld& W, const TSteuerung& steuerung) {

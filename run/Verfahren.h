@@ -3,15 +3,22 @@
 
 #include "longnum/LangZahlRechnen.h"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace PrimzahlLauf {
+
+/// Die Zahl der Threads zu einer Angabe threads: 0 heißt alle Kerne (mindestens einer).
+inline unsigned ThreadZahl(unsigned threads) {
+    return threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
+}
 
 /// Geworfen, wenn ein Lauf auf Wunsch anhält (Abbrechen-Knopf, Strg-C, Schließen des Fensters).
 class EAbbruch : public std::exception {

@@ -195,7 +195,7 @@ bool IstMersennePrimGross(unsigned p, const TSteuerung& steuerung) {
 TBeweis BeweisePocklington(const mpz_class& n, const TSteuerung& steuerung) { return PocklingtonIn(n, steuerung, 0); }
 
 TBeweisErgebnis BeweisePrim(const mpz_class& n, const TSteuerung& steuerung,
-                            const std::function<void(const std::string&)>& beginne) {
+                            const std::function<void(const std::string&)>& beginne, unsigned threads) {
     auto melde = [&beginne](const char* verfahren) {
         if (beginne) beginne(verfahren);
     };
@@ -229,7 +229,7 @@ TBeweisErgebnis BeweisePrim(const mpz_class& n, const TSteuerung& steuerung,
     // Der allgemeine Beweis: APR-CL über FLINT (im Kindprozess, der Stoppwunsch beendet ihn).
     if (FlintVerfuegbar()) {
         melde("APR-CL");
-        if (const std::optional<bool> prim = AprclIstPrim(n, steuerung)) {
+        if (const std::optional<bool> prim = AprclIstPrim(n, steuerung, threads)) {
             return {*prim ? TBeweis::Prim : TBeweis::Zusammengesetzt, "APR-CL"};
         }
     }

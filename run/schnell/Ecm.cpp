@@ -283,10 +283,6 @@ TLimbs EineKurveBeliebig(const TLimbs& n, const TEcmKurve& kurve, const TWeiter&
     return EineKurve(TMont<0>(n), n, kurve, weiter);
 }
 
-unsigned Threads(unsigned threads) {
-    return threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
-}
-
 } // namespace
 
 TEcmKurve EcmKurve(u64 index) {
@@ -309,7 +305,7 @@ u128 FindeTeilerEcm(u128 n, TUhr::time_point frist, const TSteuerung& steuerung,
 
 TLimbs FindeTeilerEcm(const TLimbs& n, TUhr::time_point frist, const TSteuerung& steuerung, unsigned threads,
                       u64 parallelAb) {
-    threads = Threads(threads);
+    threads = ThreadZahl(threads);
     switch (n.size()) {
     case 1: return Suche(TMont64(n[0]), n, frist, steuerung, threads, parallelAb);
     case 2: return Suche(TMont128(U128AusLimbs(n)), n, frist, steuerung, threads, parallelAb);

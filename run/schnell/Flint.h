@@ -18,17 +18,25 @@ namespace PrimzahlLauf::Schnell {
 /// FLINT (libflint.so.17) ist ladbar. Lädt die Bibliothek beim ersten Aufruf (threadsicher).
 bool FlintVerfuegbar();
 
-/// APR-CL (aprcl_is_prime): ist die ungerade Zahl n > 1 prim? Bewiesen, keine Wahrscheinlichkeit.
-/// nullopt, wenn FLINT fehlt (oder der Kindprozess ohne Antwort endet). Wirft EAbbruch binnen einer
-/// Sekunde nach dem Stoppwunsch. Kosten: ein fork je Aufruf (unter einer Millisekunde) und die Rechnung
-/// auf einem Thread (gemessen etwa 0,6 s für 200, 18 s für 500 Ziffern).
-std::optional<bool> AprclIstPrim(const mpz_class& n, const TSteuerung& steuerung);
+/// APR-CL mit Jacobi-Summen: ist die ungerade Zahl n > 1 prim? Bewiesen, keine Wahrscheinlichkeit.
+/// Über 64 Bit mit FLINTs Bausteinen, die Prüfungen der Paare (p, q) auf threads Threads nebeneinander
+/// (0: alle Kerne), sonst aprcl_is_prime. nullopt, wenn FLINT fehlt (oder der Kindprozess ohne Antwort
+/// endet). Wirft EAbbruch binnen einer Sekunde nach dem Stoppwunsch. Kosten: ein fork je Aufruf (unter
+/// einer Millisekunde) und die Rechnung.
+std::optional<bool> AprclIstPrim(const mpz_class& n, const TSteuerung& steuerung, unsigned threads = 0);
 
-/// AprclIstPrim für mehrere Zahlen zugleich, in bis zu threads Kindprozessen nebeneinander (0: alle
-/// Kerne; die Beweise sind voneinander unabhängig). Ergebnis je Zahl wie AprclIstPrim, in derselben
+/// AprclIstPrim für mehrere Zahlen zugleich, in bis zu threads Kindprozessen zu je einem Thread
+/// nebeneinander (0: alle Kerne; die Beweise sind voneinander unabhängig). Ergebnis je Zahl wie AprclIstPrim, in derselben
 /// Reihenfolge. Wirft EAbbruch binnen einer Sekunde nach dem Stoppwunsch (alle Kinder beendet).
 std::vector<std::optional<bool>> AprclIstPrimAlle(const std::vector<mpz_class>& zahlen, unsigned threads,
                                                   const TSteuerung& steuerung);
+
+/// Die abschließende Probedivision von APR-CL, auf threads Threads (0: alle Kerne): hat n einen echten
+/// Teiler unter den n^i mod s, i = 1 … R? Nach den Prüfungen mit Jacobi-Summen ist jeder Primteiler von
+/// n eine dieser Zahlen. FLINT geht die i nacheinander durch und hört bei n^i ≡ 1 auf, weil sich die
+/// Reste danach wiederholen; hier prüft jeder Thread einen Abschnitt der i von seiner eigenen Potenz an,
+/// Wiederholungen eingeschlossen (sie ändern das Urteil nicht, der Rest 1 zählt nicht als Teiler).
+bool HatTeilerUnterPotenzen(const mpz_class& n, const mpz_class& s, unsigned long R, unsigned threads);
 
 /// Zerlegt n mit dem quadratischen Sieb (qsieve_factor) in Faktoren (Produkt n, nicht unbedingt prim);
 /// nullopt, wenn FLINT fehlt (oder der Kindprozess ohne Antwort endet). threads: flint_set_num_threads

@@ -267,7 +267,7 @@ void ZerlegeIn(u128 n, TUhr::time_point frist, const TSteuerung& steuerung, unsi
 } // namespace
 
 u128 FindeTeilerRho(u128 n, TUhr::time_point frist, const TSteuerung& steuerung, unsigned threads) {
-    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    threads = ThreadZahl(threads);
     if ((n >> 64) == 0) return BrentParallel(TMont64(static_cast<u64>(n)), frist, steuerung, threads);
     return BrentParallel(TMont128(n), frist, steuerung, threads);
 }

@@ -144,7 +144,7 @@ std::size_t Rennen(const TSteuerung& lauf, const std::vector<TAufgabe>& aufgaben
 class TKette {
 public:
     TKette(const TAuftrag& auftrag, const TSteuerung& steuerung, unsigned threads)
-        : a(auftrag), steuerung(steuerung), threads(threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency())),
+        : a(auftrag), steuerung(steuerung), threads(ThreadZahl(threads)),
           untere(auftrag.untere) {}
 
     mpz_class Fuehre() {
@@ -204,7 +204,7 @@ private:
             Melde(was + (x == a.n ? "" : " eines Faktors mit " + std::to_string(Ziffern(x)) + " Ziffern") +
                       " durch " + verfahren + " läuft …",
                   false);
-        });
+        }, threads);
     }
 
     mpz_class Mersenne() {

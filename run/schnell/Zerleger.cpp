@@ -32,10 +32,6 @@ namespace {
 
 using TUhr = std::chrono::steady_clock;
 
-unsigned ZahlThreads(unsigned threads) {
-    return threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
-}
-
 // splitmix64: aus (saat, kurve) ein gut gemischter Startwert je Kurve.
 std::uint64_t Mische(std::uint64_t x) {
     x += 0x9e3779b97f4a7c15ULL;
@@ -313,7 +309,7 @@ mpz_class FindeEchtenTeiler(const mpz_class& n, const TSteuerung& steuerung, uns
     if (mpz_probab_prime_p(n.get_mpz_t(), 15) != 0)
         throw std::invalid_argument("FindeEchtenTeiler: n ist (wahrscheinlich) prim");
     if (const auto [basis, k] = ZerlegePotenz(n); k > 1) return basis;
-    threads = ZahlThreads(threads);
+    threads = ThreadZahl(threads);
     if (mpz_sizeinbase(n.get_mpz_t(), 2) <= 128) return EigeneKerne(n, steuerung, threads, stand);
 
     const std::uint64_t kurvenSaat = saat ? *saat : EcmSaat();
