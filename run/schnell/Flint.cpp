@@ -429,7 +429,11 @@ std::optional<bool> AprclIstPrim(const mpz_class& n, const TSteuerung& steuerung
     const std::string text = n.get_str();
     // Bis 64 Bit entscheidet aprcl_is_prime ohne Jacobi-Summen (n_is_prime), darüber die Paare nebeneinander.
     const bool nebeneinander = f.bausteine && mpz_sizeinbase(n.get_mpz_t(), 2) > 64;
-    const unsigned zahl = ThreadZahl(threads);
+    // Im Bau mit AddressSanitizer rechnet das Kind auf einem Thread: es entsteht durch fork aus einem
+    // Prozess mit weiteren Threads, und dessen Verwaltung der Threads und des Speichers ist über fork
+    // nicht sicher (ein Kind, das Threads startete, blieb stehen). Die glibc räumt ihre Sperren im Kind
+    // auf; der Produktbau rechnet nebeneinander.
+    const unsigned zahl = mitAddressSanitizer ? 1 : ThreadZahl(threads);
     const auto antwort = ImKind(
         [&](int fd) {
             if (nebeneinander) {

@@ -174,16 +174,25 @@ bool IstKleinePrimzahl(unsigned long p) {
 
 std::string B1Text(double b1) { return std::to_string(static_cast<std::uint64_t>(b1)); }
 
-// Unter 2^128: unsere Kerne, rho kurz, dann ECM ohne Frist.
+// Die eigenen Kurven über 128 Bit (FindeEchtenTeiler).
+constexpr std::size_t eigeneKurvenBisBits = 170;
+constexpr std::size_t eigeneKurvenOhneFristBisBits = 140;
+constexpr auto eigeneKurvenFrist = std::chrono::milliseconds(40);
+// Ab der neunten Kurve auf allen Threads (davor B1 = 150, Faktoren bis etwa 10 Ziffern).
+constexpr u64 eigeneKurvenParallelAb = 8;
+
+// Unter 2^128: unsere Kerne, rho kurz (2 ms, Faktoren bis etwa 2^36), dann ECM ohne Frist, ab der
+// neunten Kurve auf allen Threads. Gemessen mit 15 Threads, 24 bis 38 Ziffern aus zwei gleich langen
+// Faktoren: 4 bis 30 ms statt 4 bis 40 ms mit 20 ms rho und den ersten 32 Kurven allein.
 mpz_class EigeneKerne(const mpz_class& n, const TSteuerung& steuerung, unsigned threads,
                       const std::function<void(const std::string&)>& stand) {
     const u128 wert = (static_cast<u128>(mpz_getlimbn(n.get_mpz_t(), 1)) << 64) |
                       static_cast<u128>(mpz_getlimbn(n.get_mpz_t(), 0));
     if (stand) stand("Pollard-rho");
-    u128 f = FindeTeilerRho(wert, TUhr::now() + std::chrono::milliseconds(20), steuerung, 1);
+    u128 f = FindeTeilerRho(wert, TUhr::now() + std::chrono::milliseconds(2), steuerung, 1);
     if (f == 0) {
         if (stand) stand("ECM (eigene Kurven)");
-        f = FindeTeilerEcm(wert, TUhr::time_point::max(), steuerung, threads, 32);
+        f = FindeTeilerEcm(wert, TUhr::time_point::max(), steuerung, threads, eigeneKurvenParallelAb);
     }
     steuerung.PruefeStop();
     mpz_class ergebnis;
@@ -312,6 +321,24 @@ mpz_class FindeEchtenTeiler(const mpz_class& n, const TSteuerung& steuerung, uns
     threads = ThreadZahl(threads);
     if (mpz_sizeinbase(n.get_mpz_t(), 2) <= 128) return EigeneKerne(n, steuerung, threads, stand);
 
+    // Bis 170 Bit zuerst unsere eigenen Kurven auf allen Threads im Prozess: für Faktoren bis etwa 21
+    // Ziffern schneller als die Kinder von GMP-ECM samt Sieb (gemessen mit 15 Threads: 2^149 − 1 in 30
+    // statt 100 ms, 2^137 − 1 in 49 statt 75 ms, 40 Ziffern aus zwei gleich langen Faktoren 38 bis 60
+    // statt 65 bis 100 ms); darüber trägt ihre einfache zweite Stufe nicht mehr. Bis 140 Bit hat der
+    // kleinste Faktor höchstens 21 Ziffern: dort ohne Frist, darüber 40 ms, dann Kinder und Sieb.
+    if (const std::size_t bits = mpz_sizeinbase(n.get_mpz_t(), 2); bits <= eigeneKurvenBisBits) {
+        if (stand) stand("ECM (eigene Kurven)");
+        const auto frist = bits <= eigeneKurvenOhneFristBisBits ? TUhr::time_point::max() : TUhr::now() + eigeneKurvenFrist;
+        TLimbs limbs(mpz_size(n.get_mpz_t()));
+        for (std::size_t i = 0; i < limbs.size(); ++i) limbs[i] = mpz_getlimbn(n.get_mpz_t(), static_cast<mp_size_t>(i));
+        const TLimbs g = FindeTeilerEcm(limbs, frist, steuerung, threads, eigeneKurvenParallelAb);
+        if (!g.empty()) {
+            mpz_class teiler;
+            mpz_import(teiler.get_mpz_t(), g.size(), -1, sizeof(u64), 0, 0, g.data());
+            return teiler;
+        }
+    }
+
     const std::uint64_t kurvenSaat = saat ? *saat : EcmSaat();
     const std::size_t ziffern = mpz_sizeinbase(n.get_mpz_t(), 10);
     const bool sieb = ziffern <= SiebBisZiffern && FlintVerfuegbar();
@@ -320,7 +347,9 @@ mpz_class FindeEchtenTeiler(const mpz_class& n, const TSteuerung& steuerung, uns
     // 9-mal, 50 Ziffern 5-mal schneller als ECM), ein kleiner Faktor fällt dagegen schon einem Kind
     // (20 Ziffern in 80: etwa 1,4 s). Der Preis bei zwei großen Faktoren auf 4 Threads (3 + 1):
     // das 1,04- bis 1,4-fache des Siebs allein.
-    const unsigned ecmKinder = sieb ? std::max(1u, threads / 8) : threads;
+    // Bis 55 Ziffern ist das Sieb schon mit wenigen Threads schnell (FLINT: 40 Ziffern auf einem Thread
+    // 70 ms, auf 15 Threads 123 ms), dort bekommt ECM vier Fünftel der Threads.
+    const unsigned ecmKinder = !sieb ? threads : ziffern <= 55 ? std::max(1u, threads * 4 / 5) : std::max(1u, threads / 8);
     const unsigned siebThreads = sieb ? std::max(1u, threads - ecmKinder) : 0;
 
     auto siebLauf = std::make_shared<TSieb>();

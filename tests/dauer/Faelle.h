@@ -151,7 +151,11 @@ public:
                 if (wie == 0) {
                     f.abbruchNachUs = -1;
                 } else if (wie <= 2) {
-                    f.rueckmeldungStopp = static_cast<int>(Zahl(1, 5));
+                    // Die schnelle Engine meldet sich bei der Primzahl mit 1.000 Ziffern nur zweimal (BPSW
+                    // bestanden, Beweis läuft) und beweist sie dann in einer knappen Minute: ein Stopp nach
+                    // der dritten Rückmeldung käme nie.
+                    const bool wenigeMeldungen = f.verfahren == 2 && welche == 3;
+                    f.rueckmeldungStopp = static_cast<int>(Zahl(1, wenigeMeldungen ? 2 : 5));
                 } else {
                     f.abbruchNachUs = Zahl(0, 30000);
                 }
