@@ -30,19 +30,6 @@
 #include <system_error>
 #include <thread>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define PRIMZAHLTEST_MIT_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PRIMZAHLTEST_MIT_ASAN 1
-#endif
-#endif
-#ifdef PRIMZAHLTEST_MIT_ASAN
-constexpr bool mitAddressSanitizer = true;
-#else
-constexpr bool mitAddressSanitizer = false;
-#endif
-
 namespace PrimzahlLauf::Schnell {
 
 namespace {

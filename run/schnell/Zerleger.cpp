@@ -349,9 +349,21 @@ mpz_class FindeEchtenTeiler(const mpz_class& n, const TSteuerung& steuerung, uns
     // das 1,04- bis 1,4-fache des Siebs allein.
     // Bis 55 Ziffern ist das Sieb schon mit wenigen Threads schnell (FLINT: 40 Ziffern auf einem Thread
     // 70 ms, auf 15 Threads 123 ms), dort bekommt ECM vier Fünftel der Threads.
-    const unsigned ecmKinder = !sieb ? threads : ziffern <= 55 ? std::max(1u, threads * 4 / 5) : std::max(1u, threads / 8);
+    // (Im Bau mit AddressSanitizer ein Kind wie darüber, siehe mitAddressSanitizer.)
+    const unsigned ecmKinder = !sieb                                  ? threads
+                               : ziffern <= 55 && !mitAddressSanitizer ? std::max(1u, threads * 4 / 5)
+                                                                       : std::max(1u, threads / 8);
     const unsigned siebThreads = sieb ? std::max(1u, threads - ecmKinder) : 0;
 
+    // Erst die Kinder von ECM, dann der Thread des Siebs: so forkt der Hauptthread, solange er allein ist.
+    const double maxmem = SpeicherJeKind(ecmKinder);
+    std::vector<std::unique_ptr<TEcmKind>> kinder;
+    for (unsigned i = 0; i < ecmKinder; ++i) {
+        auto kind = std::make_unique<TEcmKind>();
+        if (!StarteEcmKind(*kind, n, kurvenSaat, i, ecmKinder, maxmem)) break;
+        fcntl(kind->fd, F_SETFL, fcntl(kind->fd, F_GETFL) | O_NONBLOCK);
+        kinder.push_back(std::move(kind));
+    }
     auto siebLauf = std::make_shared<TSieb>();
     std::jthread siebThread;
     if (sieb) {
@@ -385,14 +397,6 @@ mpz_class FindeEchtenTeiler(const mpz_class& n, const TSteuerung& steuerung, uns
         }
     } siebEnde{*siebLauf, siebThread};
 
-    const double maxmem = SpeicherJeKind(ecmKinder);
-    std::vector<std::unique_ptr<TEcmKind>> kinder;
-    for (unsigned i = 0; i < ecmKinder; ++i) {
-        auto kind = std::make_unique<TEcmKind>();
-        if (!StarteEcmKind(*kind, n, kurvenSaat, i, ecmKinder, maxmem)) break;
-        fcntl(kind->fd, F_SETFL, fcntl(kind->fd, F_GETFL) | O_NONBLOCK);
-        kinder.push_back(std::move(kind));
-    }
     if (kinder.empty() && !sieb) throw std::runtime_error("FindeEchtenTeiler: kein Kindprozess startbar");
 
     std::uint64_t abgeschlossen = 0, hoechste = 0;
