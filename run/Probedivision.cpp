@@ -5,6 +5,8 @@
 
 #include <primesieve.hpp>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -173,7 +175,26 @@ TProbedivision::TProbedivision(unsigned threads, std::uint64_t grenze)
     : threadZahl(ThreadZahl(threads)), grenze(grenze) {
 }
 
+namespace {
+
+// primesieve legt je Block seinen Siebpuffer und seine Eimer neu an (einige hundert KiB bis MiB) und
+// gibt sie danach frei. Mit den Vorgaben der glibc geht dieser Speicher jedes Mal per munmap oder
+// madvise an das System zurück und wird beim nächsten Block neu eingeblendet; auf vielen Threads
+// warten die Threads dann am Speicherverzeichnis des Prozesses aufeinander (gemessen: 200 Ziffern, 15
+// Threads, mehr als ein Drittel der Zeit im Kern). Einmal je Prozess: Blöcke bis 32 MiB aus dem Heap
+// und erst ab 256 MiB freiem Heap zurückgeben.
+void BehalteSiebspeicher() {
+    static std::once_flag einmal;
+    std::call_once(einmal, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    });
+}
+
+} // namespace
+
 TTeilerErgebnis TProbedivision::SucheTeiler(const TFeld& N, const TFeld& W, const TSteuerung& steuerung) {
+    BehalteSiebspeicher();
     steuerung.PruefeStop();
     const std::optional<std::uint64_t> w = ZuUint64(W);
     const std::uint64_t schranke = w ? std::min(*w, grenze) : grenze; // größter Kandidat hier

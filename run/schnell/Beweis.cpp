@@ -5,6 +5,7 @@
 #include "run/schnell/Rho.h"
 #include "run/schnell/Zahlen.h"
 
+#include <algorithm>
 #include <cassert>
 #include <chrono>
 #include <cstdint>
@@ -14,6 +15,9 @@
 namespace PrimzahlLauf::Schnell {
 
 namespace {
+
+// Wie lange Pocklington den Rest von n − 1 bis 128 Bit zerlegen darf.
+constexpr auto restFrist = std::chrono::milliseconds(5);
 
 bool UnterMillerRabinSchranke(const mpz_class& n) {
     if (mpz_sizeinbase(n.get_mpz_t(), 2) > 82) return false;
@@ -130,6 +134,21 @@ TBeweis PocklingtonIn(const mpz_class& n, const TSteuerung& steuerung, int tiefe
             } while (mpz_divisible_ui_p(rest.get_mpz_t(), p));
         }
         if (i % 4096 == 4095) steuerung.PruefeStop();
+    }
+    if (f * f <= n && rest != 1 && mpz_sizeinbase(rest.get_mpz_t(), 2) <= 128) {
+        // Ein Rest bis 128 Bit zerfällt mit rho und ECM meist in Millisekunden in bewiesene Primzahlen
+        // (40 Ziffern: FLINT zu laden und APR-CL kosteten mehr).
+        const std::vector<TFaktor> teile = Zerlege(GmpZuU128(rest), TUhr::now() + restFrist, steuerung, 1);
+        const bool alleBewiesen = std::all_of(teile.begin(), teile.end(),
+                                              [](const TFaktor& t) { return t.status == TFaktor::TStatus::Prim; });
+        if (alleBewiesen) {
+            for (const TFaktor& t : teile) {
+                const mpz_class q = U128ZuGmp(t.wert);
+                if (std::find(primteiler.begin(), primteiler.end(), q) == primteiler.end()) primteiler.push_back(q);
+            }
+            f = n1;
+            rest = 1;
+        }
     }
     if (f * f <= n && rest != 1) {
         // Der Rest muss selbst prim sein: dann ist F = n − 1.

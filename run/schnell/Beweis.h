@@ -48,11 +48,11 @@ struct TBeweisErgebnis {
 };
 
 /// Beweist die BPSW-wahrscheinliche Primzahl n > 2 (ungerade): Miller-Rabin zu den Primbasen bis 41
-/// unter 3,3 · 10^24, Lucas-Lehmer für n = 2^p − 1, Pocklington, wenn n − 1 bis auf einen rekursiv
-/// beweisbaren Rest aus Primzahlen unter 2^16 besteht (Millisekunden), sonst APR-CL (FLINT, die Paare auf allen
-/// Threads nebeneinander). Wirft EAbbruch binnen einer Sekunde nach dem
-/// Stoppwunsch. beginne(verfahren) wird vor jedem Beweisversuch mit seinem Namen aufgerufen. threads:
-/// die Threads für APR-CL (0: alle Kerne).
+/// unter 3,3 · 10^24, Lucas-Lehmer für n = 2^p − 1, Pocklington, wenn n − 1 aus Primzahlen unter 2^16
+/// und einem Rest besteht, der rekursiv beweisbar ist oder bis 128 Bit von rho und ECM zerlegt wird
+/// (Millisekunden), sonst APR-CL (FLINT, die Paare auf allen Threads nebeneinander). Wirft EAbbruch
+/// binnen einer Sekunde nach dem Stoppwunsch. beginne(verfahren) wird vor jedem Beweisversuch mit
+/// seinem Namen aufgerufen. threads: die Threads für APR-CL (0: alle Kerne).
 TBeweisErgebnis BeweisePrim(const mpz_class& n, const TSteuerung& steuerung,
                             const std::function<void(const std::string&)>& beginne = {}, unsigned threads = 0);
 

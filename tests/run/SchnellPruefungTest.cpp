@@ -142,6 +142,35 @@ TEST(SchnellPruefung, BeweisbarePrimzahlenUeber128Bit) {
     }
 }
 
+TEST(SchnellPruefung, PocklingtonZerlegtDenRestVonNMinusEinsBis128Bit) {
+    // n = 2k · q · r + 1 mit Primzahlen q zu 36 und r zu 88 Bit: der Rest q · r von n − 1 hat keinen
+    // Faktor unter 2^16 und ist zusammengesetzt; erst seine Zerlegung (rho, ECM bis 128 Bit) gibt
+    // F = n − 1 (vorher blieb das offen, und APR-CL musste ran).
+    // Ein zusammengesetztes n derselben Form darf nie als prim gelten.
+    gmp_randclass zufall(gmp_randinit_default);
+    zufall.seed(saat + 5);
+    int prim = 0, zusammengesetzt = 0;
+    while (prim < 3 || zusammengesetzt < 3) {
+        mpz_class q = zufall.get_z_bits(36) | (mpz_class(1) << 35), r = zufall.get_z_bits(88) | (mpz_class(1) << 87);
+        mpz_nextprime(q.get_mpz_t(), q.get_mpz_t());
+        mpz_nextprime(r.get_mpz_t(), r.get_mpz_t());
+        const mpz_class k = zufall.get_z_bits(8) + 256; // n hat dann mehr als 128 Bit
+        const mpz_class n = 2 * k * q * r + 1;
+        SCOPED_TRACE("n = " + n.get_str());
+        ASSERT_GT(mpz_sizeinbase(n.get_mpz_t(), 2), 128u);
+        TSteuerung steuerung;
+        if (IstPrimGmp(n)) {
+            if (prim == 3) continue;
+            ++prim;
+            EXPECT_EQ(BeweisePocklington(n, steuerung), TBeweis::Prim);
+        } else {
+            if (zusammengesetzt == 3) continue;
+            ++zusammengesetzt;
+            EXPECT_NE(BeweisePocklington(n, steuerung), TBeweis::Prim);
+        }
+    }
+}
+
 TEST(SchnellPruefung, CarmichaelZahlenUeber128Bit) {
     // (6k + 1)(12k + 1)(18k + 1): a^(N−1) ≡ 1 für jede Basis a teilerfremd zu N, und N − 1 = 36k(…)
     // zerfällt leicht. Ein Beweis nach Pocklington darf trotzdem nie gelingen; D ist 6k + 1.
