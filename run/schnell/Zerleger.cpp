@@ -349,13 +349,11 @@ mpz_class FindeEchtenTeiler(const mpz_class& n, const TSteuerung& steuerung, uns
     // das 1,04- bis 1,4-fache des Siebs allein.
     // Bis 55 Ziffern ist das Sieb schon mit wenigen Threads schnell (FLINT: 40 Ziffern auf einem Thread
     // 70 ms, auf 15 Threads 123 ms), dort bekommt ECM vier Fünftel der Threads.
-    // Im Bau mit AddressSanitizer neben dem Sieb keine Kinder von ECM: jedes fork, während ein anderer
-    // Thread Speicher anfordert, kann dort ein Kind für immer anhalten (gesehen: ein Kind von GMP-ECM
-    // in der zweiten Stufe, siehe mitAddressSanitizer). Das Sieb allein endet bis 90 Ziffern sicher.
-    const unsigned ecmKinder = !sieb                 ? threads
-                               : mitAddressSanitizer ? 0
-                               : ziffern <= 55       ? std::max(1u, threads * 4 / 5)
-                                                     : std::max(1u, threads / 8);
+    // Im Bau mit AddressSanitizer bleibt es bei einem Kind neben dem Sieb: jedes fork aus einem Prozess
+    // mit weiteren Threads kann dort ein Kind für immer anhalten (siehe mitAddressSanitizer).
+    const unsigned ecmKinder = !sieb                                  ? threads
+                               : ziffern <= 55 && !mitAddressSanitizer ? std::max(1u, threads * 4 / 5)
+                                                                       : std::max(1u, threads / 8);
     const unsigned siebThreads = sieb ? std::max(1u, threads - ecmKinder) : 0;
 
     // Erst die Kinder von ECM, dann der Thread des Siebs: so forkt der Hauptthread, solange er allein ist.
