@@ -176,8 +176,9 @@ std::string B1Text(double b1) { return std::to_string(static_cast<std::uint64_t>
 
 // Die eigenen Kurven über 128 Bit (FindeEchtenTeiler).
 constexpr std::size_t eigeneKurvenBisBits = 170;
-constexpr std::size_t eigeneKurvenOhneFristBisBits = 140;
-constexpr auto eigeneKurvenFrist = std::chrono::milliseconds(40);
+constexpr std::size_t eigeneKurvenLangBisBits = 145;
+constexpr auto eigeneKurvenFristLang = std::chrono::milliseconds(80);
+constexpr auto eigeneKurvenFrist = std::chrono::milliseconds(30);
 // Ab der neunten Kurve auf allen Threads (davor B1 = 150, Faktoren bis etwa 10 Ziffern).
 constexpr u64 eigeneKurvenParallelAb = 8;
 
@@ -324,11 +325,12 @@ mpz_class FindeEchtenTeiler(const mpz_class& n, const TSteuerung& steuerung, uns
     // Bis 170 Bit zuerst unsere eigenen Kurven auf allen Threads im Prozess: für Faktoren bis etwa 21
     // Ziffern schneller als die Kinder von GMP-ECM samt Sieb (gemessen mit 15 Threads: 2^149 − 1 in 30
     // statt 100 ms, 2^137 − 1 in 49 statt 75 ms, 40 Ziffern aus zwei gleich langen Faktoren 38 bis 60
-    // statt 65 bis 100 ms); darüber trägt ihre einfache zweite Stufe nicht mehr. Bis 140 Bit hat der
-    // kleinste Faktor höchstens 21 Ziffern: dort ohne Frist, darüber 40 ms, dann Kinder und Sieb.
+    // statt 65 bis 100 ms); darüber trägt ihre einfache zweite Stufe nicht mehr. Bis 145 Bit 80 ms,
+    // darüber 30 ms, dann Kinder und Sieb (15 Halbprimzahlen von 34 bis 42 Ziffern: zusammen 0,64 s mit
+    // 80 ms gegen 0,80 s ohne Frist bis 140 Bit; 45 bis 50 Ziffern verlieren mit 150 ms 0,2 s).
     if (const std::size_t bits = mpz_sizeinbase(n.get_mpz_t(), 2); bits <= eigeneKurvenBisBits) {
         if (stand) stand("ECM (eigene Kurven)");
-        const auto frist = bits <= eigeneKurvenOhneFristBisBits ? TUhr::time_point::max() : TUhr::now() + eigeneKurvenFrist;
+        const auto frist = TUhr::now() + (bits <= eigeneKurvenLangBisBits ? eigeneKurvenFristLang : eigeneKurvenFrist);
         TLimbs limbs(mpz_size(n.get_mpz_t()));
         for (std::size_t i = 0; i < limbs.size(); ++i) limbs[i] = mpz_getlimbn(n.get_mpz_t(), static_cast<mp_size_t>(i));
         const TLimbs g = FindeTeilerEcm(limbs, frist, steuerung, threads, eigeneKurvenParallelAb);
