@@ -24,6 +24,17 @@ inline mpz_class U128ZuGmp(u128 x) {
     mpz_import(wert.get_mpz_t(), 1, -1, sizeof(x), 0, 0, &x);
     return wert;
 }
+/// x ≥ 0 als Gruppen zu 64 Bit (niedrigste zuerst) und zurück.
+inline TLimbs GmpZuLimbs(const mpz_class& x) {
+    TLimbs limbs(mpz_size(x.get_mpz_t()));
+    mpz_export(limbs.data(), nullptr, -1, sizeof(u64), 0, 0, x.get_mpz_t());
+    return limbs;
+}
+inline mpz_class LimbsZuGmp(const TLimbs& x) {
+    mpz_class wert;
+    mpz_import(wert.get_mpz_t(), x.size(), -1, sizeof(u64), 0, 0, x.data());
+    return wert;
+}
 
 /// BPSW für ungerades n > 1: starker Fermat-Test zur Basis 2 und starker Lucas-Test nach Selfridge.
 /// false heißt bewiesen zusammengesetzt, true wahrscheinlich prim. Prüft den Stoppwunsch alle 64 Bits

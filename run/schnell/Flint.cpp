@@ -1,6 +1,7 @@
 #include "run/schnell/Flint.h"
 
 #include "run/schnell/Kindprozess.h"
+#include "run/schnell/Zahlen.h"
 
 // Nur die Typen und Signaturen: gebunden wird libflint nicht, die Funktionen kommen aus dlsym.
 #include <flint/aprcl.h>
@@ -57,7 +58,6 @@ struct TFlint {
     decltype(&::_aprcl_is_prime_jacobi_check_22) pruefe22 = nullptr;
     decltype(&::_aprcl_is_prime_jacobi_check_2k) pruefe2k = nullptr;
     decltype(&::_aprcl_is_prime_jacobi_additional_test) zusatztest = nullptr;
-    decltype(&::aprcl_is_prime_final_division) schlussteilung = nullptr;
     decltype(&::fmpz_tdiv_q_ui) teileGanz = nullptr;
     decltype(&::fmpz_clear) zahlFrei = nullptr;
 };
@@ -88,7 +88,6 @@ TFlint LadeFlint() {
                   Hole(griff, "_aprcl_is_prime_jacobi_check_22", f.pruefe22) &&
                   Hole(griff, "_aprcl_is_prime_jacobi_check_2k", f.pruefe2k) &&
                   Hole(griff, "_aprcl_is_prime_jacobi_additional_test", f.zusatztest) &&
-                  Hole(griff, "aprcl_is_prime_final_division", f.schlussteilung) &&
                   Hole(griff, "fmpz_tdiv_q_ui", f.teileGanz) && Hole(griff, "fmpz_clear", f.zahlFrei);
     // Die Bibliothek bleibt geladen, solange der Prozess läuft (kein dlclose: ihre Kinder erben sie).
     return f;
@@ -203,6 +202,24 @@ private:
 };
 
 
+// Teile 0 … zahl − 1 einer Arbeit nebeneinander: teil(0) im aufrufenden Thread, die übrigen in eigenen.
+// Lässt sich kein Thread mehr starten, rechnet der aufrufende die übrigen Teile selbst. Kehrt zurück,
+// wenn alle fertig sind.
+void Nebeneinander(std::size_t zahl, const std::function<void(std::size_t)>& teil) {
+    std::vector<std::thread> helfer;
+    std::size_t t = 1;
+    for (; t < zahl; ++t) {
+        try {
+            helfer.emplace_back(teil, t);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    for (std::size_t rest = t; rest < zahl; ++rest) teil(rest);
+    teil(0);
+    for (std::thread& h : helfer) h.join();
+}
+
 // APR-CL mit Jacobi-Summen (Cohen, Algorithmus 9.1.28), die Prüfungen nebeneinander. FLINTs
 // aprcl_is_prime geht die Paare (p, q) mit q | s und p^k ‖ q − 1 nacheinander durch; jede Prüfung
 // hängt aber nur von n, p, k und q ab. Hier verteilt ein gemeinsamer Zähler sie auf die Threads (die
@@ -271,21 +288,6 @@ TAprclTeil PruefeAprclPaar(const TFlint& f, const fmpz_t n, const mpz_class& nz,
     return teil;
 }
 
-// Die Primfaktoren von m < 2^64 mit Vielfachheit (m ist hier q − 1 für kleine Primzahlen q).
-std::vector<std::pair<unsigned long, unsigned long>> ZerlegeKlein(unsigned long m) {
-    std::vector<std::pair<unsigned long, unsigned long>> faktoren;
-    for (unsigned long p = 2; p * p <= m; p += p == 2 ? 1 : 2) {
-        unsigned long k = 0;
-        while (m % p == 0) {
-            m /= p;
-            ++k;
-        }
-        if (k > 0) faktoren.emplace_back(p, k);
-    }
-    if (m > 1) faktoren.emplace_back(m, 1);
-    return faktoren;
-}
-
 // Das Urteil von APR-CL über die ungerade Zahl n > 2^64 (Dezimaltext), mit den Paarprüfungen auf
 // threads Threads: 'P' prim, 'Z' zusammengesetzt, 'U' unentschieden (FLINT gäbe dann auch auf). Im Kind.
 char AprclNebeneinander(const TFlint& f, const std::string& text, unsigned threads) {
@@ -317,13 +319,11 @@ char AprclNebeneinander(const TFlint& f, const std::string& text, unsigned threa
         const auto q = static_cast<unsigned long>(qWert);
         if (nz == q) return 'P';
         if (q == 2) continue; // q − 1 = 1: kein Paar
-        for (const auto& [p, k] : ZerlegeKlein(q - 1)) {
+        for (const u64 p : Primteiler(q - 1)) {
             TAprclPaar a;
             a.q = q;
             a.p = p;
-            a.k = k;
-            a.r = 1;
-            for (unsigned long e = 0; e < k; ++e) a.r *= p;
+            for (a.r = p, a.k = 1; (q - 1) % (a.r * p) == 0; a.r *= p) ++a.k; // p^k ‖ q − 1
             std::size_t index = 0;
             while (index < static_cast<std::size_t>(rs.num) && rs.p[index] != p) ++index;
             if (index == static_cast<std::size_t>(rs.num)) return 'U'; // p | q − 1 teilt R nicht: falsche Konfiguration
@@ -342,19 +342,7 @@ char AprclNebeneinander(const TFlint& f, const std::string& text, unsigned threa
             if (teile[i].zusammengesetzt) zusammengesetzt.store(true);
         }
     };
-    {
-        std::vector<std::thread> helfer;
-        const std::size_t zahl = std::min<std::size_t>(threads, paare.size());
-        for (std::size_t t = 1; t < zahl; ++t) {
-            try {
-                helfer.emplace_back(arbeite);
-            } catch (const std::system_error&) {
-                break; // dann eben mit weniger Threads
-            }
-        }
-        arbeite();
-        for (std::thread& t : helfer) t.join();
-    }
+    Nebeneinander(std::min<std::size_t>(threads, paare.size()), [&](std::size_t) { arbeite(); });
     if (zusammengesetzt.load()) return 'Z';
     for (std::size_t i = 0; i < paare.size(); ++i)
         if (teile[i].lambda) lambdas[paare[i].pIndex] = 1;
@@ -391,19 +379,11 @@ bool HatTeilerUnterPotenzen(const mpz_class& n, const mpz_class& s, unsigned lon
             mpz_tdiv_r(x.get_mpz_t(), x.get_mpz_t(), s.get_mpz_t());
         }
     };
-    std::vector<std::thread> helfer;
     const unsigned long abschnitt = (R + zahl - 1) / zahl;
-    for (unsigned long t = 1; t < zahl; ++t) {
+    Nebeneinander(zahl, [&](std::size_t t) {
         const unsigned long von = 1 + t * abschnitt;
-        if (von > R) break;
-        try {
-            helfer.emplace_back(pruefe, von, std::min(R + 1, von + abschnitt));
-        } catch (const std::system_error&) {
-            pruefe(von, std::min(R + 1, von + abschnitt)); // ohne weiteren Thread eben hier
-        }
-    }
-    pruefe(1, std::min(R + 1, 1 + abschnitt));
-    for (std::thread& t : helfer) t.join();
+        if (von <= R) pruefe(von, std::min(R + 1, von + abschnitt));
+    });
     return gefunden.load();
 }
 
@@ -416,10 +396,8 @@ std::optional<bool> AprclIstPrim(const mpz_class& n, const TSteuerung& steuerung
     const std::string text = n.get_str();
     // Bis 64 Bit entscheidet aprcl_is_prime ohne Jacobi-Summen (n_is_prime), darüber die Paare nebeneinander.
     const bool nebeneinander = f.bausteine && mpz_sizeinbase(n.get_mpz_t(), 2) > 64;
-    // Im Bau mit AddressSanitizer rechnet das Kind auf einem Thread: es entsteht durch fork aus einem
-    // Prozess mit weiteren Threads, und dessen Verwaltung der Threads und des Speichers ist über fork
-    // nicht sicher (ein Kind, das Threads startete, blieb stehen). Die glibc räumt ihre Sperren im Kind
-    // auf; der Produktbau rechnet nebeneinander.
+    // Im Bau mit AddressSanitizer rechnet das Kind auf einem Thread (siehe mitAddressSanitizer; gesehen:
+    // ein Kind, das Threads startete, blieb stehen).
     const unsigned zahl = mitAddressSanitizer ? 1 : ThreadZahl(threads);
     const auto antwort = ImKind(
         [&](int fd) {
@@ -440,10 +418,8 @@ std::vector<std::optional<bool>> AprclIstPrimAlle(const std::vector<mpz_class>& 
                                                   const TSteuerung& steuerung) {
     std::vector<std::optional<bool>> ergebnis(zahlen.size());
     threads = static_cast<unsigned>(std::min<std::size_t>(ThreadZahl(threads), zahlen.size()));
-    // Im Bau mit AddressSanitizer nur ein Arbeiter: dessen Speicherverwaltung sperrt beim fork nicht.
-    // Forkt ein Thread, während ein anderer gerade in ihr eine Sperre hält, erbt das Kind sie gesperrt
-    // und bleibt bei der ersten Anforderung von Speicher stehen (gesehen in FLINTs unity_zp_sqr). Die
-    // malloc der glibc räumt ihre Sperren im Kind auf; der Produktbau forkt also aus allen Threads.
+    // Im Bau mit AddressSanitizer nur ein Arbeiter, der forkt (siehe mitAddressSanitizer; gesehen: ein
+    // Kind blieb in FLINTs unity_zp_sqr stehen).
     if constexpr (mitAddressSanitizer) threads = std::min(threads, 1u);
     std::atomic<std::size_t> naechste{0};
     std::mutex mutex;

@@ -26,8 +26,8 @@ bool FlintVerfuegbar();
 std::optional<bool> AprclIstPrim(const mpz_class& n, const TSteuerung& steuerung, unsigned threads = 0);
 
 /// AprclIstPrim für mehrere Zahlen zugleich, in bis zu threads Kindprozessen zu je einem Thread
-/// nebeneinander (0: alle Kerne; die Beweise sind voneinander unabhängig). Ergebnis je Zahl wie AprclIstPrim, in derselben
-/// Reihenfolge. Wirft EAbbruch binnen einer Sekunde nach dem Stoppwunsch (alle Kinder beendet).
+/// nebeneinander (0: alle Kerne; die Beweise sind voneinander unabhängig). Ergebnis je Zahl wie
+/// AprclIstPrim, in derselben Reihenfolge. Wirft EAbbruch binnen einer Sekunde nach dem Stoppwunsch (alle Kinder beendet).
 std::vector<std::optional<bool>> AprclIstPrimAlle(const std::vector<mpz_class>& zahlen, unsigned threads,
                                                   const TSteuerung& steuerung);
 

@@ -1,5 +1,6 @@
 #include "run/schnell/Zerleger.h"
 
+#include "run/schnell/Beweis.h"
 #include "run/schnell/Ecm.h"
 #include "run/schnell/Flint.h"
 #include "run/schnell/Kindprozess.h"
@@ -187,8 +188,7 @@ constexpr u64 eigeneKurvenParallelAb = 8;
 // Faktoren: 4 bis 30 ms statt 4 bis 40 ms mit 20 ms rho und den ersten 32 Kurven allein.
 mpz_class EigeneKerne(const mpz_class& n, const TSteuerung& steuerung, unsigned threads,
                       const std::function<void(const std::string&)>& stand) {
-    const u128 wert = (static_cast<u128>(mpz_getlimbn(n.get_mpz_t(), 1)) << 64) |
-                      static_cast<u128>(mpz_getlimbn(n.get_mpz_t(), 0));
+    const u128 wert = GmpZuU128(n);
     if (stand) stand("Pollard-rho");
     u128 f = FindeTeilerRho(wert, TUhr::now() + std::chrono::milliseconds(2), steuerung, 1);
     if (f == 0) {
@@ -196,9 +196,7 @@ mpz_class EigeneKerne(const mpz_class& n, const TSteuerung& steuerung, unsigned 
         f = FindeTeilerEcm(wert, TUhr::time_point::max(), steuerung, threads, eigeneKurvenParallelAb);
     }
     steuerung.PruefeStop();
-    mpz_class ergebnis;
-    mpz_import(ergebnis.get_mpz_t(), 1, -1, sizeof f, 0, 0, &f);
-    return ergebnis;
+    return U128ZuGmp(f);
 }
 
 // Das quadratische Sieb in einem eigenen Thread; sein Ergebnis, sobald es da ist.
@@ -331,14 +329,8 @@ mpz_class FindeEchtenTeiler(const mpz_class& n, const TSteuerung& steuerung, uns
     if (const std::size_t bits = mpz_sizeinbase(n.get_mpz_t(), 2); bits <= eigeneKurvenBisBits) {
         if (stand) stand("ECM (eigene Kurven)");
         const auto frist = TUhr::now() + (bits <= eigeneKurvenLangBisBits ? eigeneKurvenFristLang : eigeneKurvenFrist);
-        TLimbs limbs(mpz_size(n.get_mpz_t()));
-        for (std::size_t i = 0; i < limbs.size(); ++i) limbs[i] = mpz_getlimbn(n.get_mpz_t(), static_cast<mp_size_t>(i));
-        const TLimbs g = FindeTeilerEcm(limbs, frist, steuerung, threads, eigeneKurvenParallelAb);
-        if (!g.empty()) {
-            mpz_class teiler;
-            mpz_import(teiler.get_mpz_t(), g.size(), -1, sizeof(u64), 0, 0, g.data());
-            return teiler;
-        }
+        const TLimbs g = FindeTeilerEcm(GmpZuLimbs(n), frist, steuerung, threads, eigeneKurvenParallelAb);
+        if (!g.empty()) return LimbsZuGmp(g);
     }
 
     const std::uint64_t kurvenSaat = saat ? *saat : EcmSaat();
