@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Alle Exponenten: 2^e − 1 für e = VON … BIS mit primzahltest (Verfahren schnell, alle Kerne) und mit
+# gp (`isprime` für Primzahlen, sonst `vecmin(factor(n)[,1])`, parisizemax = 2^33, alle Threads),
+# ganze Prozesse nacheinander, je ein Lauf mit einer Grenze. Jede Antwort von primzahltest wird gegen gp
+# geprüft, wo gp antwortet. Schreibt je Exponent eine Zeile nach bench/exponenten.csv und die
+# Zusammenfassung nach stdout und bench/EXPONENTEN.md.
+#
+# Aufruf: bench/exponenten_vergleich.sh
+# Umgebung: BAU=Bauverzeichnis (voreingestellt build/schnell-bench, Release, wird gebaut);
+#           GRENZE_S=Sekunden je Aufruf (voreingestellt 60); VON, BIS (voreingestellt 1, 999).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+wurzel=$(pwd)
+bau=${BAU:-build/schnell-bench}
+grenze_s=${GRENZE_S:-60}
+von=${VON:-1}
+bis=${BIS:-999}
+
+for werkzeug in gp python3; do
+    command -v "$werkzeug" >/dev/null || { echo "$werkzeug fehlt (tools/einrichten.sh --alles)" >&2; exit 2; }
+done
+
+cmake -S . -B "$bau" -DCMAKE_BUILD_TYPE=Release -DPRIMZAHLTEST_TESTS=OFF -DPRIMZAHLTEST_FENSTER=OFF >/dev/null
+cmake --build "$bau" -j4 --target primzahltest >"$bau/bau.log" 2>&1 || { cat "$bau/bau.log" >&2; exit 2; }
+pt="$wurzel/$bau/cli/primzahltest"
+
+arbeit=$(mktemp -d)
+trap 'rm -rf "$arbeit"' EXIT
+
+# Wandzeit eines Befehls in ms und seine Ausgabe in $arbeit/aus.txt; "-" nach der Grenze.
+lauf_ms() {
+    local a b status=0
+    a=$(date +%s%N)
+    timeout "$grenze_s" "$@" >"$arbeit/aus.txt" 2>/dev/null || status=$?
+    b=$(date +%s%N)
+    echo "$status" >"$arbeit/status.txt"
+    if [ "$status" -eq 124 ]; then echo "-"; else echo $(( (b - a) / 1000000 )); fi
+}
+
+csv=bench/exponenten.csv
+echo "e,primzahltest_ms,gp_ms,primzahltest,gp" >"$csv"
+for ((e = von; e <= bis; ++e)); do
+    t_pt=$(lauf_ms "$pt" --teiler -e "$e")
+    a_pt="-"
+    if [ "$t_pt" != "-" ]; then
+        # 0: Primzahl; sonst der Teiler vor dem Kofaktor, ohne Teiler (die Eins) "1"
+        a_pt=$(cat "$arbeit/aus.txt"); a_pt=${a_pt%% *}
+        if [ "$(cat "$arbeit/status.txt")" = 0 ]; then a_pt=P; elif [ -z "$a_pt" ]; then a_pt=1; fi
+    fi
+    printf 'default(parisizemax, 2^33);\nn = 2^%d - 1;\nprint(if(n > 1 && ispseudoprime(n), if(isprime(n), "P", "?"), if(n == 1, "1", vecmin(factor(n)[,1]))));\nquit\n' "$e" >"$arbeit/fall.gp"
+    t_gp=$(lauf_ms gp -q -f "$arbeit/fall.gp")
+    a_gp="-"
+    if [ "$t_gp" != "-" ]; then a_gp=$(grep -v '^ *\*\*\*' "$arbeit/aus.txt" | tail -1); fi
+    echo "$e,$t_pt,$t_gp,$a_pt,$a_gp" | tee -a "$csv" >&2
+done
+
+python3 - "$csv" "$grenze_s" "$von" "$bis" <<'PY' | tee bench/EXPONENTEN.md
+import csv, sys
+pfad, grenze, von, bis = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
+zeilen = list(csv.DictReader(open(pfad)))
+beide = [z for z in zeilen if z["primzahltest_ms"] != "-" and z["gp_ms"] != "-"]
+nur_pt = [z for z in zeilen if z["primzahltest_ms"] != "-" and z["gp_ms"] == "-"]
+nur_gp = [z for z in zeilen if z["primzahltest_ms"] == "-" and z["gp_ms"] != "-"]
+keiner = [z for z in zeilen if z["primzahltest_ms"] == "-" and z["gp_ms"] == "-"]
+falsch = [z for z in beide if z["primzahltest"] != z["gp"]]
+langsamer = [z for z in beide if int(z["primzahltest_ms"]) > int(z["gp_ms"])]
+summe_pt = sum(int(z["primzahltest_ms"]) for z in beide)
+summe_gp = sum(int(z["gp_ms"]) for z in beide)
+print("# 2^e − 1 für alle e gegen gp")
+print()
+print(f"`bench/exponenten_vergleich.sh`: e = {von} … {bis}, ganze Prozesse nacheinander, je ein Lauf, Grenze {grenze} s;")
+print("primzahltest `--teiler -e E` (schnell, alle Kerne), gp `isprime` bzw. `vecmin(factor(n)[,1])`.")
+print("Jede Zeile in bench/exponenten.csv.")
+print()
+print(f"- beide antworten: {len(beide)}, davon verschieden: {len(falsch)}"
+      + (" (" + ", ".join(z["e"] for z in falsch) + ")" if falsch else ""))
+print(f"- Summe der Zeiten, wo beide antworten: primzahltest {summe_pt / 1000:.2f} s, gp {summe_gp / 1000:.2f} s")
+print(f"- nur primzahltest antwortet: {len(nur_pt)}" + (" (e = " + ", ".join(z["e"] for z in nur_pt) + ")" if nur_pt else ""))
+print(f"- nur gp antwortet: {len(nur_gp)}" + (" (e = " + ", ".join(z["e"] for z in nur_gp) + ")" if nur_gp else ""))
+print(f"- keiner binnen {grenze} s: {len(keiner)}" + (" (e = " + ", ".join(z["e"] for z in keiner) + ")" if keiner else ""))
+print(f"- primzahltest langsamer als gp: {len(langsamer)}")
+if langsamer:
+    print()
+    print("| e | primzahltest | gp | Antwort |")
+    print("|---:|---:|---:|---|")
+    for z in langsamer:
+        print(f"| {z['e']} | {z['primzahltest_ms']} ms | {z['gp_ms']} ms | {z['gp']} |")
+PY
