@@ -33,6 +33,10 @@ using TAufgabe = std::function<void(const TSteuerung&, const TStand&)>;
 // Eine Schranke gilt als in Reichweite, wenn ihr Ausschluss geschätzt höchstens so lange dauert.
 constexpr double reichweiteSekunden = 120.0;
 
+// Bis zu dieser geschätzten Dauer schließt die Suche kleinere Teiler aus, statt eine wahrscheinliche
+// Primzahl über 2^81 zu beweisen (APR-CL braucht für 60 Ziffern schon einige Millisekunden).
+constexpr double ausschlussStattBeweisSekunden = 0.005;
+
 unsigned Ziffern(const mpz_class& x) {
     // mpz_sizeinbase zählt höchstens eine Ziffer zu viel
     const std::size_t z = mpz_sizeinbase(x.get_mpz_t(), 10);
@@ -57,11 +61,16 @@ std::string Kurz(const mpz_class& x) {
 
 std::string Dauer(double sekunden) {
     char text[64];
-    if (sekunden < 120) std::snprintf(text, sizeof text, "%.0f s", std::max(1.0, sekunden));
-    else if (sekunden < 7200) std::snprintf(text, sizeof text, "%.0f min", sekunden / 60);
-    else if (sekunden < 3 * 86400.0) std::snprintf(text, sizeof text, "%.0f h", sekunden / 3600);
-    else if (sekunden < 3 * 31557600.0) std::snprintf(text, sizeof text, "%.0f Tage", sekunden / 86400);
-    else std::snprintf(text, sizeof text, "%.1e Jahre", sekunden / 31557600);
+    if (sekunden < 120)
+        std::snprintf(text, sizeof text, "%.0f s", std::max(1.0, sekunden));
+    else if (sekunden < 7200)
+        std::snprintf(text, sizeof text, "%.0f min", sekunden / 60);
+    else if (sekunden < 3 * 86400.0)
+        std::snprintf(text, sizeof text, "%.0f h", sekunden / 3600);
+    else if (sekunden < 3 * 31557600.0)
+        std::snprintf(text, sizeof text, "%.0f Tage", sekunden / 86400);
+    else
+        std::snprintf(text, sizeof text, "%.1e Jahre", sekunden / 31557600);
     std::string s = text;
     std::replace(s.begin(), s.end(), '.', ',');
     return s;
@@ -144,13 +153,13 @@ std::size_t Rennen(const TSteuerung& lauf, const std::vector<TAufgabe>& aufgaben
 class TKette {
 public:
     TKette(const TAuftrag& auftrag, const TSteuerung& steuerung, unsigned threads)
-        : a(auftrag), steuerung(steuerung), threads(ThreadZahl(threads)),
-          untere(auftrag.untere) {}
+        : a(auftrag), steuerung(steuerung), threads(ThreadZahl(threads)), untere(auftrag.untere) {}
 
     mpz_class Fuehre() {
         const auto [basis, k] = ZerlegePotenz(a.n);
         if (k > 1) {
-            urteil = k == 2 ? "zusammengesetzt (Quadratzahl)" : "zusammengesetzt (" + std::to_string(k) + ". Potenz)";
+            urteil = k == 2 ? "zusammengesetzt (Quadratzahl)"
+                            : "zusammengesetzt (" + std::to_string(k) + ". Potenz)";
             offen.push_back({basis, TArt::Neu});
             return ZerlegeOffene();
         }
@@ -189,7 +198,8 @@ private:
                 const mpz_class& p = *std::min_element(prim.begin(), prim.end());
                 text += ", Primfaktor " + Kurz(p) + " bewiesen";
             }
-            text += teilerSuche ? (prim.empty() ? ", kleinster Teiler wird gesucht: " : ", kleinere Teiler werden ausgeschlossen: ")
+            text += teilerSuche ? (prim.empty() ? ", kleinster Teiler wird gesucht: "
+                                                : ", kleinere Teiler werden ausgeschlossen: ")
                                 : ", ";
             text += suche;
         }
@@ -200,11 +210,15 @@ private:
     }
 
     TBeweisErgebnis Beweise(const mpz_class& x, const std::string& was) {
-        return BeweisePrim(x, steuerung, [&](const std::string& verfahren) {
-            Melde(was + (x == a.n ? "" : " eines Faktors mit " + std::to_string(Ziffern(x)) + " Ziffern") +
-                      " durch " + verfahren + " läuft …",
-                  false);
-        }, threads);
+        return BeweisePrim(
+            x, steuerung,
+            [&](const std::string& verfahren) {
+                Melde(was +
+                          (x == a.n ? "" : " eines Faktors mit " + std::to_string(Ziffern(x)) + " Ziffern") +
+                          " durch " + verfahren + " läuft …",
+                      false);
+            },
+            threads);
     }
 
     mpz_class Mersenne() {
@@ -225,6 +239,18 @@ private:
             if (e > 4096) Melde("Lucas-Lehmer-Test läuft", false);
             if (IstMersennePrimGross(e, steuerung)) return 0;
             urteil = "zusammengesetzt (Lucas-Lehmer-Test)";
+            // Vor ECM noch etwa 2 ms Kandidaten: Kinder und Kurven zu starten kostet mehr, als einen
+            // Teiler bis etwa 8·10^5·e zu finden (2^241 − 1: 22000409, 2^269 − 1: 13822297).
+            mpz_class nachsucheBis = U128ZuGmp(2 * static_cast<u128>(r.front()) * nachsucheK + 1);
+            if (wKlein && a.wurzel < nachsucheBis) nachsucheBis = a.wurzel;
+            if (nachsucheBis > untere) {
+                Melde("Suche unter 2kp + 1 bis " + Kurz(nachsucheBis));
+                const u128 q = SucheMersenneTeiler(e, GmpZuU128(untere + 1), GmpZuU128(nachsucheBis),
+                                                   steuerung, static_cast<long double>(a.wurzel.get_d()));
+                if (q != 0) return U128ZuGmp(q);
+                if (nachsucheBis >= a.wurzel) return 0;
+                untere = nachsucheBis;
+            }
             offen.push_back({a.n, TArt::Zusammengesetzt});
         } else {
             // die algebraischen Teile Φ_d(2), d | e, jeder für sich
@@ -233,6 +259,9 @@ private:
         }
         return ZerlegeOffene();
     }
+
+    // So viele k nach dem Lucas-Lehmer-Test (gemessen etwa 2 · 10^8 je Sekunde: 2 ms).
+    static constexpr u64 nachsucheK = 400000;
 
     // Die Kandidaten 2kr + 1 bis zu einem k, das etwa so viel kostet wie der Lucas-Lehmer-Test
     // (e Quadrate zu (e/64)² Produkten; ein Kandidat etwa 16 Produkte, ein Zehntel übersteht das Sieb).
@@ -245,6 +274,7 @@ private:
     // Jeder neue Faktor wird bewiesen prim, bewiesen zusammengesetzt oder bleibt wahrscheinlich prim
     // ohne Beweis. Potenzen werden an der Wurzel geteilt.
     void Klassifiziere() {
+        wahrscheinlich.clear();
         for (std::size_t i = 0; i < offen.size();) {
             if (offen[i].art != TArt::Neu) {
                 ++i;
@@ -255,7 +285,8 @@ private:
             if (t == 1) continue;
             if (mpz_sizeinbase(t.get_mpz_t(), 2) <= 82 && GmpZuU128(t) < MillerRabinSchranke) {
                 // unter der Schranke zerlegen rho und ECM vollständig in bewiesene Primfaktoren
-                for (const TFaktor& f : Schnell::Zerlege(GmpZuU128(t), TUhr::now(), steuerung, threads)) prim.push_back(U128ZuGmp(f.wert));
+                for (const TFaktor& f : Schnell::Zerlege(GmpZuU128(t), TUhr::now(), steuerung, threads))
+                    prim.push_back(U128ZuGmp(f.wert));
                 continue;
             }
             const auto [b, k] = ZerlegePotenz(t);
@@ -268,10 +299,46 @@ private:
                 offen.push_back({t, TArt::Zusammengesetzt});
                 continue;
             }
-            const TBeweisErgebnis b2 = Beweise(t, "Beweis");
-            if (b2.urteil == TBeweis::Prim) prim.push_back(t);
-            else offen.push_back({t, b2.urteil == TBeweis::Zusammengesetzt ? TArt::Zusammengesetzt : TArt::Unbewiesen});
+            wahrscheinlich.push_back(t);
         }
+        // Die wahrscheinlichen Primzahlen erst, wenn alle kleinen Faktoren bekannt sind: ist unter dem
+        // kleinsten bewiesenen Primfaktor schnell ausgeschlossen, dass das Produkt der offenen Teile
+        // einen kleineren hat, braucht keiner von ihnen einen Beweis (2^241 − 1: Teiler 22000409, dann
+        // APR-CL für 66 Ziffern gegen eine Suche unter 45.644 Kandidaten).
+        mpz_class produkt = Produkt();
+        for (const mpz_class& w : wahrscheinlich) produkt *= w;
+        for (const mpz_class& t : wahrscheinlich) {
+            if (!prim.empty()) {
+                const mpz_class bis = AusschlussBis(*std::min_element(prim.begin(), prim.end()));
+                if (SchaetzeAusschluss(produkt, bis, threads) <= ausschlussStattBeweisSekunden) {
+                    offen.push_back({t, TArt::Unbewiesen});
+                    continue;
+                }
+            }
+            const TBeweisErgebnis b2 = Beweise(t, "Beweis");
+            if (b2.urteil == TBeweis::Prim)
+                prim.push_back(t);
+            else
+                offen.push_back(
+                    {t, b2.urteil == TBeweis::Zusammengesetzt ? TArt::Zusammengesetzt : TArt::Unbewiesen});
+        }
+    }
+
+    // Die Schranke des Ausschlusses: unter dem kleinsten bewiesenen Primfaktor, höchstens die Wurzel von n.
+    mpz_class AusschlussBis(const mpz_class& beste) const {
+        mpz_class bis = beste - 1;
+        if (bis > a.wurzel) bis = a.wurzel;
+        return bis;
+    }
+
+    // Die Suche unter 2kr + 1, wo n = 2^e − 1 und die Schranke in 126 Bit passt; sonst die Probedivision.
+    bool MitKandidaten(const mpz_class& bis) const {
+        return a.exponent != 0 && mpz_sizeinbase(bis.get_mpz_t(), 2) <= 126;
+    }
+
+    double SchaetzeAusschluss(const mpz_class& produkt, const mpz_class& bis, unsigned threadsAus) const {
+        return MitKandidaten(bis) ? SchaetzeKandidaten(bis) / threadsAus
+                                  : SchaetzeProbedivision(produkt, bis, threadsAus);
     }
 
     mpz_class Produkt() const {
@@ -301,17 +368,17 @@ private:
             // Der Ausschluss: kein Primfaktor der offenen Faktoren unter dem kleinsten bewiesenen (ohne
             // ihn: bis zur Wurzel ihres Produkts, dann ist es prim).
             const mpz_class produkt = Produkt();
-            mpz_class bis = beste != nullptr ? mpz_class(*beste - 1) : mpz_class(sqrt(produkt));
+            mpz_class bis = beste != nullptr ? AusschlussBis(*beste) : mpz_class(sqrt(produkt));
             if (bis > a.wurzel) bis = a.wurzel;
-            const bool kandidaten = a.exponent != 0 && mpz_sizeinbase(bis.get_mpz_t(), 2) <= 126;
-            auto it = std::find_if(offen.begin(), offen.end(), [](const TTeil& t) { return t.art == TArt::Zusammengesetzt; });
+            const bool kandidaten = MitKandidaten(bis);
+            auto it = std::find_if(offen.begin(), offen.end(),
+                                   [](const TTeil& t) { return t.art == TArt::Zusammengesetzt; });
             for (auto j = it; j != offen.end(); ++j) {
                 if (j->art == TArt::Zusammengesetzt && j->wert < it->wert) it = j;
             }
             const bool zerlegbar = it != offen.end();
             const unsigned threadsAus = zerlegbar ? std::max(1u, threads / 4) : threads;
-            const double schaetzung = kandidaten ? SchaetzeKandidaten(bis) / threadsAus
-                                                 : SchaetzeProbedivision(produkt, bis, threadsAus);
+            const double schaetzung = SchaetzeAusschluss(produkt, bis, threadsAus);
             const bool ausschliessen = !zerlegbar || schaetzung <= reichweiteSekunden;
 
             std::vector<TAufgabe> aufgaben;
@@ -337,13 +404,14 @@ private:
                 }
                 aufgaben.push_back([&, bis, produkt](const TSteuerung& s, const TStand&) {
                     if (kandidaten) {
-                        const u128 q = SucheMersenneTeiler(a.exponent, GmpZuU128(untere + 1), GmpZuU128(bis), s,
-                                                           static_cast<long double>(a.wurzel.get_d()));
+                        const u128 q = SucheMersenneTeiler(a.exponent, GmpZuU128(untere + 1), GmpZuU128(bis),
+                                                           s, static_cast<long double>(a.wurzel.get_d()));
                         gefunden = U128ZuGmp(q);
                     } else {
                         std::unique_ptr<TVerfahren> probe = ErzeugeVerfahren("probedivision", threadsAus);
                         if (!probe) probe = std::make_unique<TReferenz>();
-                        const TTeilerErgebnis r = probe->SucheTeiler(GrossZuFeld(produkt), GrossZuFeld(bis), s);
+                        const TTeilerErgebnis r =
+                            probe->SucheTeiler(GrossZuFeld(produkt), GrossZuFeld(bis), s);
                         gefunden = r.prim ? mpz_class(0) : FeldZuGross(r.teiler);
                     }
                 });
@@ -353,8 +421,10 @@ private:
                 zerlegeStand = text;
                 Melde(ausschliessen ? ausStand + "; " + zerlegeStand : zerlegeStand);
             };
-            if (zerlegbar) Melde(ausschliessen ? ausStand + "; ECM" : "ECM");
-            else Melde(ausStand + " …", false);
+            if (zerlegbar)
+                Melde(ausschliessen ? ausStand + "; ECM" : "ECM");
+            else
+                Melde(ausStand + " …", false);
             const std::size_t sieger = Rennen(steuerung, aufgaben, melde);
             if (zerlegbar && sieger == 0) {
                 const mpz_class rest = it->wert / teiler;
@@ -377,6 +447,7 @@ private:
     mpz_class untere;
     std::vector<TTeil> offen;
     std::vector<mpz_class> prim;
+    std::vector<mpz_class> wahrscheinlich; // je Runde von Klassifiziere: BPSW-Primzahlen ohne Beweis
     std::string urteil;
     std::string gemeldet;
 };

@@ -55,7 +55,8 @@ std::vector<TZufallsZahl> ZufallsZahlen() {
         dazu("Halbprimzahl", {ZufallsPrimzahl(zufall, halb), ZufallsPrimzahl(zufall, halb)});
         // Primzahlpotenzen p^k
         const unsigned long k = 2 + static_cast<unsigned long>(i % 4);
-        const mpz_class p = ZufallsPrimzahl(zufall, std::max(2ul, 80 / k - static_cast<unsigned long>(i % 5)));
+        const mpz_class p =
+            ZufallsPrimzahl(zufall, std::max(2ul, 80 / k - static_cast<unsigned long>(i % 5)));
         dazu("Primzahlpotenz", std::vector<mpz_class>(k, p));
         // viele Faktoren verschiedener Länge
         std::vector<mpz_class> viele;
@@ -89,7 +90,9 @@ TEST(SchnellZufall, UrteilUndTeilerGegenZusammensetzung) {
         ASSERT_EQ(prim, IstPrimGmp(z.n)); // die Vorrichtung
         const TAntwort a = FrageSchnell(z.n);
         EXPECT_EQ(a.prim, prim);
-        if (!prim) { EXPECT_EQ(a.teiler, z.kleinsterPrimfaktor); }
+        if (!prim) {
+            EXPECT_EQ(a.teiler, z.kleinsterPrimfaktor);
+        }
     }
 }
 
@@ -159,9 +162,6 @@ TEST(SchnellGross, GefundenerFaktorBegrenztDieSuche) {
     }
 }
 
-
-
-
 // ---------------------------------------------------------------------------------------------
 // 2^e − 1 für jedes e von 1 bis 999.
 
@@ -176,7 +176,8 @@ std::vector<std::uint64_t> KleinsteTeilerBis(std::uint64_t grenze) {
     std::vector<std::thread> arbeiter;
     for (unsigned t = 0; t < threads; ++t) {
         arbeiter.emplace_back([&, t] {
-            const std::uint64_t von = grenze / threads * t, bis = t + 1 == threads ? grenze : grenze / threads * (t + 1);
+            const std::uint64_t von = grenze / threads * t,
+                                bis = t + 1 == threads ? grenze : grenze / threads * (t + 1);
             primesieve::iterator it(std::max<std::uint64_t>(von, 3) - 1);
             std::vector<std::uint64_t>& ergebnis = teilErgebnis[t];
             for (std::uint64_t q = it.next_prime(); q < bis; q = it.next_prime()) {
@@ -286,7 +287,8 @@ TEST(SchnellGegenReferenz, GanzeLaeufe) {
     std::vector<TEingaben> eingaben;
     for (int e = 1; e <= 44; ++e) eingaben.push_back({1, e, ""});
     for (const char* text : {"0", "1", "2", "3", "4", "9", "25", "1000", "1000000007", "00000000000000000007",
-                             "000000000000000000000000000000000091", "999999999999", "999966000289", "4295098369", "18446744073709551617"}) {
+                             "000000000000000000000000000000000091", "999999999999", "999966000289",
+                             "4295098369", "18446744073709551617"}) {
         eingaben.push_back({0, 13, text});
     }
     gmp_randclass zufall(gmp_randinit_default);
@@ -306,8 +308,8 @@ TEST(SchnellGegenReferenz, GanzeLaeufe) {
     TSchnell schnell(2);
     TReferenz referenz;
     for (const TEingaben& ein : eingaben) {
-        SCOPED_TRACE("Modus " + std::to_string(ein.modus) + ", e = " + std::to_string(ein.exponent) + ", Text " +
-                     ein.zahlText);
+        SCOPED_TRACE("Modus " + std::to_string(ein.modus) + ", e = " + std::to_string(ein.exponent) +
+                     ", Text " + ein.zahlText);
         TSteuerung steuerung;
         TLaufErgebnis a;
         TLaufErgebnis b;
@@ -383,9 +385,46 @@ TEST(SchnellSteuerung, HinweisVorDerAntwortUndStopp) {
         }
         ASSERT_FALSE(hinweise.empty());
         EXPECT_EQ(hinweise.back().rfind(f.anfang, 0), 0u) << hinweise.back();
-        for (const std::string& h : hinweise) { EXPECT_EQ(h.find("Probedivision läuft"), std::string::npos) << h; }
+        for (const std::string& h : hinweise) {
+            EXPECT_EQ(h.find("Probedivision läuft"), std::string::npos) << h;
+        }
         // jeder Hinweis sagt etwas Neues
-        for (std::size_t i = 1; i < hinweise.size(); ++i) { EXPECT_NE(hinweise[i], hinweise[i - 1]); }
+        for (std::size_t i = 1; i < hinweise.size(); ++i) {
+            EXPECT_NE(hinweise[i], hinweise[i - 1]);
+        }
+    }
+}
+
+TEST(SchnellSteuerung, KleinerBewiesenerFaktorErsetztDenBeweisDesKofaktors) {
+    // Ist unter dem kleinsten bewiesenen Primfaktor schnell ausgeschlossen, dass es einen kleineren
+    // gibt, bleibt der große Kofaktor ohne Beweis: kein APR-CL, kein Pocklington für ihn, und D stimmt.
+    mpz_class gross, klein;
+    mpz_ui_pow_ui(gross.get_mpz_t(), 10, 120);
+    mpz_nextprime(gross.get_mpz_t(), gross.get_mpz_t());
+    mpz_nextprime(klein.get_mpz_t(), mpz_class(1000000).get_mpz_t());
+    struct TFall {
+        const char* warum;
+        mpz_class n;
+        mpz_class d;
+    };
+    const TFall faelle[] = {
+        {"2^241 − 1 = 22000409 · (Primzahl mit 66 Ziffern): Suche unter 2kp + 1", Mersenne(241), 22000409},
+        {"2^269 − 1 = 13822297 · (Primzahl mit 74 Ziffern)", Mersenne(269), 13822297},
+        {"1000003 · (Primzahl mit 121 Ziffern): Probedivision bis 1000002", klein * gross, klein},
+    };
+    for (const TFall& f : faelle) {
+        SCOPED_TRACE(f.warum);
+        ASSERT_TRUE(IstPrimGmp(f.n / f.d));
+        TSteuerung steuerung;
+        std::vector<std::string> hinweise;
+        steuerung.hinweis = [&](const std::string& text) { hinweise.push_back(text); };
+        const TAntwort a = FrageSchnell(f.n, steuerung);
+        EXPECT_FALSE(a.prim);
+        EXPECT_EQ(a.teiler, f.d);
+        for (const std::string& h : hinweise) {
+            EXPECT_EQ(h.find("Beweis eines Faktors"), std::string::npos) << h;
+            EXPECT_EQ(h.find("APR-CL"), std::string::npos) << h;
+        }
     }
 }
 
