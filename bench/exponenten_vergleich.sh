@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Alle Exponenten: 2^e − 1 für e = VON … BIS mit primzahltest (Verfahren schnell, alle Kerne) und mit
 # gp (`isprime` für Primzahlen, sonst `vecmin(factor(n)[,1])`, parisizemax = 2^33, alle Threads),
-# ganze Prozesse nacheinander, je ein Lauf mit einer Grenze. Jede Antwort von primzahltest wird gegen gp
-# geprüft, wo gp antwortet. Schreibt je Exponent eine Zeile nach bench/exponenten.csv und die
+# ganze Prozesse nacheinander, je ein Lauf mit einer Grenze. gp bekommt das GP_FAKTOR-fache der Zeit von
+# primzahltest (mindestens 1 s, höchstens die Grenze; die ganze Grenze, wo primzahltest nicht
+# antwortet): ob gp schneller ist, zeigt sich so auch ohne seine volle Zeit, und der Lauf über alle
+# Exponenten dauert keine Stunden. Jede Antwort von primzahltest wird gegen gp geprüft, wo gp antwortet. Schreibt je Exponent eine Zeile nach bench/exponenten.csv und die
 # Zusammenfassung nach stdout und bench/EXPONENTEN.md.
 #
 # Aufruf: bench/exponenten_vergleich.sh
 # Umgebung: BAU=Bauverzeichnis (voreingestellt build/schnell-bench, Release, wird gebaut);
-#           GRENZE_S=Sekunden je Aufruf (voreingestellt 60); VON, BIS (voreingestellt 1, 999).
+#           GRENZE_S=Sekunden je Aufruf (voreingestellt 60); VON, BIS (voreingestellt 1, 999);
+#           GP_FAKTOR (voreingestellt 3); CSV=Ausgabedatei (voreingestellt bench/exponenten.csv).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 wurzel=$(pwd)
@@ -15,6 +18,7 @@ bau=${BAU:-build/schnell-bench}
 grenze_s=${GRENZE_S:-60}
 von=${VON:-1}
 bis=${BIS:-999}
+gp_faktor=${GP_FAKTOR:-3}
 
 for werkzeug in gp python3; do
     command -v "$werkzeug" >/dev/null || { echo "$werkzeug fehlt (tools/einrichten.sh --alles)" >&2; exit 2; }
@@ -27,20 +31,22 @@ pt="$wurzel/$bau/cli/primzahltest"
 arbeit=$(mktemp -d)
 trap 'rm -rf "$arbeit"' EXIT
 
-# Wandzeit eines Befehls in ms und seine Ausgabe in $arbeit/aus.txt; "-" nach der Grenze.
+# Wandzeit eines Befehls in ms und seine Ausgabe in $arbeit/aus.txt; "-" nach der Grenze (erstes
+# Argument, Sekunden).
 lauf_ms() {
-    local a b status=0
+    local a b status=0 grenze=$1
+    shift
     a=$(date +%s%N)
-    timeout "$grenze_s" "$@" >"$arbeit/aus.txt" 2>/dev/null || status=$?
+    timeout "$grenze" "$@" >"$arbeit/aus.txt" 2>/dev/null || status=$?
     b=$(date +%s%N)
     echo "$status" >"$arbeit/status.txt"
     if [ "$status" -eq 124 ]; then echo "-"; else echo $(( (b - a) / 1000000 )); fi
 }
 
-csv=bench/exponenten.csv
-echo "e,primzahltest_ms,gp_ms,primzahltest,gp" >"$csv"
+csv=${CSV:-bench/exponenten.csv}
+echo "e,primzahltest_ms,gp_ms,gp_grenze_ms,primzahltest,gp" >"$csv"
 for ((e = von; e <= bis; ++e)); do
-    t_pt=$(lauf_ms "$pt" --teiler -e "$e")
+    t_pt=$(lauf_ms "$grenze_s" "$pt" --teiler -e "$e")
     a_pt="-"
     if [ "$t_pt" != "-" ]; then
         # 0: Primzahl; sonst der Teiler vor dem Kofaktor, ohne Teiler (die Eins) "1"
@@ -48,17 +54,27 @@ for ((e = von; e <= bis; ++e)); do
         if [ "$(cat "$arbeit/status.txt")" = 0 ]; then a_pt=P; elif [ -z "$a_pt" ]; then a_pt=1; fi
     fi
     printf 'default(parisizemax, 2^33);\nn = 2^%d - 1;\nprint(if(n > 1 && ispseudoprime(n), if(isprime(n), "P", "?"), if(n == 1, "1", vecmin(factor(n)[,1]))));\nquit\n' "$e" >"$arbeit/fall.gp"
-    t_gp=$(lauf_ms gp -q -f "$arbeit/fall.gp")
+    if [ "$t_pt" = "-" ]; then
+        grenze_gp_ms=$((grenze_s * 1000))
+    else
+        grenze_gp_ms=$((t_pt * gp_faktor))
+        [ "$grenze_gp_ms" -ge 1000 ] || grenze_gp_ms=1000
+        [ "$grenze_gp_ms" -le $((grenze_s * 1000)) ] || grenze_gp_ms=$((grenze_s * 1000))
+    fi
+    t_gp=$(lauf_ms "$(printf '%d.%03d' $((grenze_gp_ms / 1000)) $((grenze_gp_ms % 1000)))" gp -q -f "$arbeit/fall.gp")
     a_gp="-"
     if [ "$t_gp" != "-" ]; then a_gp=$(grep -v '^ *\*\*\*' "$arbeit/aus.txt" | tail -1); fi
-    echo "$e,$t_pt,$t_gp,$a_pt,$a_gp" | tee -a "$csv" >&2
+    echo "$e,$t_pt,$t_gp,$grenze_gp_ms,$a_pt,$a_gp" | tee -a "$csv" >&2
 done
 
-python3 - "$csv" "$grenze_s" "$von" "$bis" <<'PY' | tee bench/EXPONENTEN.md
+python3 - "$csv" "$grenze_s" "$gp_faktor" <<'PY' | tee bench/EXPONENTEN.md
 import csv, sys
-pfad, grenze, von, bis = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
+pfad, grenze, faktor = sys.argv[1], sys.argv[2], sys.argv[3]
 zeilen = list(csv.DictReader(open(pfad)))
+von, bis = zeilen[0]["e"], zeilen[-1]["e"]
 beide = [z for z in zeilen if z["primzahltest_ms"] != "-" and z["gp_ms"] != "-"]
+# gp nach seiner Grenze abgebrochen: antwortet es überhaupt binnen der vollen Grenze, ist es dort
+# langsamer als primzahltest (seine Grenze war ein Vielfaches von dessen Zeit)
 nur_pt = [z for z in zeilen if z["primzahltest_ms"] != "-" and z["gp_ms"] == "-"]
 nur_gp = [z for z in zeilen if z["primzahltest_ms"] == "-" and z["gp_ms"] != "-"]
 keiner = [z for z in zeilen if z["primzahltest_ms"] == "-" and z["gp_ms"] == "-"]
@@ -69,13 +85,16 @@ summe_gp = sum(int(z["gp_ms"]) for z in beide)
 print("# 2^e − 1 für alle e gegen gp")
 print()
 print(f"`bench/exponenten_vergleich.sh`: e = {von} … {bis}, ganze Prozesse nacheinander, je ein Lauf, Grenze {grenze} s;")
-print("primzahltest `--teiler -e E` (schnell, alle Kerne), gp `isprime` bzw. `vecmin(factor(n)[,1])`.")
+print("primzahltest `--teiler -e E` (schnell, alle Kerne), gp `isprime` bzw. `vecmin(factor(n)[,1])`, mit")
+print(f"dem {faktor}-fachen der Zeit von primzahltest als Grenze (mindestens 1 s; die volle Grenze, wo")
+print("primzahltest nicht antwortet).")
 print("Jede Zeile in bench/exponenten.csv.")
 print()
 print(f"- beide antworten: {len(beide)}, davon verschieden: {len(falsch)}"
       + (" (" + ", ".join(z["e"] for z in falsch) + ")" if falsch else ""))
 print(f"- Summe der Zeiten, wo beide antworten: primzahltest {summe_pt / 1000:.2f} s, gp {summe_gp / 1000:.2f} s")
-print(f"- nur primzahltest antwortet: {len(nur_pt)}" + (" (e = " + ", ".join(z["e"] for z in nur_pt) + ")" if nur_pt else ""))
+print(f"- gp nicht binnen seiner Grenze, primzahltest antwortet: {len(nur_pt)}"
+      + (" (e = " + ", ".join(z["e"] for z in nur_pt) + ")" if nur_pt else ""))
 print(f"- nur gp antwortet: {len(nur_gp)}" + (" (e = " + ", ".join(z["e"] for z in nur_gp) + ")" if nur_gp else ""))
 print(f"- keiner binnen {grenze} s: {len(keiner)}" + (" (e = " + ", ".join(z["e"] for z in keiner) + ")" if keiner else ""))
 print(f"- primzahltest langsamer als gp: {len(langsamer)}")

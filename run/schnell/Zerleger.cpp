@@ -182,6 +182,10 @@ constexpr auto eigeneKurvenFristLang = std::chrono::milliseconds(80);
 constexpr auto eigeneKurvenFrist = std::chrono::milliseconds(30);
 // Ab der neunten Kurve auf allen Threads (davor B1 = 150, Faktoren bis etwa 10 Ziffern).
 constexpr u64 eigeneKurvenParallelAb = 8;
+// Über 170 Bit kurz, für kleine Faktoren: Kinder und Sieb zu starten kostet mehr (2^199 − 1 mit
+// D = 164504919713).
+constexpr auto eigeneKurvenFristKurz = std::chrono::milliseconds(5);
+constexpr std::size_t eigeneKurvenKurzBisBits = 1024; // die Kerne mit fester Limbzahl
 
 // Unter 2^128: unsere Kerne, rho kurz (2 ms, Faktoren bis etwa 2^36), dann ECM ohne Frist, ab der
 // neunten Kurve auf allen Threads. Gemessen mit 15 Threads, 24 bis 38 Ziffern aus zwei gleich langen
@@ -275,9 +279,9 @@ std::vector<mpz_class> MersenneTeile(unsigned e) {
 const std::vector<TEcmStufe>& EcmStufen() {
     // Die übliche Tafel (B1 und erwartete Kurvenzahl für Teiler der Länge), nach oben fortgesetzt.
     static const std::vector<TEcmStufe> stufen = {
-        {2e3, 25, 15},        {11e3, 90, 20},        {5e4, 300, 25},       {25e4, 700, 30},
-        {1e6, 1800, 35},      {3e6, 5100, 40},       {11e6, 10600, 45},    {43e6, 19300, 50},
-        {11e7, 49000, 55},    {26e7, 124000, 60},    {85e7, 210000, 65},   {29e8, 0, 70},
+        {2e3, 25, 15},     {11e3, 90, 20},     {5e4, 300, 25},     {25e4, 700, 30},
+        {1e6, 1800, 35},   {3e6, 5100, 40},    {11e6, 10600, 45},  {43e6, 19300, 50},
+        {11e7, 49000, 55}, {26e7, 124000, 60}, {85e7, 210000, 65}, {29e8, 0, 70},
     };
     return stufen;
 }
@@ -326,9 +330,12 @@ mpz_class FindeEchtenTeiler(const mpz_class& n, const TSteuerung& steuerung, uns
     // statt 65 bis 100 ms); darüber trägt ihre einfache zweite Stufe nicht mehr. Bis 145 Bit 80 ms,
     // darüber 30 ms, dann Kinder und Sieb (15 Halbprimzahlen von 34 bis 42 Ziffern: zusammen 0,64 s mit
     // 80 ms gegen 0,80 s ohne Frist bis 140 Bit; 45 bis 50 Ziffern verlieren mit 150 ms 0,2 s).
-    if (const std::size_t bits = mpz_sizeinbase(n.get_mpz_t(), 2); bits <= eigeneKurvenBisBits) {
+    // Darüber bis 1024 Bit 5 ms für Faktoren bis etwa 12 Ziffern.
+    if (const std::size_t bits = mpz_sizeinbase(n.get_mpz_t(), 2); bits <= eigeneKurvenKurzBisBits) {
         if (stand) stand("ECM (eigene Kurven)");
-        const auto frist = TUhr::now() + (bits <= eigeneKurvenLangBisBits ? eigeneKurvenFristLang : eigeneKurvenFrist);
+        const auto frist = TUhr::now() + (bits <= eigeneKurvenLangBisBits ? eigeneKurvenFristLang
+                                          : bits <= eigeneKurvenBisBits   ? eigeneKurvenFrist
+                                                                          : eigeneKurvenFristKurz);
         const TLimbs g = FindeTeilerEcm(GmpZuLimbs(n), frist, steuerung, threads, eigeneKurvenParallelAb);
         if (!g.empty()) return LimbsZuGmp(g);
     }
@@ -345,7 +352,7 @@ mpz_class FindeEchtenTeiler(const mpz_class& n, const TSteuerung& steuerung, uns
     // 70 ms, auf 15 Threads 123 ms), dort bekommt ECM vier Fünftel der Threads.
     // Im Bau mit AddressSanitizer bleibt es bei einem Kind neben dem Sieb: jedes fork aus einem Prozess
     // mit weiteren Threads kann dort ein Kind für immer anhalten (siehe mitAddressSanitizer).
-    const unsigned ecmKinder = !sieb                                  ? threads
+    const unsigned ecmKinder = !sieb                                   ? threads
                                : ziffern <= 55 && !mitAddressSanitizer ? std::max(1u, threads * 4 / 5)
                                                                        : std::max(1u, threads / 8);
     const unsigned siebThreads = sieb ? std::max(1u, threads - ecmKinder) : 0;
@@ -421,7 +428,8 @@ mpz_class FindeEchtenTeiler(const mpz_class& n, const TSteuerung& steuerung, uns
         if (stand) {
             std::string text;
             if (!kinder.empty())
-                text = "ECM, Kurve " + std::to_string(abgeschlossen + 1) + ", B1 = " + B1Text(EcmB1(hoechste));
+                text =
+                    "ECM, Kurve " + std::to_string(abgeschlossen + 1) + ", B1 = " + B1Text(EcmB1(hoechste));
             if (sieb && !siebLauf->fertig.load())
                 text += (text.empty() ? "" : " und ") + std::string("quadratisches Sieb (FLINT)");
             const auto jetzt = TUhr::now();
