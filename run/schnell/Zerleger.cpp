@@ -5,6 +5,7 @@
 #include "run/schnell/Flint.h"
 #include "run/schnell/Kindprozess.h"
 #include "run/schnell/Rho.h"
+#include "run/schnell/Sieb.h"
 
 #include <ecm.h>
 
@@ -19,7 +20,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -187,6 +190,72 @@ constexpr u64 eigeneKurvenParallelAb = 8;
 constexpr auto eigeneKurvenFristKurz = std::chrono::milliseconds(5);
 constexpr std::size_t eigeneKurvenKurzBisBits = 1024; // die Kerne mit fester Limbzahl
 
+// Unser Sieb von 20 bis 55 Ziffern, darüber FLINTs (gemessen auf einem Thread: 40 Ziffern 21 gegen 64 ms,
+// 50 Ziffern 242 gegen 375 ms, 55 Ziffern 720 gegen 920 ms; auf vier Threads 17 / 100 / 231 gegen
+// 78 / 340 / 372 ms).
+constexpr std::size_t eigenesSiebAbZiffern = 20;
+constexpr std::size_t eigenesSiebBisZiffern = 55;
+
+// Unser Sieb auf der Hälfte der Threads neben unseren Kurven auf den übrigen: bei zwei gleich langen
+// Faktoren endet das Sieb in absehbarer Zeit, ein kleinerer Faktor fällt früher den Kurven zu. Wer
+// zuerst einen Teiler hat, hält den anderen an. nullopt, wenn das Sieb ohne Teiler endet (dann suchen
+// die Aufrufer weiter wie ohne es).
+std::optional<mpz_class> SiebNebenKurven(const mpz_class& n, const TSteuerung& steuerung, unsigned threads) {
+    const unsigned siebThreads = std::max(1u, threads / 2);
+    const unsigned kurvenThreads = std::max(1u, threads - siebThreads);
+    TSteuerung siebSteuerung, kurvenSteuerung;
+    std::mutex m;
+    std::condition_variable fertig;
+    std::optional<mpz_class> teiler;
+    std::exception_ptr fehler;
+    bool siebEnde = false, kurvenEnde = false;
+    const auto melde = [&](std::optional<mpz_class> f, bool& ende) {
+        const std::lock_guard<std::mutex> sperre(m);
+        if (f && *f > 1 && *f < n && !teiler) teiler = std::move(f);
+        ende = true;
+        fertig.notify_all();
+    };
+    const auto merkeFehler = [&] {
+        const std::lock_guard<std::mutex> sperre(m);
+        if (!fehler) fehler = std::current_exception();
+    };
+    std::jthread sieb([&] {
+        std::optional<mpz_class> f;
+        try {
+            f = SiebeTeiler(n, siebThreads, siebSteuerung);
+        } catch (const EAbbruch&) {
+        } catch (...) {
+            merkeFehler();
+        }
+        melde(std::move(f), siebEnde);
+    });
+    std::jthread kurven([&] {
+        std::optional<mpz_class> f;
+        try {
+            const TLimbs g = FindeTeilerEcm(GmpZuLimbs(n), TUhr::time_point::max(), kurvenSteuerung,
+                                            kurvenThreads, eigeneKurvenParallelAb);
+            if (!g.empty()) f = LimbsZuGmp(g);
+        } catch (const EAbbruch&) {
+        } catch (...) {
+            merkeFehler();
+        }
+        melde(std::move(f), kurvenEnde);
+    });
+    {
+        std::unique_lock<std::mutex> sperre(m);
+        while (!teiler && !fehler && !siebEnde && !kurvenEnde && !steuerung.StopGewuenscht())
+            fertig.wait_for(sperre, std::chrono::milliseconds(5));
+    }
+    siebSteuerung.Stoppe();
+    kurvenSteuerung.Stoppe();
+    sieb.join();
+    kurven.join();
+    steuerung.PruefeStop();
+    if (teiler) return teiler;
+    if (fehler) std::rethrow_exception(fehler);
+    return std::nullopt;
+}
+
 // Unter 2^128: unsere Kerne, rho kurz (2 ms, Faktoren bis etwa 2^36), dann ECM ohne Frist, ab der
 // neunten Kurve auf allen Threads. Gemessen mit 15 Threads, 24 bis 38 Ziffern aus zwei gleich langen
 // Faktoren: 4 bis 30 ms statt 4 bis 40 ms mit 20 ms rho und den ersten 32 Kurven allein.
@@ -322,6 +391,18 @@ mpz_class FindeEchtenTeiler(const mpz_class& n, const TSteuerung& steuerung, uns
         throw std::invalid_argument("FindeEchtenTeiler: n ist (wahrscheinlich) prim");
     if (const auto [basis, k] = ZerlegePotenz(n); k > 1) return basis;
     threads = ThreadZahl(threads);
+    if (const std::size_t ziffern = mpz_sizeinbase(n.get_mpz_t(), 10);
+        ziffern >= eigenesSiebAbZiffern && ziffern <= eigenesSiebBisZiffern) {
+        // rho kurz für Faktoren bis etwa 2^36, dann Sieb und Kurven nebeneinander
+        if (mpz_sizeinbase(n.get_mpz_t(), 2) <= 128) {
+            if (stand) stand("Pollard-rho");
+            if (const u128 f =
+                    FindeTeilerRho(GmpZuU128(n), TUhr::now() + std::chrono::milliseconds(2), steuerung, 1))
+                return U128ZuGmp(f);
+        }
+        if (stand) stand("ECM (eigene Kurven) und quadratisches Sieb");
+        if (const auto f = SiebNebenKurven(n, steuerung, threads)) return *f;
+    }
     if (mpz_sizeinbase(n.get_mpz_t(), 2) <= 128) return EigeneKerne(n, steuerung, threads, stand);
 
     // Bis 170 Bit zuerst unsere eigenen Kurven auf allen Threads im Prozess: für Faktoren bis etwa 21

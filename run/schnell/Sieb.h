@@ -1,0 +1,25 @@
+#pragma once
+// Das eigene quadratische Sieb mit selbstinitialisierenden Polynomen für Zahlen von 20 bis 60 Ziffern:
+// Multiplikator nach Knuth–Schroeppel, Faktorbasis von primesieve, je A die 2^(s−1) Polynome B in
+// Gray-Folge, Byte-Logarithmen in Blöcken zu 32 KiB, eine große Primzahl je Relation, Gauß über GF(2)
+// auf 64-Bit-Wörtern. Jeder Thread siebt seine eigenen A.
+
+#include "run/Verfahren.h"
+
+#include <gmpxx.h>
+
+#include <optional>
+
+namespace PrimzahlLauf::Schnell {
+
+/// Ein echter Teiler f von n (1 < f < n) aus dem quadratischen Sieb auf threads Threads (0: alle Kerne).
+/// Voraussetzung: n ist ungerade, zusammengesetzt, keine echte Potenz und hat keinen Primfaktor unter
+/// 2^16. Verletzt n sie, ist das Ergebnis ein echter Teiler oder nullopt, nie ein falscher Wert.
+/// nullopt sofort für n außerhalb von 10^19 ≤ n < 10^60 (20 bis 60 Ziffern), sonst, wenn auch nach
+/// einigen Runden mit mehr Relationen keine Abhängigkeit einen Teiler ergibt. Wirft EAbbruch binnen
+/// etwa 100 ms nach dem Stoppwunsch (jeder Thread prüft ihn nach jedem Polynom). Kosten (ein Thread,
+/// gemessen auf einem belasteten Rechner): etwa 4 ms bei 30, 20 ms bei 40, 240 ms bei 50, 0,7 s bei 55
+/// Ziffern.
+std::optional<mpz_class> SiebeTeiler(const mpz_class& n, unsigned threads, const TSteuerung& steuerung);
+
+} // namespace PrimzahlLauf::Schnell
