@@ -42,10 +42,25 @@ TEST(ZerlegePotenz, GroessterExponent) {
         unsigned k;
     };
     const std::vector<TFall> faelle = {
-        {0, 0, 1}, {1, 1, 1}, {2, 2, 1}, {3, 3, 1}, {4, 2, 2}, {8, 2, 3}, {12, 12, 1}, {64, 2, 6},
-        {Potenz(2, 64), 2, 64}, {Potenz(3, 40), 3, 40}, {Potenz(6, 6), 6, 6}, {Potenz(12, 15), 12, 15},
-        {Potenz(10, 100), 10, 100}, {Potenz(p, 3), p, 3}, {Potenz(p, 12), p, 12}, {Potenz(p * 7, 2), p * 7, 2},
-        {p * p * 3, p * p * 3, 1}, {Potenz(p, 2) * Potenz(3, 2) * 4, p * 6, 2}, {Potenz(2, 127) - 1, Potenz(2, 127) - 1, 1},
+        {0, 0, 1},
+        {1, 1, 1},
+        {2, 2, 1},
+        {3, 3, 1},
+        {4, 2, 2},
+        {8, 2, 3},
+        {12, 12, 1},
+        {64, 2, 6},
+        {Potenz(2, 64), 2, 64},
+        {Potenz(3, 40), 3, 40},
+        {Potenz(6, 6), 6, 6},
+        {Potenz(12, 15), 12, 15},
+        {Potenz(10, 100), 10, 100},
+        {Potenz(p, 3), p, 3},
+        {Potenz(p, 12), p, 12},
+        {Potenz(p * 7, 2), p * 7, 2},
+        {p * p * 3, p * p * 3, 1},
+        {Potenz(p, 2) * Potenz(3, 2) * 4, p * 6, 2},
+        {Potenz(2, 127) - 1, Potenz(2, 127) - 1, 1},
     };
     for (const TFall& f : faelle) {
         SCOPED_TRACE("n = " + f.n.get_str());
@@ -56,7 +71,8 @@ TEST(ZerlegePotenz, GroessterExponent) {
     EXPECT_THROW(ZerlegePotenz(-8), std::invalid_argument);
 }
 
-// Das Produkt ist 2^e − 1 für jedes e bis 999, ein Teil je Teiler d > 1; die Teile selbst gegen gp's polcyclo.
+// Das Produkt ist 2^e − 1 für jedes e bis 999, ein Teil je Teiler d > 1; die Teile selbst gegen gp's
+// polcyclo.
 TEST(MersenneTeile, ProduktUndTeileWieGp) {
     for (unsigned e = 1; e <= 999; ++e) {
         const auto teile = MersenneTeile(e);
@@ -92,7 +108,8 @@ TEST(EcmStufen, SteigendeSchranken) {
 
 // Die Kurve kommt allein aus (saat, kurve): gleiche Nummer, gleiches σ; andere Nummer oder Saat, anderes σ.
 TEST(EcmEineKurve, ZufallAusSaatWiederholbar) {
-    const mpz_class n = mpz_class("1000000000000000000000000000057") * mpz_class("1000000000000000000000000000099");
+    const mpz_class n =
+        mpz_class("1000000000000000000000000000057") * mpz_class("1000000000000000000000000000099");
     mpz_class a, b, c, d;
     EcmEineKurve(n, 2e3, saat, 7, &a);
     EcmEineKurve(n, 2e3, saat, 7, &b);
@@ -111,22 +128,31 @@ TEST(FindeEchtenTeiler, EchterTeilerVonProdukten) {
     gmp_randclass zufall(gmp_randinit_default);
     zufall.seed(saat + 1);
     std::vector<mpz_class> zahlen;
-    for (const auto& [a, b] : std::vector<std::pair<unsigned long, unsigned long>>{
-             {13, 13}, {13, 25}, {19, 19}, {15, 30}, {20, 20}, {13, 90}, {18, 60}, {22, 23}, {25, 25}, {30, 30}})
+    for (const auto& [a, b] : std::vector<std::pair<unsigned long, unsigned long>>{{13, 13},
+                                                                                   {13, 25},
+                                                                                   {19, 19},
+                                                                                   {15, 30},
+                                                                                   {20, 20},
+                                                                                   {13, 90},
+                                                                                   {18, 60},
+                                                                                   {22, 23},
+                                                                                   {25, 25},
+                                                                                   {30, 30}})
         zahlen.push_back(ZufallsPrimzahl(zufall, a) * ZufallsPrimzahl(zufall, b));
     const mpz_class p = ZufallsPrimzahl(zufall, 30), q = ZufallsPrimzahl(zufall, 16);
     zahlen.push_back(Potenz(p, 3));
     zahlen.push_back(p * p * q);
-    zahlen.push_back(Potenz(2, 128) + 1); // 59649589127497217 · 5704689200685129054721
+    zahlen.push_back(Potenz(2, 128) + 1);       // 59649589127497217 · 5704689200685129054721
     zahlen.push_back(mpz_class(65537) * 65539); // kleine Faktoren, Probedivision
-    zahlen.push_back(Potenz(2, 137) - 1);         // 32032215596496435569 · 5439042183600204290159
-    zahlen.push_back(Potenz(2, 257) - 1);         // drei Primfaktoren, der kleinste mit 15 Ziffern
+    zahlen.push_back(Potenz(2, 137) - 1);       // 32032215596496435569 · 5439042183600204290159
+    zahlen.push_back(Potenz(2, 257) - 1);       // drei Primfaktoren, der kleinste mit 15 Ziffern
     const TSteuerung steuerung;
     for (const mpz_class& n : zahlen) {
         SCOPED_TRACE("n = " + n.get_str());
         std::vector<std::string> staende;
         const auto start = TUhr::now();
-        const mpz_class f = FindeEchtenTeiler(n, steuerung, 0, [&](const std::string& s) { staende.push_back(s); }, saat);
+        const mpz_class f = FindeEchtenTeiler(
+            n, steuerung, 0, [&](const std::string& s) { staende.push_back(s); }, saat);
         std::printf("%3zu Ziffern: %.2f s, %s\n", mpz_sizeinbase(n.get_mpz_t(), 10),
                     std::chrono::duration<double>(TUhr::now() - start).count(),
                     staende.empty() ? "" : staende.back().c_str());
@@ -166,7 +192,8 @@ TEST(FindeEchtenTeiler, StopBinnenEinerSekunde) {
         });
         bool abgebrochen = false;
         try {
-            FindeEchtenTeiler(n, steuerung, 2, [&](const std::string& s) { stand = s; }, saat);
+            FindeEchtenTeiler(
+                n, steuerung, 2, [&](const std::string& s) { stand = s; }, saat);
         } catch (const EAbbruch&) {
             abgebrochen = true;
         }
@@ -183,6 +210,29 @@ TEST(FindeEchtenTeiler, StopBinnenEinerSekunde) {
     }
 }
 
+// Von 20 bis 55 Ziffern laufen unser Sieb und unsere Kurven nebeneinander: der Stoppwunsch hält beide an.
+TEST(FindeEchtenTeiler, StopHaeltSiebUndKurvenAn) {
+    gmp_randclass zufall(gmp_randinit_default);
+    zufall.seed(saat + 3);
+    const mpz_class n = ZufallsPrimzahl(zufall, 27) * ZufallsPrimzahl(zufall, 28);
+    SCOPED_TRACE("n = " + n.get_str());
+    TSteuerung steuerung;
+    std::string stand;
+    TUhr::time_point gestoppt;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        gestoppt = TUhr::now();
+        steuerung.Stoppe();
+    });
+    EXPECT_THROW(FindeEchtenTeiler(
+                     n, steuerung, 2, [&](const std::string& s) { stand = s; }, saat),
+                 EAbbruch);
+    const double sekunden = std::chrono::duration<double>(TUhr::now() - gestoppt).count();
+    stopper.join();
+    EXPECT_LT(sekunden, 1.0);
+    EXPECT_EQ(stand, "ECM (eigene Kurven) und quadratisches Sieb");
+}
+
 } // namespace
 
 namespace {
@@ -193,14 +243,16 @@ TEST(FindeEchtenTeilerLangsam, FaktorenBis35Ziffern) {
     gmp_randclass zufall(gmp_randinit_default);
     zufall.seed(saat + 5);
     const TSteuerung steuerung;
-    for (const auto& [a, b] : std::vector<std::pair<unsigned long, unsigned long>>{{33, 33}, {35, 35}, {25, 100}, {28, 90}}) {
+    for (const auto& [a, b] :
+         std::vector<std::pair<unsigned long, unsigned long>>{{33, 33}, {35, 35}, {25, 100}, {28, 90}}) {
         const mpz_class p = ZufallsPrimzahl(zufall, a), n = p * ZufallsPrimzahl(zufall, b);
         SCOPED_TRACE("n = " + n.get_str());
         std::string stand;
         const auto start = TUhr::now();
-        const mpz_class f = FindeEchtenTeiler(n, steuerung, 0, [&](const std::string& s) { stand = s; }, saat);
-        std::printf("%lu · %lu Ziffern: %.2f s, %s\n", a, b, std::chrono::duration<double>(TUhr::now() - start).count(),
-                    stand.c_str());
+        const mpz_class f = FindeEchtenTeiler(
+            n, steuerung, 0, [&](const std::string& s) { stand = s; }, saat);
+        std::printf("%lu · %lu Ziffern: %.2f s, %s\n", a, b,
+                    std::chrono::duration<double>(TUhr::now() - start).count(), stand.c_str());
         EXPECT_TRUE(f == p || f == n / p) << f.get_str();
     }
     EXPECT_TRUE(KeinKindUebrig());
