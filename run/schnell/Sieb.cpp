@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <mutex>
 #include <random>
 #include <set>
@@ -96,6 +97,23 @@ u32 InversMod(u32 a, u32 p) {
     return static_cast<u32>(s0 < 0 ? s0 + p : s0);
 }
 
+// Das Legendre-Symbol (a/p) ∈ {−1, 0, 1} für die ungerade Primzahl p, über das Jacobi-Symbol ohne
+// Potenzieren.
+int Legendre(u32 a, u32 p) {
+    int t = 1;
+    a %= p;
+    while (a != 0) {
+        while ((a & 1u) == 0) {
+            a >>= 1;
+            if ((p & 7u) == 3 || (p & 7u) == 5) t = -t;
+        }
+        std::swap(a, p);
+        if ((a & 3u) == 3 && (p & 3u) == 3) t = -t;
+        a %= p;
+    }
+    return p == 1 ? t : 0;
+}
+
 // Eine Wurzel von a modulo der ungeraden Primzahl p, a ein quadratischer Rest (Tonelli–Shanks).
 u32 WurzelMod(u32 a, u32 p) {
     a %= p;
@@ -122,11 +140,21 @@ u32 WurzelMod(u32 a, u32 p) {
 
 // Der Multiplikator k nach Knuth–Schroeppel: der erwartete Logarithmus, den die kleinen Primzahlen zu
 // Q(x) beitragen, abzüglich der Vergrößerung von Q um √k.
-u32 WaehleMultiplikator(const mpz_class& n, const std::vector<u32>& primzahlen) {
+// nModP[i] = n mod primzahlen[i].
+u32 WaehleMultiplikator(const mpz_class& n, const std::vector<u32>& primzahlen,
+                        const std::vector<u32>& nModP) {
     static constexpr std::array<u32, 31> kandidaten = {1,  3,  5,  7,  11, 13, 15, 17, 19, 21, 23,
                                                        29, 31, 33, 35, 37, 39, 41, 43, 47, 51, 53,
                                                        55, 57, 59, 61, 65, 67, 69, 71, 73};
     const u32 n8 = static_cast<u32>(mpz_fdiv_ui(n.get_mpz_t(), 8));
+    // je p einmal: (n/p) und log p / p, (kN/p) = (k/p)(n/p)
+    const std::size_t anzahl = std::min<std::size_t>(primzahlen.size(), 300);
+    std::vector<int> nSymbol(anzahl);
+    std::vector<double> lp(anzahl);
+    for (std::size_t i = 1; i < anzahl; ++i) {
+        nSymbol[i] = Legendre(nModP[i], primzahlen[i]);
+        lp[i] = std::log(static_cast<double>(primzahlen[i]));
+    }
     u32 besterK = 1;
     double besterWert = -1e30;
     for (u32 k : kandidaten) {
@@ -134,14 +162,12 @@ u32 WaehleMultiplikator(const mpz_class& n, const std::vector<u32>& primzahlen) 
         double wert = -0.5 * std::log(static_cast<double>(k));
         // p = 2: kN ≡ 1 (mod 8) lässt jedes ungerade Ax + B ein Q(x) mit dem Faktor 8 (bzw. 2) geben
         wert += (kn8 == 1 ? 2.0 : kn8 == 5 ? 1.0 : 0.5) * std::log(2.0);
-        for (std::size_t i = 1; i < primzahlen.size() && i < 300; ++i) {
+        for (std::size_t i = 1; i < anzahl; ++i) {
             const u32 p = primzahlen[i];
-            const u32 knp = static_cast<u32>(mpz_fdiv_ui(n.get_mpz_t(), p) * (k % p) % p);
-            const double lp = std::log(static_cast<double>(p));
-            if (knp == 0)
-                wert += lp / p;
-            else if (PotenzMod(knp, (p - 1) / 2, p) == 1)
-                wert += 2.0 * lp / (p - 1);
+            if (k % p == 0)
+                wert += lp[i] / p;
+            else if (nSymbol[i] * Legendre(k, p) == 1)
+                wert += 2.0 * lp[i] / (p - 1);
         }
         if (wert > besterWert) besterWert = wert, besterK = k;
     }
@@ -166,8 +192,8 @@ inline u32 RestSchnell(u32 i, u64 magie, u32 p) {
 }
 
 // Eine geprüfte Relation: x² ≡ ∏ Faktoren · grossPrim² (mod n). faktoren sind Spalten (0: das
-// Vorzeichen −1, j + 1: die Primzahl prim[j]) mit Wiederholung; grossPrim ist 1 oder die große
-// Primzahl zweier verbundener Teilrelationen.
+// Vorzeichen −1, j + 1: die Primzahl prim[j]) mit Wiederholung, aufsteigend sortiert; grossPrim ist 1 oder
+// die große Primzahl zweier verbundener Teilrelationen.
 struct TRelation {
     mpz_class x;
     std::vector<u32> faktoren;
@@ -196,8 +222,9 @@ public:
             const TRelation& erste = stelle->second;
             TRelation v;
             v.x = erste.x * r.x % n;
-            v.faktoren = erste.faktoren;
-            v.faktoren.insert(v.faktoren.end(), r.faktoren.begin(), r.faktoren.end());
+            v.faktoren.resize(erste.faktoren.size() + r.faktoren.size());
+            std::merge(erste.faktoren.begin(), erste.faktoren.end(), r.faktoren.begin(), r.faktoren.end(),
+                       v.faktoren.begin());
             v.grossPrim = r.grossPrim;
             voll.push_back(std::move(v));
         }
@@ -260,14 +287,20 @@ public:
     // Siebt, bis die Sammlung genug hat, ein Stopp gewünscht ist oder keine neuen A mehr zu finden sind.
     void Laufe(const TSteuerung& steuerung) {
         std::vector<TRelation> neue;
+        // ein Stapel von etwa 1 % des Ziels: das Ziel wird höchstens um einen Stapel je Thread verfehlt
+        const std::size_t stapel = std::max<std::size_t>(4, sammlung.ziel / 100);
         while (!sammlung.genug.load(std::memory_order_relaxed) && !steuerung.StopGewuenscht()) {
             if (!NeuesA()) return;
             const u32 polynome = 1u << (s - 1);
             for (u32 g = 0; g < polynome; ++g) {
                 if (g > 0) NaechstesB(g);
                 SiebePolynom(neue);
-                sammlung.FuegeHinzu(neue);
-                if (sammlung.genug.load(std::memory_order_relaxed) || steuerung.StopGewuenscht()) return;
+                // gesammelt abgeben: weniger Wettstreit um den Mutex, zuletzt wird alles abgegeben
+                if (neue.size() >= stapel || g + 1 == polynome) sammlung.FuegeHinzu(neue);
+                if (sammlung.genug.load(std::memory_order_relaxed) || steuerung.StopGewuenscht()) {
+                    sammlung.FuegeHinzu(neue);
+                    return;
+                }
             }
         }
     }
@@ -499,6 +532,7 @@ private:
             return;
         }
         r.x = v % basis.n;
+        std::sort(r.faktoren.begin(), r.faktoren.end()); // für die Matrix
         neue.push_back(std::move(r));
     }
 
@@ -515,41 +549,114 @@ private:
     std::vector<mpz_class> bl;
 };
 
-// Die Abhängigkeiten der Relationen über GF(2): erst Spalten mit einem einzigen Eintrag samt ihrer
-// Relation streichen (wiederholt), dann Gauß auf den verbleibenden Zeilen zu 64-Bit-Wörtern, jede
-// Zeile mit ihrer Einheitsmatrix. Ergebnis: je Abhängigkeit die Indizes der Relationen.
+// Die Abhängigkeiten der Relationen über GF(2). Erst die dünne Verkleinerung: Spalten mit einem
+// einzigen Eintrag samt ihrer Zeile streichen, Spalten mit wenigen Einträgen (erst zwei, dann mehr,
+// solange die Zeilen dünn bleiben) durch Addition der leichtesten Zeile auf die anderen tilgen (jede
+// Zeile merkt sich ihre ursprünglichen Relationen), überzählige schwere Zeilen weglassen; wiederholt,
+// bis sich kaum noch etwas ändert. Dann Gauß auf den verbleibenden Zeilen zu 64-Bit-Wörtern, die
+// dünnen Spalten zuerst, jede Zeile mit ihrer Einheitsmatrix. Ergebnis: bis zu 32 Abhängigkeiten, je
+// die Indizes ihrer Relationen.
 std::vector<std::vector<std::size_t>> FindeAbhaengigkeiten(const std::vector<TRelation>& relationen,
                                                            std::size_t spalten) {
+    constexpr std::size_t ueberschuss = 64; // so viele Zeilen mehr als Spalten bleiben
     const std::size_t r = relationen.size();
     std::vector<std::vector<u32>> ungerade(r);
-    std::vector<u32> zaehler(spalten);
+    // die Herkunft jeder Zeile als Bitmenge über den Relationen
+    const std::size_t wh = (r + 63) / 64;
+    std::vector<u64> herkunft(r * wh, 0);
     for (std::size_t i = 0; i < r; ++i) {
-        std::vector<u32> f = relationen[i].faktoren;
-        std::sort(f.begin(), f.end());
+        const std::vector<u32>& f = relationen[i].faktoren; // sortiert
         for (std::size_t k = 0; k < f.size();) {
             std::size_t e = k;
             while (e < f.size() && f[e] == f[k]) ++e;
             if ((e - k) % 2 == 1) ungerade[i].push_back(f[k]);
             k = e;
         }
-        for (u32 c : ungerade[i]) ++zaehler[c];
+        herkunft[i * wh + i / 64] |= u64{1} << (i % 64);
     }
-    std::vector<u8> aktiv(r, 1);
+    std::vector<u8> aktiv(r, 1), beruehrt(r);
+    std::vector<u32> zaehler(spalten), anfang(spalten + 1), liste, summe;
+    // Zeile k += Zeile i, in den (sortierten) Spalten wie in der Herkunft
+    const auto Addiere = [&](u32 i, u32 k) {
+        summe.clear();
+        std::set_symmetric_difference(ungerade[i].begin(), ungerade[i].end(), ungerade[k].begin(),
+                                      ungerade[k].end(), std::back_inserter(summe));
+        ungerade[k].swap(summe);
+        for (std::size_t t = 0; t < wh; ++t) herkunft[k * wh + t] ^= herkunft[i * wh + t];
+    };
+    u32 gewichtGrenze = 2; // Spalten bis zu diesem Gewicht werden getilgt, die Grenze wächst langsam
     for (bool weiter = true; weiter;) {
         weiter = false;
+        std::fill(zaehler.begin(), zaehler.end(), 0);
+        std::fill(beruehrt.begin(), beruehrt.end(), 0);
+        std::size_t eintraege = 0, zeilenZahl = 0;
         for (std::size_t i = 0; i < r; ++i) {
             if (!aktiv[i]) continue;
-            if (std::any_of(ungerade[i].begin(), ungerade[i].end(), [&](u32 c) { return zaehler[c] == 1; })) {
-                aktiv[i] = 0;
-                for (u32 c : ungerade[i]) --zaehler[c];
-                weiter = true;
+            ++zeilenZahl;
+            eintraege += ungerade[i].size();
+            for (u32 c : ungerade[i]) ++zaehler[c];
+        }
+        anfang[0] = 0;
+        for (std::size_t c = 0; c < spalten; ++c) anfang[c + 1] = anfang[c] + zaehler[c];
+        liste.resize(anfang[spalten]);
+        for (std::size_t c = 0; c < spalten; ++c) zaehler[c] = 0;
+        for (std::size_t i = 0; i < r; ++i) {
+            if (!aktiv[i]) continue;
+            for (u32 c : ungerade[i]) liste[anfang[c] + zaehler[c]++] = static_cast<u32>(i);
+        }
+        // veraltete Listen nach einer Änderung im selben Durchgang schaden nicht: Zeilen addieren und
+        // streichen erhält jede gefundene Abhängigkeit, nur die Verkleinerung wird kleiner
+        std::size_t getilgt = 0;
+        for (std::size_t c = 0; c < spalten; ++c) {
+            const u32 gewicht = zaehler[c];
+            if (gewicht == 0 || gewicht > gewichtGrenze) continue;
+            const u32* zeilenVonC = &liste[anfang[c]];
+            if (std::any_of(zeilenVonC, zeilenVonC + gewicht, [&](u32 i) { return beruehrt[i] != 0; }))
+                continue;
+            // die leichteste Zeile tilgt c aus den anderen und fällt weg
+            const u32 pivot = *std::min_element(zeilenVonC, zeilenVonC + gewicht, [&](u32 x, u32 y) {
+                return ungerade[x].size() < ungerade[y].size();
+            });
+            for (u32 t = 0; t < gewicht; ++t) {
+                const u32 k = zeilenVonC[t];
+                beruehrt[k] = 1;
+                if (k != pivot) Addiere(pivot, k);
             }
+            aktiv[pivot] = 0;
+            ++getilgt;
+        }
+        // lohnt der Durchgang kaum noch, die Grenze heben, solange die Zeilen kürzer als ein Achtel der
+        // Spalten bleiben; jeder Durchgang kostet so viel wie alle Einträge
+        if (getilgt * 64 >= zeilenZahl) {
+            weiter = true;
+            continue;
+        }
+        if (gewichtGrenze < 16 && eintraege * 8 < zeilenZahl * spalten) {
+            gewichtGrenze = gewichtGrenze < 4 ? gewichtGrenze + 1 : gewichtGrenze * 3 / 2;
+            weiter = true;
+            continue;
+        }
+        // zu viele Zeilen: die schwersten weglassen (danach entstehen neue einzelne Spalten)
+        std::vector<u32> zeilen;
+        std::size_t besetzt = 0;
+        for (std::size_t c = 0; c < spalten; ++c) besetzt += zaehler[c] > 0 ? 1 : 0;
+        for (std::size_t i = 0; i < r; ++i)
+            if (aktiv[i]) zeilen.push_back(static_cast<u32>(i));
+        if (zeilen.size() > besetzt + ueberschuss) {
+            std::sort(zeilen.begin(), zeilen.end(),
+                      [&](u32 x, u32 y) { return ungerade[x].size() > ungerade[y].size(); });
+            for (std::size_t t = 0; t < zeilen.size() - besetzt - ueberschuss; ++t) aktiv[zeilen[t]] = 0;
+            weiter = true;
         }
     }
+    // die verbleibenden Spalten nach Gewicht: dünne zuerst halten die Auffüllung klein
+    std::vector<u32> ordnung;
+    for (u32 c = 0; c < spalten; ++c)
+        if (zaehler[c] > 0) ordnung.push_back(c);
+    std::sort(ordnung.begin(), ordnung.end(), [&](u32 x, u32 y) { return zaehler[x] < zaehler[y]; });
     std::vector<u32> neueSpalte(spalten, UINT32_MAX);
-    u32 c2 = 0;
-    for (std::size_t c = 0; c < spalten; ++c)
-        if (zaehler[c] > 0) neueSpalte[c] = c2++;
+    const u32 c2 = static_cast<u32>(ordnung.size());
+    for (u32 t = 0; t < c2; ++t) neueSpalte[ordnung[t]] = t;
     std::vector<std::size_t> zeilen;
     for (std::size_t i = 0; i < r; ++i)
         if (aktiv[i]) zeilen.push_back(i);
@@ -582,13 +689,19 @@ std::vector<std::vector<std::size_t>> FindeAbhaengigkeiten(const std::vector<TRe
         }
     }
     std::vector<std::vector<std::size_t>> abhaengigkeiten;
-    for (std::size_t k = 0; k < z; ++k) {
+    // jede Abhängigkeit trennt mindestens mit Wahrscheinlichkeit 1/2: 32 genügen
+    for (std::size_t k = 0; k < z && abhaengigkeiten.size() < 32; ++k) {
         if (pivot[k]) continue;
         const u64* zeile = &matrix[k * w];
-        std::vector<std::size_t> menge;
+        // die Herkunft der Zeilen kann sich überschneiden: nur ungerade oft genannte Relationen zählen
+        std::vector<u64> summeHerkunft(wh, 0);
         for (std::size_t t = 0; t < z; ++t)
-            if (((zeile[wm + t / 64] >> (t % 64)) & 1u) != 0) menge.push_back(zeilen[t]);
-        abhaengigkeiten.push_back(std::move(menge));
+            if (((zeile[wm + t / 64] >> (t % 64)) & 1u) != 0)
+                for (std::size_t u = 0; u < wh; ++u) summeHerkunft[u] ^= herkunft[zeilen[t] * wh + u];
+        std::vector<std::size_t> menge;
+        for (std::size_t i = 0; i < r; ++i)
+            if (((summeHerkunft[i / 64] >> (i % 64)) & 1u) != 0) menge.push_back(i);
+        if (!menge.empty()) abhaengigkeiten.push_back(std::move(menge));
     }
     return abhaengigkeiten;
 }
@@ -632,18 +745,20 @@ std::optional<mpz_class> BaueFaktorBasis(TFaktorBasis& basis, const mpz_class& n
     // genug Primzahlen: etwa die Hälfte ist quadratischer Rest
     const double grenze = 3.0 * groesse * std::log(3.0 * groesse + 10) + 1000;
     primesieve::generate_primes(static_cast<u32>(grenze), &primzahlen);
-    for (u32 p : primzahlen) {
-        if (mpz_fdiv_ui(n.get_mpz_t(), p) == 0 && n != p) return mpz_class(p);
+    std::vector<u32> nModP(primzahlen.size());
+    for (std::size_t i = 0; i < primzahlen.size(); ++i) {
+        nModP[i] = static_cast<u32>(mpz_fdiv_ui(n.get_mpz_t(), primzahlen[i]));
+        if (nModP[i] == 0 && n != primzahlen[i]) return mpz_class(primzahlen[i]);
     }
     basis.n = n;
-    basis.k = WaehleMultiplikator(n, primzahlen);
+    basis.k = WaehleMultiplikator(n, primzahlen, nModP);
     basis.kN = n * basis.k;
     basis.prim.push_back(2);
     basis.wurzel.push_back(1);
     for (std::size_t i = 1; i < primzahlen.size() && basis.prim.size() < groesse; ++i) {
         const u32 p = primzahlen[i];
-        const u32 knp = static_cast<u32>(mpz_fdiv_ui(basis.kN.get_mpz_t(), p));
-        if (knp != 0 && PotenzMod(knp, (p - 1) / 2, p) != 1) continue;
+        const u32 knp = static_cast<u32>(static_cast<u64>(nModP[i]) * (basis.k % p) % p);
+        if (Legendre(knp, p) < 0) continue;
         basis.prim.push_back(p);
         basis.wurzel.push_back(WurzelMod(knp, p));
     }
