@@ -88,13 +88,15 @@ print(f"`bench/exponenten_vergleich.sh`: e = {von} … {bis}, ganze Prozesse nac
 print("primzahltest `--teiler -e E` (schnell, alle Kerne), gp `isprime` bzw. `vecmin(factor(n)[,1])`, mit")
 print(f"dem {faktor}-fachen der Zeit von primzahltest als Grenze (mindestens 1 s; die volle Grenze, wo")
 print("primzahltest nicht antwortet).")
-print("Jede Zeile in bench/exponenten.csv.")
+print(f"Jede Zeile in {pfad}.")
 print()
 print(f"- beide antworten: {len(beide)}, davon verschieden: {len(falsch)}"
       + (" (" + ", ".join(z["e"] for z in falsch) + ")" if falsch else ""))
 print(f"- Summe der Zeiten, wo beide antworten: primzahltest {summe_pt / 1000:.2f} s, gp {summe_gp / 1000:.2f} s")
 print(f"- gp nicht binnen seiner Grenze, primzahltest antwortet: {len(nur_pt)}"
-      + (" (e = " + ", ".join(z["e"] for z in nur_pt) + ")" if nur_pt else ""))
+      + (" (e = " + ", ".join(z["e"] for z in nur_pt) + ")" if 0 < len(nur_pt) <= 40 else "")
+      + (" (darunter binnen 60 s für gp gemessen: e = " + ", ".join(z["e"] for z in nur_pt if int(z["gp_grenze_ms"]) >= 60000) + ")"
+         if len(nur_pt) > 40 and any(int(z["gp_grenze_ms"]) >= 60000 for z in nur_pt) else ""))
 print(f"- nur gp antwortet: {len(nur_gp)}" + (" (e = " + ", ".join(z["e"] for z in nur_gp) + ")" if nur_gp else ""))
 print(f"- keiner binnen {grenze} s: {len(keiner)}" + (" (e = " + ", ".join(z["e"] for z in keiner) + ")" if keiner else ""))
 print(f"- primzahltest langsamer als gp: {len(langsamer)}")

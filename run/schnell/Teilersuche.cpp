@@ -239,17 +239,20 @@ private:
             if (e > 4096) Melde("Lucas-Lehmer-Test läuft", false);
             if (IstMersennePrimGross(e, steuerung)) return 0;
             urteil = "zusammengesetzt (Lucas-Lehmer-Test)";
-            // Vor ECM noch etwa 2 ms Kandidaten: Kinder und Kurven zu starten kostet mehr, als einen
-            // Teiler bis etwa 8·10^5·e zu finden (2^241 − 1: 22000409, 2^269 − 1: 13822297).
-            mpz_class nachsucheBis = U128ZuGmp(2 * static_cast<u128>(r.front()) * nachsucheK + 1);
-            if (wKlein && a.wurzel < nachsucheBis) nachsucheBis = a.wurzel;
-            if (nachsucheBis > untere) {
-                Melde("Suche unter 2kp + 1 bis " + Kurz(nachsucheBis));
-                const u128 q = SucheMersenneTeiler(e, GmpZuU128(untere + 1), GmpZuU128(nachsucheBis),
-                                                   steuerung, static_cast<long double>(a.wurzel.get_d()));
-                if (q != 0) return U128ZuGmp(q);
-                if (nachsucheBis >= a.wurzel) return 0;
-                untere = nachsucheBis;
+            // Vor dem Zerlegen noch etwa 2 ms Kandidaten: über 170 Bit kostet es mehr, Kurven, Kinder und
+            // Sieb zu starten, als einen Teiler bis etwa 8·10^5·e zu finden (2^241 − 1: 22000409, 2^269 − 1:
+            // 13822297); darunter finden rho und unsere Kurven solche Teiler schneller.
+            if (e > nachsucheAbExponent) {
+                mpz_class nachsucheBis = U128ZuGmp(2 * static_cast<u128>(r.front()) * nachsucheK + 1);
+                if (wKlein && a.wurzel < nachsucheBis) nachsucheBis = a.wurzel;
+                if (nachsucheBis > untere) {
+                    Melde("Suche unter 2kp + 1 bis " + Kurz(nachsucheBis));
+                    const u128 q = SucheMersenneTeiler(e, GmpZuU128(untere + 1), GmpZuU128(nachsucheBis),
+                                                       steuerung, static_cast<long double>(a.wurzel.get_d()));
+                    if (q != 0) return U128ZuGmp(q);
+                    if (nachsucheBis >= a.wurzel) return 0;
+                    untere = nachsucheBis;
+                }
             }
             offen.push_back({a.n, TArt::Zusammengesetzt});
         } else {
@@ -262,6 +265,7 @@ private:
 
     // So viele k nach dem Lucas-Lehmer-Test (gemessen etwa 2 · 10^8 je Sekunde: 2 ms).
     static constexpr u64 nachsucheK = 400000;
+    static constexpr unsigned nachsucheAbExponent = 170;
 
     // Die Kandidaten 2kr + 1 bis zu einem k, das etwa so viel kostet wie der Lucas-Lehmer-Test
     // (e Quadrate zu (e/64)² Produkten; ein Kandidat etwa 16 Produkte, ein Zehntel übersteht das Sieb).
