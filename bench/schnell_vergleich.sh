@@ -52,6 +52,9 @@ zufallsprim(z) = randomprime([10^(z-1), 10^z]);
   zeile(Str("Halbprimzahl, ", #digits(n), " Ziffern (", z\2, " · ", z - z\2, ")"), n, n, n, 0));}
 {my(p = zufallsprim(22), q = zufallsprim(80)); zeile("22-stelliger Faktor mal 80-stellige Primzahl", p*q, p*q, p*q, 0);}
 {my(p = zufallsprim(30)); zeile("Quadrat einer 30-stelligen Primzahl", p^2, p^2, p^2, 0);}
+chernick(a) = my(k = a); while(!(isprime(6*k+1) && isprime(12*k+1) && isprime(18*k+1)), k++); (6*k+1)*(12*k+1)*(18*k+1);
+{foreach([9, 15], z, my(n = chernick(10^z));
+  zeile(Str("Carmichael-Zahl (6k + 1)(12k + 1)(18k + 1), ", #digits(n), " Ziffern"), n, n, n, 0));}
 {my(p = zufallsprim(40)); zeile("Kubus einer 40-stelligen Primzahl", p^3, p^3, p^3, 0);}
 {foreach([137, 149, 227, 257, 263, 503], e, zeile(Str("2^", e, " − 1"), Str("-e ", e), 2^e-1, Str("2^", e, "-1"), 0));}
 {foreach([521, 607], e, zeile(Str("2^", e, " − 1"), Str("-e ", e), 2^e-1, Str("2^", e, "-1"), 1));}
