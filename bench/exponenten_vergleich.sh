@@ -10,7 +10,8 @@
 # Aufruf: bench/exponenten_vergleich.sh
 # Umgebung: BAU=Bauverzeichnis (voreingestellt build/schnell-bench, Release, wird gebaut);
 #           GRENZE_S=Sekunden je Aufruf (voreingestellt 60); VON, BIS (voreingestellt 1, 999);
-#           GP_FAKTOR (voreingestellt 3); CSV=Ausgabedatei (voreingestellt bench/exponenten.csv).
+#           GP_FAKTOR (voreingestellt 3); CSV=Ausgabedatei (voreingestellt bench/exponenten.csv);
+#           NUR_ZUSAMMENFASSUNG=1: nur die Zusammenfassung aus CSV neu schreiben.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 wurzel=$(pwd)
@@ -43,9 +44,15 @@ lauf_ms() {
     if [ "$status" -eq 124 ]; then echo "-"; else echo $(( (b - a) / 1000000 )); fi
 }
 
+# Das gp-Programm für 2^e − 1 nach $arbeit/fall.gp.
+gp_fall() {
+    printf 'default(parisizemax, 2^33);\nn = 2^%d - 1;\nprint(if(n > 1 && ispseudoprime(n), if(isprime(n), "P", "?"), if(n == 1, "1", vecmin(factor(n)[,1]))));\nquit\n' "$1" >"$arbeit/fall.gp"
+}
+
 csv=${CSV:-bench/exponenten.csv}
-echo "e,primzahltest_ms,gp_ms,gp_grenze_ms,primzahltest,gp" >"$csv"
-for ((e = von; e <= bis; ++e)); do
+# NUR_ZUSAMMENFASSUNG=1: keine Messung, nur die Zusammenfassung aus einer vorhandenen Datei.
+[ -n "${NUR_ZUSAMMENFASSUNG:-}" ] || echo "e,primzahltest_ms,gp_ms,gp_grenze_ms,primzahltest,gp" >"$csv"
+for ((e = von; e <= bis && ${NUR_ZUSAMMENFASSUNG:-0} == 0; ++e)); do
     t_pt=$(lauf_ms "$grenze_s" "$pt" --teiler -e "$e")
     a_pt="-"
     if [ "$t_pt" != "-" ]; then
@@ -53,7 +60,7 @@ for ((e = von; e <= bis; ++e)); do
         a_pt=$(cat "$arbeit/aus.txt"); a_pt=${a_pt%% *}
         if [ "$(cat "$arbeit/status.txt")" = 0 ]; then a_pt=P; elif [ -z "$a_pt" ]; then a_pt=1; fi
     fi
-    printf 'default(parisizemax, 2^33);\nn = 2^%d - 1;\nprint(if(n > 1 && ispseudoprime(n), if(isprime(n), "P", "?"), if(n == 1, "1", vecmin(factor(n)[,1]))));\nquit\n' "$e" >"$arbeit/fall.gp"
+    gp_fall "$e"
     if [ "$t_pt" = "-" ]; then
         grenze_gp_ms=$((grenze_s * 1000))
     else
@@ -67,9 +74,26 @@ for ((e = von; e <= bis; ++e)); do
     echo "$e,$t_pt,$t_gp,$grenze_gp_ms,$a_pt,$a_gp" | tee -a "$csv" >&2
 done
 
-python3 - "$csv" "$grenze_s" "$gp_faktor" <<'PY' | tee bench/EXPONENTEN.md
+# Nachmessen, wo es knapp ist (beide antworten, gp unter dem GP_FAKTOR-fachen): je Exponent beide mit
+# hyperfine, Median aus 5 Läufen; die einzelnen Läufe oben streuen bei kurzen Prozessen.
+knapp=${csv%.csv}-knapp.csv
+if command -v hyperfine >/dev/null; then
+    echo "e,primzahltest_ms,gp_ms" >"$knapp"
+    for e in $(python3 -c '
 import csv, sys
-pfad, grenze, faktor = sys.argv[1], sys.argv[2], sys.argv[3]
+for z in csv.DictReader(open(sys.argv[1])):
+    if z["primzahltest_ms"] != "-" and z["gp_ms"] != "-" and int(z["gp_ms"]) < int(sys.argv[2]) * int(z["primzahltest_ms"]):
+        print(z["e"])' "$csv" "$gp_faktor"); do
+        gp_fall "$e"
+        hyperfine -N -i --warmup 1 --runs 5 --export-json "$arbeit/h.json" "$pt --teiler -e $e" "gp -q -f $arbeit/fall.gp" >/dev/null 2>&1
+        python3 -c 'import json, sys; r = json.load(open(sys.argv[1]))["results"]; print("%s,%.2f,%.2f" % (sys.argv[2], r[0]["median"] * 1000, r[1]["median"] * 1000))' "$arbeit/h.json" "$e" | tee -a "$knapp" >&2
+    done
+fi
+
+python3 - "$csv" "$grenze_s" "$gp_faktor" "$knapp" <<'PY' | tee bench/EXPONENTEN.md
+import csv, sys
+import os
+pfad, grenze, faktor, knapp_pfad = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
 zeilen = list(csv.DictReader(open(pfad)))
 von, bis = zeilen[0]["e"], zeilen[-1]["e"]
 beide = [z for z in zeilen if z["primzahltest_ms"] != "-" and z["gp_ms"] != "-"]
@@ -95,7 +119,7 @@ print(f"- beide antworten: {len(beide)}, davon verschieden: {len(falsch)}"
 print(f"- Summe der Zeiten, wo beide antworten: primzahltest {summe_pt / 1000:.2f} s, gp {summe_gp / 1000:.2f} s")
 print(f"- gp nicht binnen seiner Grenze, primzahltest antwortet: {len(nur_pt)}"
       + (" (e = " + ", ".join(z["e"] for z in nur_pt) + ")" if 0 < len(nur_pt) <= 40 else "")
-      + (" (darunter binnen 60 s für gp gemessen: e = " + ", ".join(z["e"] for z in nur_pt if int(z["gp_grenze_ms"]) >= 60000) + ")"
+      + (" (darunter mit der vollen Grenze für gp: e = " + ", ".join(z["e"] for z in nur_pt if int(z["gp_grenze_ms"]) >= 60000) + ")"
          if len(nur_pt) > 40 and any(int(z["gp_grenze_ms"]) >= 60000 for z in nur_pt) else ""))
 print(f"- nur gp antwortet: {len(nur_gp)}" + (" (e = " + ", ".join(z["e"] for z in nur_gp) + ")" if nur_gp else ""))
 print(f"- keiner binnen {grenze} s: {len(keiner)}" + (" (e = " + ", ".join(z["e"] for z in keiner) + ")" if keiner else ""))
@@ -106,4 +130,18 @@ if langsamer:
     print("|---:|---:|---:|---|")
     for z in langsamer:
         print(f"| {z['e']} | {z['primzahltest_ms']} ms | {z['gp_ms']} ms | {z['gp']} |")
+if os.path.exists(knapp_pfad):
+    k = list(csv.DictReader(open(knapp_pfad)))
+    if k:
+        k.sort(key=lambda z: float(z["gp_ms"]) / float(z["primzahltest_ms"]))
+        langsamer_k = [z for z in k if float(z["primzahltest_ms"]) > float(z["gp_ms"])]
+        print()
+        print(f"Nachgemessen, wo gp unter dem {faktor}-fachen lag ({len(k)} Exponenten, hyperfine, Median aus 5, "
+              f"{knapp_pfad}): primzahltest langsamer auf {len(langsamer_k)}"
+              + (" (e = " + ", ".join(z["e"] for z in langsamer_k) + ")" if langsamer_k else "") + ". Die knappsten:")
+        print()
+        print("| e | primzahltest | gp | gp / primzahltest |")
+        print("|---:|---:|---:|---:|")
+        for z in k[:8]:
+            print(f"| {z['e']} | {z['primzahltest_ms']} ms | {z['gp_ms']} ms | {float(z['gp_ms']) / float(z['primzahltest_ms']):.2f} |")
 PY
