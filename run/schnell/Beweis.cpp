@@ -1,6 +1,7 @@
 #include "run/schnell/Beweis.h"
 
 #include "run/schnell/Flint.h"
+#include "run/schnell/Kindprozess.h"
 #include "run/schnell/Primtests.h"
 #include "run/schnell/Rho.h"
 #include "run/schnell/Zahlen.h"
@@ -16,8 +17,9 @@ namespace PrimzahlLauf::Schnell {
 
 namespace {
 
-// Wie lange Pocklington den Rest von n − 1 bis 128 Bit zerlegen darf.
-constexpr auto restFrist = std::chrono::milliseconds(5);
+// Wie lange Pocklington den Rest von n − 1 bis 128 Bit zerlegen darf (im Bau mit AddressSanitizer
+// rechnen rho und ECM einige Male langsamer).
+constexpr auto restFrist = std::chrono::milliseconds(mitAddressSanitizer ? 50 : 5);
 
 bool UnterMillerRabinSchranke(const mpz_class& n) {
     if (mpz_sizeinbase(n.get_mpz_t(), 2) > 82) return false;
@@ -114,7 +116,8 @@ bool IstStarkeLucasPseudoprimzahl(const mpz_class& n, const TSteuerung& steuerun
 // von n ≡ 1 (mod F), also größer als √n: n ist prim. F besteht aus den Primzahlen unter 2^16 und
 // höchstens einem großen Rest, der auf dieselbe Weise bewiesen wird (tiefe Stufen).
 TBeweis PocklingtonIn(const mpz_class& n, const TSteuerung& steuerung, int tiefe) {
-    if (UnterMillerRabinSchranke(n)) return IstPrimBewiesen(GmpZuU128(n)) ? TBeweis::Prim : TBeweis::Zusammengesetzt;
+    if (UnterMillerRabinSchranke(n))
+        return IstPrimBewiesen(GmpZuU128(n)) ? TBeweis::Prim : TBeweis::Zusammengesetzt;
     const mpz_class n1 = n - 1;
     mpz_class rest = n1;
     mpz_class f = 1;
@@ -139,12 +142,13 @@ TBeweis PocklingtonIn(const mpz_class& n, const TSteuerung& steuerung, int tiefe
         // Ein Rest bis 128 Bit zerfällt mit rho und ECM meist in Millisekunden in bewiesene Primzahlen
         // (40 Ziffern: FLINT zu laden und APR-CL kosteten mehr).
         const std::vector<TFaktor> teile = Zerlege(GmpZuU128(rest), TUhr::now() + restFrist, steuerung, 1);
-        const bool alleBewiesen = std::all_of(teile.begin(), teile.end(),
-                                              [](const TFaktor& t) { return t.status == TFaktor::TStatus::Prim; });
+        const bool alleBewiesen = std::all_of(
+            teile.begin(), teile.end(), [](const TFaktor& t) { return t.status == TFaktor::TStatus::Prim; });
         if (alleBewiesen) {
             for (const TFaktor& t : teile) {
                 const mpz_class q = U128ZuGmp(t.wert);
-                if (std::find(primteiler.begin(), primteiler.end(), q) == primteiler.end()) primteiler.push_back(q);
+                if (std::find(primteiler.begin(), primteiler.end(), q) == primteiler.end())
+                    primteiler.push_back(q);
             }
             f = n1;
             rest = 1;
@@ -170,8 +174,10 @@ TBeweis PocklingtonIn(const mpz_class& n, const TSteuerung& steuerung, int tiefe
             mpz_powm(x.get_mpz_t(), basis.get_mpz_t(), e.get_mpz_t(), n.get_mpz_t());
             x -= 1;
             const mpz_class g = gcd(x, n);
-            if (g == 1) gezeigt = true;
-            else if (g != n) return TBeweis::Zusammengesetzt; // echter Teiler
+            if (g == 1)
+                gezeigt = true;
+            else if (g != n)
+                return TBeweis::Zusammengesetzt; // echter Teiler
         }
         if (!gezeigt) return TBeweis::Offen;
     }
@@ -211,7 +217,9 @@ bool IstMersennePrimGross(unsigned p, const TSteuerung& steuerung) {
     return s == 0 || s == m;
 }
 
-TBeweis BeweisePocklington(const mpz_class& n, const TSteuerung& steuerung) { return PocklingtonIn(n, steuerung, 0); }
+TBeweis BeweisePocklington(const mpz_class& n, const TSteuerung& steuerung) {
+    return PocklingtonIn(n, steuerung, 0);
+}
 
 TBeweisErgebnis BeweisePrim(const mpz_class& n, const TSteuerung& steuerung,
                             const std::function<void(const std::string&)>& beginne, unsigned threads) {
@@ -220,13 +228,15 @@ TBeweisErgebnis BeweisePrim(const mpz_class& n, const TSteuerung& steuerung,
     };
     assert(n > 2 && mpz_odd_p(n.get_mpz_t()));
     if (UnterMillerRabinSchranke(n)) {
-        return {IstPrimBewiesen(GmpZuU128(n)) ? TBeweis::Prim : TBeweis::Zusammengesetzt, "Miller-Rabin-Test"};
+        return {IstPrimBewiesen(GmpZuU128(n)) ? TBeweis::Prim : TBeweis::Zusammengesetzt,
+                "Miller-Rabin-Test"};
     }
     if (const unsigned e = MersenneExponentGross(n); e != 0) {
         // 2^e − 1 mit zusammengesetztem e hat den Teiler 2^r − 1 (r | e).
         if (!IstPrimKlein(e)) return {TBeweis::Zusammengesetzt, "2^r − 1 teilt die Zahl"};
         melde("Lucas-Lehmer-Test");
-        return {IstMersennePrimGross(e, steuerung) ? TBeweis::Prim : TBeweis::Zusammengesetzt, "Lucas-Lehmer-Test"};
+        return {IstMersennePrimGross(e, steuerung) ? TBeweis::Prim : TBeweis::Zusammengesetzt,
+                "Lucas-Lehmer-Test"};
     }
     melde("Pocklington");
     const TBeweis p = BeweisePocklington(n, steuerung);
@@ -238,7 +248,8 @@ TBeweisErgebnis BeweisePrim(const mpz_class& n, const TSteuerung& steuerung,
     const auto pocklingtonMitEcm = [&](std::chrono::milliseconds dauer) -> std::optional<TBeweis> {
         const std::vector<TFaktor> f = Zerlege(GmpZuU128(n), TUhr::now() + dauer, steuerung, 1);
         if (f.size() == 1 && f.front().status == TFaktor::TStatus::Prim) return TBeweis::Prim;
-        if (f.size() > 1 || f.front().status == TFaktor::TStatus::Zusammengesetzt) return TBeweis::Zusammengesetzt;
+        if (f.size() > 1 || f.front().status == TFaktor::TStatus::Zusammengesetzt)
+            return TBeweis::Zusammengesetzt;
         return std::nullopt;
     };
     if (klein) {

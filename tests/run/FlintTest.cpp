@@ -2,6 +2,7 @@
 // Stoppwunsch während einer laufenden FLINT-Rechnung und der Ausweichweg ohne FLINT.
 
 #include "tests/run/GpOrakel.h"
+#include "tests/run/Helferthread.h"
 #include "tests/run/Zufallszahlen.h"
 
 #include "run/schnell/Flint.h"
@@ -44,7 +45,7 @@ bool KeinKindUebrig() { return waitpid(-1, nullptr, WNOHANG) == -1 && errno == E
 template <typename TRechnung> double SekundenBisAbbruch(TRechnung rechne, std::chrono::milliseconds vorlauf) {
     TSteuerung steuerung;
     TUhr::time_point gestoppt;
-    std::thread stopper([&] {
+    std::thread stopper = Helferthread::StarteHelfer([&] {
         std::this_thread::sleep_for(vorlauf);
         gestoppt = TUhr::now();
         steuerung.Stoppe();
@@ -146,8 +147,9 @@ TEST(Flint, SchlussteilungWieDieFolgeNacheinander) {
     // s wie bei APR-CL ein Produkt von Primzahlen q mit q − 1 | R, R = 5040.
     const unsigned long R = 5040;
     mpz_class s = 1;
-    for (const unsigned long q : {2UL, 3UL, 5UL, 7UL, 11UL, 13UL, 17UL, 19UL, 29UL, 31UL, 37UL, 41UL, 43UL, 61UL, 71UL, 73UL,
-                                  113UL, 127UL, 181UL, 211UL, 241UL, 281UL, 337UL, 421UL, 631UL, 1009UL, 2521UL})
+    for (const unsigned long q :
+         {2UL,  3UL,  5UL,   7UL,   11UL,  13UL,  17UL,  19UL,  29UL,  31UL,  37UL,  41UL,   43UL,  61UL,
+          71UL, 73UL, 113UL, 127UL, 181UL, 211UL, 241UL, 281UL, 337UL, 421UL, 631UL, 1009UL, 2521UL})
         s *= q;
     int mitTeiler = 0;
     for (int fall = 0; fall < 40; ++fall) {
@@ -156,7 +158,8 @@ TEST(Flint, SchlussteilungWieDieFolgeNacheinander) {
             n = ZufallsPrimzahl(zufall, 120); // ohne Teiler
         } else {
             mpz_class t;
-            do t = zufall.get_z_range(s); while (gcd(t, s) != 1 || t < 2);
+            do t = zufall.get_z_range(s);
+            while (gcd(t, s) != 1 || t < 2);
             const unsigned long i0 = 1 + mpz_class(zufall.get_z_range(R)).get_ui();
             mpz_class b;
             mpz_powm_ui(b.get_mpz_t(), t.get_mpz_t(), i0, s.get_mpz_t());
@@ -179,7 +182,8 @@ TEST(Flint, SchlussteilungWieDieFolgeNacheinander) {
 TEST(Flint, QuadratischesSiebZerlegtInEchteFaktoren) {
     gmp_randclass zufall(gmp_randinit_default);
     zufall.seed(saat + 1);
-    const mpz_class p = ZufallsPrimzahl(zufall, 14), q = ZufallsPrimzahl(zufall, 15), r = ZufallsPrimzahl(zufall, 10);
+    const mpz_class p = ZufallsPrimzahl(zufall, 14), q = ZufallsPrimzahl(zufall, 15),
+                    r = ZufallsPrimzahl(zufall, 10);
     const TSteuerung steuerung;
     for (const mpz_class& n : {mpz_class(p * q), mpz_class(p * q * r), mpz_class(p * p * q)}) {
         SCOPED_TRACE("n = " + n.get_str());
@@ -219,7 +223,8 @@ TEST(Flint, StopBeendetSiebUndRaeumtAuf) {
     gmp_randclass zufall(gmp_randinit_default);
     zufall.seed(saat + 3);
     const mpz_class n = ZufallsPrimzahl(zufall, 40) * ZufallsPrimzahl(zufall, 40); // Sieb etwa 30 s
-    const auto tmp = std::filesystem::temp_directory_path() / ("primzahltest-flinttest-" + std::to_string(getpid()));
+    const auto tmp =
+        std::filesystem::temp_directory_path() / ("primzahltest-flinttest-" + std::to_string(getpid()));
     std::filesystem::create_directories(tmp);
     const char* alt = std::getenv("TMPDIR");
     const std::string altText = alt != nullptr ? alt : "";
@@ -245,7 +250,8 @@ TEST(FlintAbgeschaltet, GibtNulloptZurueck) {
     EXPECT_FALSE(FlintVerfuegbar());
     const TSteuerung steuerung;
     EXPECT_FALSE(AprclIstPrim(mpz_class("1000000000000000000000000000057"), steuerung).has_value());
-    EXPECT_FALSE(QuadratischesSieb(mpz_class("1000000000000000000000000000057") * 3, 1, steuerung).has_value());
+    EXPECT_FALSE(
+        QuadratischesSieb(mpz_class("1000000000000000000000000000057") * 3, 1, steuerung).has_value());
 }
 
 } // namespace

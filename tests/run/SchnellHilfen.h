@@ -5,6 +5,7 @@
 
 #include "tests/longnum/GmpFeld.h"
 #include "tests/run/GmpLimbs.h"
+#include "tests/run/Helferthread.h"
 #include "tests/run/Zufallszahlen.h"
 
 #include "run/Schnell.h"
@@ -40,7 +41,8 @@ inline bool IstPrimGmp(const mpz_class& x) { return mpz_probab_prime_p(x.get_mpz
 /// Die nächste Primzahl ab einer Zufallszahl mit genau bits Bits.
 inline mpz_class ZufallsPrimzahl(gmp_randclass& zufall, unsigned long bits) {
     mpz_class p;
-    mpz_nextprime(p.get_mpz_t(), mpz_class(zufall.get_z_bits(bits) | (mpz_class(1) << (bits - 1))).get_mpz_t());
+    mpz_nextprime(p.get_mpz_t(),
+                  mpz_class(zufall.get_z_bits(bits) | (mpz_class(1) << (bits - 1))).get_mpz_t());
     return p;
 }
 
@@ -49,8 +51,9 @@ inline mpz_class ZufallsPrimzahl(gmp_randclass& zufall, unsigned long bits) {
 /// von 60 Bits (unter der Miller-Rabin-Schranke). n − 1 zerfällt dann über die kleinen Primzahlen in
 /// 2k und den bewiesenen r.
 inline mpz_class BeweisbarePrimzahl(gmp_randclass& zufall, unsigned long bits) {
-    static const unsigned long klein[] = {3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37, 41, 43, 47, 53, 59, 61, 67, 71, 73,
-                                          79, 83, 89, 97, 101, 103, 107, 109, 113, 127, 131, 137, 139, 149, 151, 157};
+    static const unsigned long klein[] = {3,   5,   7,   11,  13,  17,  19,  23,  29,  31,  37,  41,
+                                          43,  47,  53,  59,  61,  67,  71,  73,  79,  83,  89,  97,
+                                          101, 103, 107, 109, 113, 127, 131, 137, 139, 149, 151, 157};
     mpz_class r = ZufallsPrimzahl(zufall, 60);
     while (mpz_sizeinbase(r.get_mpz_t(), 2) < bits) {
         const unsigned long fehlt = bits - mpz_sizeinbase(r.get_mpz_t(), 2);
@@ -79,7 +82,8 @@ struct TAntwort {
 };
 
 /// Ein Lauf von TSchnell mit W = ⌊√n⌋ (bzw. w) auf 2 (bzw. threads) Threads.
-inline TAntwort FrageSchnell(const mpz_class& n, TSteuerung& steuerung, const mpz_class& w, unsigned threads = 2) {
+inline TAntwort FrageSchnell(const mpz_class& n, TSteuerung& steuerung, const mpz_class& w,
+                             unsigned threads = 2) {
     TSchnell schnell(threads);
     const TTeilerErgebnis e = schnell.SucheTeiler(GmpFeld::ZuFeld(n), GmpFeld::ZuFeld(w), steuerung);
     TAntwort a;
@@ -87,7 +91,9 @@ inline TAntwort FrageSchnell(const mpz_class& n, TSteuerung& steuerung, const mp
     if (!e.prim) a.teiler = GmpFeld::ZuMpz(e.teiler);
     return a;
 }
-inline TAntwort FrageSchnell(const mpz_class& n, TSteuerung& steuerung) { return FrageSchnell(n, steuerung, sqrt(n)); }
+inline TAntwort FrageSchnell(const mpz_class& n, TSteuerung& steuerung) {
+    return FrageSchnell(n, steuerung, sqrt(n));
+}
 inline TAntwort FrageSchnell(const mpz_class& n) {
     TSteuerung steuerung;
     return FrageSchnell(n, steuerung);
@@ -98,9 +104,10 @@ inline TAntwort FrageMitFrist(const mpz_class& n, std::chrono::seconds limit, co
                               unsigned threads = 2) {
     TSteuerung steuerung;
     std::atomic<bool> fertig{false};
-    std::thread wache([&] {
+    std::thread wache = Helferthread::StarteHelfer([&] {
         const auto ende = std::chrono::steady_clock::now() + limit;
-        while (!fertig && std::chrono::steady_clock::now() < ende) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (!fertig && std::chrono::steady_clock::now() < ende)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         steuerung.Stoppe();
     });
     struct TWarte {
@@ -113,6 +120,8 @@ inline TAntwort FrageMitFrist(const mpz_class& n, std::chrono::seconds limit, co
     } warte{fertig, wache};
     return FrageSchnell(n, steuerung, w, threads);
 }
-inline TAntwort FrageMitFrist(const mpz_class& n, std::chrono::seconds limit) { return FrageMitFrist(n, limit, sqrt(n)); }
+inline TAntwort FrageMitFrist(const mpz_class& n, std::chrono::seconds limit) {
+    return FrageMitFrist(n, limit, sqrt(n));
+}
 
 } // namespace SchnellHilfen

@@ -5,6 +5,7 @@
 // factor mit factor_proven). Die langen Fälle tragen "langsam".
 
 #include "tests/run/GpOrakel.h"
+#include "tests/run/Helferthread.h"
 #include "tests/run/SchnellHilfen.h"
 
 #include <gmpxx.h>
@@ -94,8 +95,8 @@ std::string HalbprimSkript(const std::string& paare) {
 }
 
 TEST(SchnellOrakel, HalbprimzahlenMitFaktorenBis25Ziffern) {
-    PruefeGegenGp(FrageGp(HalbprimSkript("[[13,13], [13,60], [15,16], [18,18], [20,21], [22,22], [25,25]]")), 7,
-                  180s);
+    PruefeGegenGp(FrageGp(HalbprimSkript("[[13,13], [13,60], [15,16], [18,18], [20,21], [22,22], [25,25]]")),
+                  7, 180s);
 }
 
 TEST(SchnellOrakelLangsam, HalbprimzahlenMitFaktorenBis35Ziffern) {
@@ -147,7 +148,7 @@ TEST(SchnellOhneFlint, GrossePrimzahlSagtWasFehltUndHaelt) {
         const std::lock_guard<std::mutex> l(mx);
         hinweise.push_back(text);
     };
-    std::thread stopper([&] {
+    std::thread stopper = Helferthread::StarteHelfer([&] {
         std::this_thread::sleep_for(1500ms);
         steuerung.Stoppe();
     });

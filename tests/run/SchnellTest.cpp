@@ -2,6 +2,7 @@
 // erschöpfende Ordnungssuche über alle Primzahlen (kleinste Teiler von 2^e − 1), gegen TReferenz
 // (ganze Läufe), und seine Hinweise und der Stoppwunsch.
 
+#include "tests/run/Helferthread.h"
 #include "tests/run/SchnellHilfen.h"
 
 #include "run/PrimzahlLauf.h"
@@ -438,7 +439,7 @@ TEST(SchnellSteuerung, StoppAusAnderemThreadInLangenPhasen) {
     for (const mpz_class& n : {Mersenne(44497), Primzahl400(), halb, Mersenne(523)}) {
         TSteuerung steuerung;
         std::chrono::steady_clock::time_point gestoppt;
-        std::thread stopper([&] {
+        std::thread stopper = Helferthread::StarteHelfer([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             gestoppt = std::chrono::steady_clock::now();
             steuerung.Stoppe();

@@ -2,6 +2,7 @@
 // mit 13 bis 30 Ziffern, die Wiederholbarkeit der Kurven aus der Saat und der Stoppwunsch.
 
 #include "tests/run/GpOrakel.h"
+#include "tests/run/Helferthread.h"
 #include "tests/run/Zufallszahlen.h"
 
 #include "run/schnell/Zerleger.h"
@@ -185,7 +186,7 @@ TEST(FindeEchtenTeiler, StopBinnenEinerSekunde) {
         TSteuerung steuerung;
         std::string stand;
         TUhr::time_point gestoppt;
-        std::thread stopper([&] {
+        std::thread stopper = Helferthread::StarteHelfer([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));
             gestoppt = TUhr::now();
             steuerung.Stoppe();
@@ -219,7 +220,7 @@ TEST(FindeEchtenTeiler, StopHaeltSiebUndKurvenAn) {
     TSteuerung steuerung;
     std::string stand;
     TUhr::time_point gestoppt;
-    std::thread stopper([&] {
+    std::thread stopper = Helferthread::StarteHelfer([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         gestoppt = TUhr::now();
         steuerung.Stoppe();
