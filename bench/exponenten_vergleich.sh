@@ -14,20 +14,16 @@
 #           NUR_ZUSAMMENFASSUNG=1: nur die Zusammenfassung aus CSV neu schreiben.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-wurzel=$(pwd)
 bau=${BAU:-build/schnell-bench}
 grenze_s=${GRENZE_S:-60}
 von=${VON:-1}
 bis=${BIS:-999}
 gp_faktor=${GP_FAKTOR:-3}
 
-for werkzeug in gp python3; do
-    command -v "$werkzeug" >/dev/null || { echo "$werkzeug fehlt (tools/einrichten.sh --alles)" >&2; exit 2; }
-done
-
-cmake -S . -B "$bau" -DCMAKE_BUILD_TYPE=Release -DPRIMZAHLTEST_TESTS=OFF -DPRIMZAHLTEST_FENSTER=OFF >/dev/null
-cmake --build "$bau" -j4 --target primzahltest >"$bau/bau.log" 2>&1 || { cat "$bau/bau.log" >&2; exit 2; }
-pt="$wurzel/$bau/cli/primzahltest"
+# shellcheck source=bench/gemeinsam.sh
+source bench/gemeinsam.sh
+pruefe_werkzeuge gp python3
+baue_primzahltest "$bau"
 
 arbeit=$(mktemp -d)
 trap 'rm -rf "$arbeit"' EXIT

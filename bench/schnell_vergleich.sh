@@ -15,20 +15,16 @@
 #           NUR=Muster: nur die Lasten, deren Name es enthält (grep -E).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-wurzel=$(pwd)
 laeufe=${1:-5}
 bau=${BAU:-build/schnell-bench}
 grenze_s=${GRENZE_S:-60}
 factor_grenze_s=${FACTOR_GRENZE_S:-$grenze_s}
 nur=${NUR:-}
 
-for werkzeug in factor gp python3 hyperfine; do
-    command -v "$werkzeug" >/dev/null || { echo "$werkzeug fehlt (tools/einrichten.sh --alles)" >&2; exit 2; }
-done
-
-cmake -S . -B "$bau" -DCMAKE_BUILD_TYPE=Release -DPRIMZAHLTEST_TESTS=OFF -DPRIMZAHLTEST_FENSTER=OFF >/dev/null
-cmake --build "$bau" -j4 --target primzahltest >"$bau/bau.log" 2>&1 || { cat "$bau/bau.log" >&2; exit 2; }
-pt="$wurzel/$bau/cli/primzahltest"
+# shellcheck source=bench/gemeinsam.sh
+source bench/gemeinsam.sh
+pruefe_werkzeuge factor gp python3 hyperfine
+baue_primzahltest "$bau"
 
 arbeit=$(mktemp -d)
 trap 'rm -rf "$arbeit"' EXIT
