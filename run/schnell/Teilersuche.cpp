@@ -5,6 +5,7 @@
 #include "run/schnell/Flint.h"
 #include "run/schnell/Kandidaten.h"
 #include "run/schnell/Primtests.h"
+#include "run/schnell/Rennen.h"
 #include "run/schnell/Rho.h"
 #include "run/schnell/Zahlen.h"
 #include "run/schnell/Zerleger.h"
@@ -12,23 +13,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
-#include <exception>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
-#include <utility>
 #include <vector>
 
 namespace PrimzahlLauf::Schnell {
 
 namespace {
-
-using TStand = std::function<void(const std::string&)>;
-using TAufgabe = std::function<void(const TSteuerung&, const TStand&)>;
 
 // Eine Schranke gilt als in Reichweite, wenn ihr Ausschluss geschätzt höchstens so lange dauert.
 constexpr double reichweiteSekunden = 120.0;
@@ -74,80 +67,6 @@ std::string Dauer(double sekunden) {
     std::string s = text;
     std::replace(s.begin(), s.end(), '.', ',');
     return s;
-}
-
-// Aufgaben nebeneinander, jede in ihrem Thread mit eigener Steuerung: die erste, die fertig ist, hält
-// die anderen an; der Stoppwunsch des Laufs hält alle an (EAbbruch). Stand und Fortschritt der
-// Aufgaben gibt der Thread des Laufs weiter, damit sie wie vereinbart aus ihm kommen. Ergebnis: der
-// Index der Aufgabe, die fertig wurde. Eine einzelne Aufgabe läuft ohne eigenen Thread.
-std::size_t Rennen(const TSteuerung& lauf, const std::vector<TAufgabe>& aufgaben, const TStand& melde) {
-    if (aufgaben.size() == 1) {
-        aufgaben[0](lauf, melde);
-        return 0;
-    }
-    std::mutex mx;
-    std::condition_variable cv;
-    std::optional<std::size_t> sieger;
-    std::exception_ptr fehler;
-    std::size_t beendet = 0;
-    std::optional<std::string> stand;
-    std::optional<TFortschritt> fortschritt;
-    std::vector<std::unique_ptr<TSteuerung>> kinder;
-    for (std::size_t i = 0; i < aufgaben.size(); ++i) {
-        kinder.push_back(std::make_unique<TSteuerung>());
-        kinder.back()->fortschritt = [&](const TFortschritt& f) {
-            const std::lock_guard<std::mutex> l(mx);
-            fortschritt = f;
-        };
-    }
-    std::vector<std::thread> threads;
-    auto halteAn = [&] {
-        for (auto& k : kinder) k->Stoppe();
-        for (std::thread& t : threads) {
-            if (t.joinable()) t.join();
-        }
-    };
-    for (std::size_t i = 0; i < aufgaben.size(); ++i) {
-        threads.emplace_back([&, i] {
-            try {
-                aufgaben[i](*kinder[i], [&](const std::string& text) {
-                    const std::lock_guard<std::mutex> l(mx);
-                    stand = text;
-                });
-                const std::lock_guard<std::mutex> l(mx);
-                if (!sieger) sieger = i;
-            } catch (const EAbbruch&) {
-            } catch (...) {
-                const std::lock_guard<std::mutex> l(mx);
-                if (!fehler) fehler = std::current_exception();
-            }
-            const std::lock_guard<std::mutex> l(mx);
-            ++beendet;
-            cv.notify_all();
-        });
-    }
-    try {
-        std::unique_lock<std::mutex> l(mx);
-        while (beendet < aufgaben.size()) {
-            if (sieger || fehler || lauf.StopGewuenscht()) {
-                for (auto& k : kinder) k->Stoppe();
-            }
-            std::optional<std::string> s = std::exchange(stand, std::nullopt);
-            std::optional<TFortschritt> f = std::exchange(fortschritt, std::nullopt);
-            l.unlock();
-            if (s) melde(*s);
-            if (f) lauf.MeldeFortschritt(*f);
-            l.lock();
-            cv.wait_for(l, std::chrono::milliseconds(20));
-        }
-    } catch (...) {
-        halteAn();
-        throw;
-    }
-    halteAn();
-    if (sieger) return *sieger;
-    if (fehler) std::rethrow_exception(fehler);
-    throw EAbbruch();
 }
 
 class TKette {
@@ -309,10 +228,13 @@ private:
         // kleinsten bewiesenen Primfaktor schnell ausgeschlossen, dass das Produkt der offenen Teile
         // einen kleineren hat, braucht keiner von ihnen einen Beweis (2^241 − 1: Teiler 22000409, dann
         // APR-CL für 66 Ziffern gegen eine Suche unter 45.644 Kandidaten).
-        mpz_class produkt = Produkt();
-        for (const mpz_class& w : wahrscheinlich) produkt *= w;
+        mpz_class produkt; // der offenen und wahrscheinlichen Teile, erst wenn gebraucht
         for (const mpz_class& t : wahrscheinlich) {
             if (!prim.empty()) {
+                if (produkt == 0) {
+                    produkt = Produkt();
+                    for (const mpz_class& w : wahrscheinlich) produkt *= w;
+                }
                 const mpz_class bis = AusschlussBis(*std::min_element(prim.begin(), prim.end()));
                 if (SchaetzeAusschluss(produkt, bis, threads) <= ausschlussStattBeweisSekunden) {
                     offen.push_back({t, TArt::Unbewiesen});

@@ -4,6 +4,7 @@
 #include "run/schnell/Ecm.h"
 #include "run/schnell/Flint.h"
 #include "run/schnell/Kindprozess.h"
+#include "run/schnell/Rennen.h"
 #include "run/schnell/Rho.h"
 #include "run/schnell/Sieb.h"
 
@@ -20,9 +21,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
-#include <exception>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -203,56 +202,17 @@ constexpr std::size_t eigenesSiebBisZiffern = 55;
 std::optional<mpz_class> SiebNebenKurven(const mpz_class& n, const TSteuerung& steuerung, unsigned threads) {
     const unsigned siebThreads = std::max(1u, threads / 2);
     const unsigned kurvenThreads = std::max(1u, threads - siebThreads);
-    TSteuerung siebSteuerung, kurvenSteuerung;
-    std::mutex m;
-    std::condition_variable fertig;
-    std::optional<mpz_class> teiler;
-    std::exception_ptr fehler;
-    bool siebEnde = false, kurvenEnde = false;
-    const auto melde = [&](std::optional<mpz_class> f, bool& ende) {
-        const std::lock_guard<std::mutex> sperre(m);
-        if (f && *f > 1 && *f < n && !teiler) teiler = std::move(f);
-        ende = true;
-        fertig.notify_all();
+    std::optional<mpz_class> ausSieb, ausKurven;
+    const std::vector<TAufgabe> aufgaben = {
+        [&](const TSteuerung& s, const TStand&) { ausSieb = SiebeTeiler(n, siebThreads, s); },
+        [&](const TSteuerung& s, const TStand&) {
+            const TLimbs g = FindeTeilerEcm(GmpZuLimbs(n), TUhr::time_point::max(), s, kurvenThreads,
+                                            eigeneKurvenParallelAb);
+            if (!g.empty()) ausKurven = LimbsZuGmp(g);
+        },
     };
-    const auto merkeFehler = [&] {
-        const std::lock_guard<std::mutex> sperre(m);
-        if (!fehler) fehler = std::current_exception();
-    };
-    std::jthread sieb([&] {
-        std::optional<mpz_class> f;
-        try {
-            f = SiebeTeiler(n, siebThreads, siebSteuerung);
-        } catch (const EAbbruch&) {
-        } catch (...) {
-            merkeFehler();
-        }
-        melde(std::move(f), siebEnde);
-    });
-    std::jthread kurven([&] {
-        std::optional<mpz_class> f;
-        try {
-            const TLimbs g = FindeTeilerEcm(GmpZuLimbs(n), TUhr::time_point::max(), kurvenSteuerung,
-                                            kurvenThreads, eigeneKurvenParallelAb);
-            if (!g.empty()) f = LimbsZuGmp(g);
-        } catch (const EAbbruch&) {
-        } catch (...) {
-            merkeFehler();
-        }
-        melde(std::move(f), kurvenEnde);
-    });
-    {
-        std::unique_lock<std::mutex> sperre(m);
-        while (!teiler && !fehler && !siebEnde && !kurvenEnde && !steuerung.StopGewuenscht())
-            fertig.wait_for(sperre, std::chrono::milliseconds(5));
-    }
-    siebSteuerung.Stoppe();
-    kurvenSteuerung.Stoppe();
-    sieb.join();
-    kurven.join();
-    steuerung.PruefeStop();
-    if (teiler) return teiler;
-    if (fehler) std::rethrow_exception(fehler);
+    const std::optional<mpz_class>& teiler = Rennen(steuerung, aufgaben, {}) == 0 ? ausSieb : ausKurven;
+    if (teiler && *teiler > 1 && *teiler < n) return teiler;
     return std::nullopt;
 }
 

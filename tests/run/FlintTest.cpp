@@ -40,31 +40,10 @@ mpz_class Carmichael(gmp_randclass& zufall, unsigned long bitsK) {
 // Kinder dieses Prozesses: keins darf nach einer Rechnung übrig sein (beendet und abgeholt).
 bool KeinKindUebrig() { return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD; }
 
-// Die Sekunden vom Stoppwunsch bis EAbbruch, wenn rechne nach vorlauf gestoppt wird; negativ, wenn
-// rechne ohne EAbbruch endete.
-template <typename TRechnung> double SekundenBisAbbruch(TRechnung rechne, std::chrono::milliseconds vorlauf) {
-    TSteuerung steuerung;
-    TUhr::time_point gestoppt;
-    std::thread stopper = Helferthread::StarteHelfer([&] {
-        std::this_thread::sleep_for(vorlauf);
-        gestoppt = TUhr::now();
-        steuerung.Stoppe();
-    });
-    bool abgebrochen = false;
-    try {
-        rechne(steuerung);
-    } catch (const EAbbruch&) {
-        abgebrochen = true;
-    }
-    const auto ende = TUhr::now();
-    stopper.join();
-    return abgebrochen ? std::chrono::duration<double>(ende - gestoppt).count() : -1.0;
-}
-
 // Ein Stoppwunsch 300 ms nach dem Start muss rechne binnen einer Sekunde mit EAbbruch beenden, und kein
 // Kindprozess darf übrig bleiben.
 template <typename TRechnung> void StopBeendetBinnenEinerSekunde(TRechnung rechne) {
-    const double sekunden = SekundenBisAbbruch(rechne, std::chrono::milliseconds(300));
+    const double sekunden = Helferthread::SekundenBisAbbruch(rechne, std::chrono::milliseconds(300));
     EXPECT_GE(sekunden, 0.0) << "kein EAbbruch";
     EXPECT_LT(sekunden, 1.0);
     EXPECT_TRUE(KeinKindUebrig());
@@ -229,8 +208,8 @@ TEST(Flint, StopBeendetSiebUndRaeumtAuf) {
     const char* alt = std::getenv("TMPDIR");
     const std::string altText = alt != nullptr ? alt : "";
     setenv("TMPDIR", tmp.c_str(), 1);
-    const double sekunden = SekundenBisAbbruch([&](const TSteuerung& s) { QuadratischesSieb(n, 2, s); },
-                                               std::chrono::milliseconds(800));
+    const double sekunden = Helferthread::SekundenBisAbbruch(
+        [&](const TSteuerung& s) { QuadratischesSieb(n, 2, s); }, std::chrono::milliseconds(800));
     if (alt != nullptr)
         setenv("TMPDIR", altText.c_str(), 1);
     else

@@ -173,6 +173,17 @@ TEST(FindeEchtenTeiler, PrimzahlUndKleineZahlWerdenAbgewiesen) {
     EXPECT_EQ(FindeEchtenTeiler(Potenz(7919, 2), steuerung, 1, {}, saat), 7919);
 }
 
+// FindeEchtenTeiler auf 2 Threads, nach vorlauf gestoppt: die Sekunden vom Stoppwunsch bis EAbbruch
+// (negativ, wenn kein EAbbruch kam) und der letzte Stand.
+double SekundenBisAbbruch(const mpz_class& n, std::chrono::milliseconds vorlauf, std::string& stand) {
+    return Helferthread::SekundenBisAbbruch(
+        [&](const TSteuerung& s) {
+            FindeEchtenTeiler(
+                n, s, 2, [&](const std::string& text) { stand = text; }, saat);
+        },
+        vorlauf);
+}
+
 // Der Stoppwunsch beendet ECM (große Zahl, kein Sieb) und ECM mit Sieb binnen einer Sekunde (die
 // Schranke lässt Raum für eine belastete Maschine mit zwei Kernen: gemessen wird unter 0,1 s);
 // kein Kindprozess bleibt übrig.
@@ -183,25 +194,10 @@ TEST(FindeEchtenTeiler, StopBinnenEinerSekunde) {
     const mpz_class mitSieb = ZufallsPrimzahl(zufall, 38) * ZufallsPrimzahl(zufall, 38);
     for (const mpz_class& n : {ohneSieb, mitSieb}) {
         SCOPED_TRACE("n = " + n.get_str());
-        TSteuerung steuerung;
         std::string stand;
-        TUhr::time_point gestoppt;
-        std::thread stopper = Helferthread::StarteHelfer([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-            gestoppt = TUhr::now();
-            steuerung.Stoppe();
-        });
-        bool abgebrochen = false;
-        try {
-            FindeEchtenTeiler(
-                n, steuerung, 2, [&](const std::string& s) { stand = s; }, saat);
-        } catch (const EAbbruch&) {
-            abgebrochen = true;
-        }
-        const double sekunden = std::chrono::duration<double>(TUhr::now() - gestoppt).count();
-        stopper.join();
+        const double sekunden = SekundenBisAbbruch(n, std::chrono::milliseconds(1500), stand);
         std::printf("Abbruch nach %.3f s\n", sekunden);
-        EXPECT_TRUE(abgebrochen);
+        EXPECT_GE(sekunden, 0.0) << "kein Abbruch";
         EXPECT_LT(sekunden, 1.0);
         EXPECT_NE(stand.find("ECM, Kurve "), std::string::npos) << stand;
         if (n == mitSieb) {
@@ -217,19 +213,9 @@ TEST(FindeEchtenTeiler, StopHaeltSiebUndKurvenAn) {
     zufall.seed(saat + 3);
     const mpz_class n = ZufallsPrimzahl(zufall, 27) * ZufallsPrimzahl(zufall, 28);
     SCOPED_TRACE("n = " + n.get_str());
-    TSteuerung steuerung;
     std::string stand;
-    TUhr::time_point gestoppt;
-    std::thread stopper = Helferthread::StarteHelfer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        gestoppt = TUhr::now();
-        steuerung.Stoppe();
-    });
-    EXPECT_THROW(FindeEchtenTeiler(
-                     n, steuerung, 2, [&](const std::string& s) { stand = s; }, saat),
-                 EAbbruch);
-    const double sekunden = std::chrono::duration<double>(TUhr::now() - gestoppt).count();
-    stopper.join();
+    const double sekunden = SekundenBisAbbruch(n, std::chrono::milliseconds(100), stand);
+    EXPECT_GE(sekunden, 0.0) << "kein Abbruch";
     EXPECT_LT(sekunden, 1.0);
     EXPECT_EQ(stand, "ECM (eigene Kurven) und quadratisches Sieb");
 }
