@@ -122,7 +122,7 @@ u32 WurzelMod(u32 a, u32 p) {
     u32 q = p - 1, e = 0;
     while ((q & 1u) == 0) q >>= 1, ++e;
     u32 z = 2;
-    while (PotenzMod(z, (p - 1) / 2, p) != p - 1) ++z;
+    while (Legendre(z, p) != -1) ++z; // ein Nichtrest
     u64 c = PotenzMod(z, q, p), t = PotenzMod(a, q, p), r = PotenzMod(a, (q + 1) / 2, p);
     u32 m = e;
     while (t != 1) {
