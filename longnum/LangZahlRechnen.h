@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -44,6 +45,17 @@ inline bool Kleiner(const TFeld& a, const TFeld& b) {
     std::size_t i = a.size() - 1;
     while (i > 1 && a[i] == b[i]) --i;
     return b[i] > a[i];
+}
+
+/// g = 0 (auch −0), entschieden am Bitmuster statt mit einem Laden der FPU: Mantisse und Exponent null.
+/// Dieselbe Antwort wie g == 0 für jeden Wert; schneller, wenn g eben erst als Bitmuster geschrieben
+/// wurde (der Rest der Division durch eine Gruppe), weil die FPU den Wert dann erst aus dem Cache läse.
+inline bool IstNull(const long double& g) {
+    std::uint64_t m;
+    std::uint16_t s;
+    std::memcpy(&m, &g, sizeof m);
+    std::memcpy(&s, reinterpret_cast<const char*>(&g) + sizeof m, sizeof s);
+    return m == 0 && (s & 0x7fff) == 0;
 }
 
 /// Summe := a + b. Ergebnis darf ein Operand sein. Der Schritt des Probeteilers, D := D + b mit b aus

@@ -42,7 +42,7 @@ TTeilerErgebnis detail::SucheWoertlich(const TFeld& N, const TFeld& W, TFeld D, 
     bool prim = true;
     while (!LangZahlRechnen::Kleiner(W, D) && prim) {
         LangZahlRechnen::Dividiere(Q, R, N, D);
-        if (R.size() == 2 && R[1] == 0.0L) {
+        if (R.size() == 2 && LangZahlRechnen::IstNull(R[1])) {
             prim = false;
         } else {
             LangZahlRechnen::Addiere(D, D, zwei);

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
@@ -295,6 +297,68 @@ TEST(LangZahlGmp, Dividiere) {
         PruefeDivision(pruefer, a, ZuFeld(y), korrekturen);
     }
     std::cout << faelle << " Divisionen, " << korrekturen << " Korrekturschritte" << std::endl;
+}
+
+// Die zehn Bytes jedes Elements ab 1 (die Füllbytes dahinter gehören nicht zum Wert).
+std::vector<std::array<unsigned char, 10>> WertBytes(const TFeld& x) {
+    std::vector<std::array<unsigned char, 10>> bytes(x.size() > 0 ? x.size() - 1 : 0);
+    for (std::size_t i = 1; i < x.size(); ++i) std::memcpy(bytes[i - 1].data(), &x[i], 10);
+    return bytes;
+}
+
+// Die Division durch eine Gruppe geht in Ergebnisfelder, die schon passen, über die ganzen Zahlen der
+// Gruppen (mit den zuletzt gelesenen Gruppen des Dividenden je Thread gemerkt), in neue Felder über die
+// FPU. Beide müssen dieselben Bytes schreiben, nicht nur dieselben Werte: auch wenn der Dividend
+// zwischen zwei Divisionen an Ort und Stelle geändert wird, und mit Gruppen, die keine ganzen Zahlen
+// 0 … 999.999.999 sind (dort rechnen beide auf der FPU).
+TEST(LangZahlGmp, DivisionDurchEineGruppeBitgleich) {
+    TZufall zufall(Startwert(), 7);
+    TPruefer pruefer;
+    const std::uint64_t faelle = Faelle(20000);
+    const auto Vergleiche = [&](const char* was, const TFeld& a, const TFeld& b) {
+        TFeld qNeu, rNeu;
+        Dividiere(qNeu, rNeu, a, b);
+        TFeld qPassend(qNeu.size(), 5.0L), rPassend(rNeu.size(), 5.0L);
+        qPassend[0] = qNeu[0];
+        rPassend[0] = rNeu[0];
+        Dividiere(qPassend, rPassend, a, b);
+        const std::vector<const TFeld*> ops{&a, &b};
+        pruefer.Wahr((std::string(was) + ": Quotient bitgleich").c_str(),
+                     qPassend.size() == qNeu.size() && WertBytes(qPassend) == WertBytes(qNeu), ops);
+        pruefer.Wahr((std::string(was) + ": Rest bitgleich").c_str(),
+                     rPassend.size() == rNeu.size() && WertBytes(rPassend) == WertBytes(rNeu), ops);
+    };
+    // Fremde Gruppen nur unter der obersten Gruppe ≠ 0 und fremde Divisoren nur über 0: so bleibt die
+    // oberste Quotientengruppe ≥ 1, wie die Division es voraussetzt, und es gibt keine Division durch null.
+    static const long double fremd[] = {0.5L, -1.0L, -0.0L, 1000000000.0L, 1099511627776.0L, 3.25L};
+    static const long double fremdeDivisoren[] = {0.5L, 3.25L, 999999999.5L};
+    for (std::uint64_t fall = 0; fall < faelle && !pruefer.Genug(); ++fall) {
+        TFeld a = ZuFeld(zufall.Operand(maxGruppen) + 1000000000u);
+        if (zufall.Bis(4) == 0) a = MitNullgruppen(a, static_cast<unsigned>(zufall.Von(1, 3)));
+        static const std::uint64_t rand[] = {1, 2, 3, 999999999, 999999998, 500000000};
+        const std::uint64_t v = zufall.Bis(3) == 0 ? rand[zufall.Bis(6)] : zufall.Von(1, 999999999);
+        TFeld b{0.0L, static_cast<long double>(v)};
+        if (zufall.Bis(2) == 0) { // v teilt a, oder der Rest ist v − 1
+            const mpz_class x = ZuMpz(a);
+            mpz_class y = x - x % v;
+            if (zufall.Bis(2) && y >= v) y -= 1;
+            if (y >= 1000000000u) a = ZuFeld(y);
+        }
+        Vergleiche("gültige Gruppen", a, b);
+        // Dieselbe Länge, eine Gruppe an Ort und Stelle geändert: nichts Gemerktes darf bleiben.
+        a[1 + zufall.Bis(a.size() - 1)] = static_cast<long double>(zufall.Bis(1000000000u));
+        Vergleiche("an Ort und Stelle geändert", a, b);
+        if (zufall.Bis(8) == 0) {
+            std::size_t oben = a.size() - 1;
+            while (oben > 1 && a[oben] == 0.0L) --oben;
+            if (oben >= 2) {
+                TFeld c = a;
+                c[1 + zufall.Bis(oben - 1)] = fremd[zufall.Bis(6)];
+                Vergleiche("fremde Gruppe im Dividenden", c, b);
+            }
+            Vergleiche("fremder Divisor", a, TFeld{0.0L, fremdeDivisoren[zufall.Bis(3)]});
+        }
+    }
 }
 
 // Erzeuger, die den Korrekturschritt erreichen (gleichverteilte Ziffern tun es fast nie): Dividenden
