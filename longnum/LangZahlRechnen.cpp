@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include <emmintrin.h>
+
 namespace LangZahlRechnen {
 
 namespace {
@@ -44,7 +46,7 @@ void SetzeLaenge(TFeld& x, std::size_t laenge) { x.resize(std::max<std::size_t>(
     std::memcpy(&m, &x, sizeof m);
     std::memcpy(&s, reinterpret_cast<const char*>(&x) + sizeof m, sizeof s);
     const std::uint32_t e = static_cast<std::uint32_t>(s) - 16383u; // für s < 16383 sehr groß
-    if (e <= 29) {                                                  // 2^29 < 10^9 < 2^30
+    if (e <= 29) [[likely]] {                                       // 2^29 < 10^9 < 2^30
         wert = m >> (63 - e);
         return (m >> 63) != 0 && (m << (e + 1)) == 0 && wert < 1000000000u;
     }
@@ -58,7 +60,7 @@ void SetzeLaenge(TFeld& x, std::size_t laenge) { x.resize(std::max<std::size_t>(
     static_assert(sizeof(Extended) == 16, "ein Extended-Element belegt 16 Bytes");
     std::uint64_t m = 0;
     std::uint64_t s = 0;
-    if (g != 0) {
+    if (g != 0) [[likely]] {
         const int vorn = std::countl_zero(g);
         m = g << vorn;
         s = static_cast<std::uint64_t>(16383 + 63 - vorn);
@@ -172,8 +174,6 @@ void Addiere(TFeld& Summe, const TFeld& a, const TFeld& b) {
     // schriebe dieselbe unterste Gruppe und ließe die übrigen, wie sie sind. Ohne Aufruf und ohne
     // Register zu sichern; alles andere nimmt die allgemeine Schleife.
     if (&Summe == &a && b.size() == 2 && a.size() >= 2) {
-        // Beide Gruppen als ganze Zahlen gelesen und die Summe als Bitmuster geschrieben (siehe
-        // LiesGruppe): dieselben Bytes wie die Addition der FPU, ohne ihr Laden und Speichern.
         const Extended t = a[1] + b[1]; // ≤ 2·999.999.999: exakt
         if (t < basis) {
             Summe[1] = t;
@@ -340,36 +340,32 @@ template <bool anpassen>
 struct TGelesen {
     static constexpr std::size_t platz = 64;
     std::size_t anzahl = 0; // 0: nichts gelesen
-    std::uint64_t mantisse[platz + 1];
-    std::uint16_t exponent[platz + 1];
-    std::uint64_t wert[platz + 1];
+    alignas(16) unsigned char bytes[platz + 1][16] = {}; // die Elemente, wie sie waren (zehn Bytes zählen)
+    std::uint64_t wert[platz + 1] = {};
 };
-thread_local TGelesen gelesen;
+constinit thread_local TGelesen gelesen;
 
 // Die Gruppen 1 … m von g als ganze Zahlen (gelesen.wert), oder nullptr, wenn eine Gruppe keine
-// Gruppe 0 … 999.999.999 ist oder m über den Platz geht.
+// Gruppe 0 … 999.999.999 ist oder m über den Platz geht. Verglichen wird je Element mit einem Befehl für
+// 16 Bytes; die Füllbytes dahinter zählen nicht.
 [[gnu::always_inline]] inline const std::uint64_t* GruppenAlsZahlen(const Extended* g, std::size_t m) {
     TGelesen& z = gelesen;
     if (m > TGelesen::platz) [[unlikely]]
         return nullptr;
     if (z.anzahl == m) {
-        bool gleich = true;
+        __m128i gleich = _mm_set1_epi8(-1);
         for (std::size_t i = 1; i <= m; ++i) {
-            std::uint64_t mi;
-            std::uint16_t si;
-            std::memcpy(&mi, &g[i], sizeof mi);
-            std::memcpy(&si, reinterpret_cast<const char*>(&g[i]) + sizeof mi, sizeof si);
-            gleich &= (mi == z.mantisse[i]) & (si == z.exponent[i]);
+            const __m128i element = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&g[i]));
+            const __m128i gemerkt = _mm_load_si128(reinterpret_cast<const __m128i*>(z.bytes[i]));
+            gleich = _mm_and_si128(gleich, _mm_cmpeq_epi8(element, gemerkt));
         }
-        if (gleich) [[likely]]
+        if ((_mm_movemask_epi8(gleich) & 0x3ff) == 0x3ff) [[likely]]
             return z.wert;
     }
     z.anzahl = 0;
     for (std::size_t i = 1; i <= m; ++i) {
         if (!LiesGruppe(g[i], z.wert[i])) return nullptr;
-        std::memcpy(&z.mantisse[i], &g[i], sizeof z.mantisse[i]);
-        std::memcpy(&z.exponent[i], reinterpret_cast<const char*>(&g[i]) + sizeof z.mantisse[i],
-                    sizeof z.exponent[i]);
+        std::memcpy(z.bytes[i], &g[i], 16);
     }
     z.anzahl = m;
     return z.wert;
@@ -401,7 +397,7 @@ thread_local TGelesen gelesen;
         const std::uint64_t x = r * 1000000000u + g[i]; // < v·10^9
         std::uint64_t qi = static_cast<std::uint64_t>((static_cast<u128>(x) * k) >> 64);
         r = x - qi * v;
-        if (r >= v) {
+        if (r >= v) [[unlikely]] {
             ++qi;
             r -= v;
         }
