@@ -328,12 +328,6 @@ template <bool anpassen>
     return true;
 }
 
-// Die Division durch eine Gruppe v ≠ 0 auf den ganzen Zahlen der Gruppen: dieselben Quotientengruppen
-// und derselbe Rest wie DividiereDurchGruppe (dort exakt ⌊x / v⌋ und x mod v je Gruppe, siehe dort), als
-// dieselben Extended-Bitmuster geschrieben, aber ohne ein einziges Laden oder Speichern der FPU. Je Gruppe
-// x = r·10^9 + g < v·10^9 < 2^60 und q̃ = ⌊x·k / 2^64⌋ mit k = ⌊(2^64 − 1) / v⌋ (eine Division je Aufruf):
-// k·v ≤ 2^64 − 1 < (k + 1)·v gibt x / v − 1 < x / v − x / 2^64 < x·k / 2^64 < x / v, also ist q̃ der
-// Quotient q oder q − 1, und eine Korrektur r ≥ v genügt.
 // Die Gruppen des zuletzt geteilten Dividenden als ganze Zahlen, je Thread, mit ihren Bitmustern: die
 // Probedivision teilt dieselbe Zahl durch Divisor um Divisor, und das Bitmuster zu vergleichen kostet
 // ein Drittel dessen, es zu prüfen und zu lesen. Was hier steht, hat LiesGruppe als gültig gelesen.
@@ -371,12 +365,18 @@ constinit thread_local TGelesen gelesen;
     return z.wert;
 }
 
+// Die Division durch eine Gruppe v ≠ 0 auf den ganzen Zahlen der Gruppen: dieselben Quotientengruppen
+// und derselbe Rest wie DividiereDurchGruppe (dort exakt ⌊x / v⌋ und x mod v je Gruppe, siehe dort), als
+// dieselben Extended-Bitmuster geschrieben, aber ohne ein einziges Laden oder Speichern der FPU. Je Gruppe
+// x = r·10^9 + g < v·10^9 < 2^60, geteilt von der Division des Prozessors: auf dem Entwicklungsrechner
+// (AMD Zen 3) kürzer als der Weg über den Kehrwert k = ⌊(2^64 − 1) / v⌋ mit Multiplikation und Korrektur
+// (gemessen 18,7 gegen 20,1 ns je Teiler der Referenz; auf älteren Intel-Kernen, deren 64-Bit-Division
+// langsam ist, wäre es umgekehrt).
 // Nur mit Ergebnissen, die schon die richtige Länge haben, Quotient nicht a, einer obersten Gruppe von a
 // ungleich 0, und nur, wenn der Divisor und jede Gruppe von a eine Gruppe 0 … 999.999.999 ist; sonst
 // false, ohne etwas zu schreiben, und der Weg der FPU rechnet.
 [[gnu::always_inline]] inline bool DividiereDurchGruppeGanz(TFeld& Quotient, TFeld& Rest, const TFeld& a,
                                                             const Extended& divisor) {
-    __extension__ typedef unsigned __int128 u128;
     const std::size_t m = a.size() - 1; // ≥ 2
     std::uint64_t v;
     if (!LiesGruppe(divisor, v) || v == 0) [[unlikely]]
@@ -389,18 +389,13 @@ constinit thread_local TGelesen gelesen;
     const std::size_t laenge = obenNull ? m - 1 : m;
     if (&Quotient == &a || Quotient.size() != laenge + 1 || Rest.size() != 2) [[unlikely]]
         return false;
-    const std::uint64_t k = ~std::uint64_t{0} / v;
     std::uint64_t r = obenNull ? g[m] : 0;
     // Der Divisor ist schon gelesen: Quotient (mit einer Gruppe) oder Rest dürfen b sein.
     Extended* q = Quotient.data();
     for (std::size_t i = laenge; i >= 1; --i) {
         const std::uint64_t x = r * 1000000000u + g[i]; // < v·10^9
-        std::uint64_t qi = static_cast<std::uint64_t>((static_cast<u128>(x) * k) >> 64);
-        r = x - qi * v;
-        if (r >= v) [[unlikely]] {
-            ++qi;
-            r -= v;
-        }
+        const std::uint64_t qi = x / v;
+        r = x % v;
         SchreibeGruppe(q[i], qi);
     }
     SchreibeGruppe(Rest[1], r);
