@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -74,6 +75,72 @@ private:
     std::vector<std::uint32_t> stueck; // die ersten belegt Einträge gelten; wächst nur
 };
 
+// Die Primzahlquelle des Threads: ihr Speicher bleibt über die Suchen hinweg eingeblendet.
+TPrimzahlQuelle& QuelleDesThreads() {
+    thread_local TPrimzahlQuelle quelle;
+    return quelle;
+}
+
+// Die Helfer der verteilten Suche: einmal je Prozess angelegt und über die Suchen hinweg behalten. Ein
+// Thread kostet beim Start einige zehn µs (Stapel, Speicherbereich des Allokators) und hält dabei die
+// Sperre des Speicherverzeichnisses, an der die schon rechnenden Threads warten; bei einer Suche von
+// wenigen Millisekunden auf 15 Threads ist das ein merklicher Teil. Wartende Helfer halten keine Sperre.
+// Sie werden nie zerstört (der Prozess beendet sie mit sich), damit kein Ende des Programms auf eine
+// laufende Suche wartet.
+class THelfer {
+public:
+    static THelfer& Alle() {
+        static THelfer* const helfer = new THelfer;
+        return *helfer;
+    }
+
+    // Eine Suche zur Zeit nutzt die Helfer.
+    std::unique_lock<std::mutex> Reserviere() { return std::unique_lock<std::mutex>(nutzung); }
+
+    // Lässt auftrag() zahl-mal von den Helfern ausführen (legt dafür fehlende an) und kehrt sofort
+    // zurück; der Auftrag meldet selbst, wenn er fertig ist, und der Aufrufer wartet darauf, bevor er
+    // einen neuen gibt. Ergebnis: wie oft er ausgeführt wird, weniger als zahl, wenn sich keine weiteren
+    // Threads starten ließen.
+    unsigned Gib(unsigned zahl, std::function<void()> neuerAuftrag) {
+        while (threads.size() < zahl) {
+            try {
+                threads.emplace_back([this] { Lauf(); });
+            } catch (...) { // etwa std::system_error: die vorhandenen rechnen ohne weitere
+                break;
+            }
+        }
+        const unsigned anzahl = std::min<unsigned>(zahl, static_cast<unsigned>(threads.size()));
+        {
+            const std::lock_guard<std::mutex> sperre(m);
+            auftrag = std::move(neuerAuftrag);
+            offen = anzahl;
+        }
+        neu.notify_all();
+        return anzahl;
+    }
+
+private:
+    void Lauf() {
+        std::unique_lock<std::mutex> sperre(m);
+        for (;;) {
+            neu.wait(sperre, [&] { return offen > 0; });
+            --offen;
+            const std::function<void()> meiner = auftrag;
+            sperre.unlock();
+            meiner();
+            sperre.lock();
+        }
+    }
+
+    std::mutex nutzung;
+    std::vector<std::thread> threads; // nur unter nutzung verändert
+    std::mutex m;
+    std::condition_variable neu;
+    std::function<void()> auftrag; // unter m
+    unsigned offen = 0;            // so oft ist auftrag noch auszuführen; unter m
+};
+
+
 // Die Suche ab 17 über die Radperioden 0 … letzter / 30030, in Blöcken. Die Threads holen sich die
 // Blöcke der Reihe nach über einen gemeinsamen Zähler (wer frei ist, nimmt den nächsten); ein Block
 // hat höchstens PeriodenJeBlock Perioden und zum Ende hin ein Viertel des Rests je Thread, mindestens
@@ -111,7 +178,7 @@ public:
     // Alles im aufrufenden Thread, in vollen Blöcken.
     std::uint64_t SucheAllein() const {
         auto gemeldet = TUhr::now();
-        TPrimzahlQuelle quelle;
+        TPrimzahlQuelle& quelle = QuelleDesThreads();
         for (std::uint64_t von = 0; von < periodeEnde; von += periodenJeBlock) {
             steuerung.PruefeStop();
             if (TUhr::now() - gemeldet >= meldeAbstand) {
@@ -143,7 +210,7 @@ public:
         // Holt und durchsucht Blöcke, bis keiner mehr da ist, einer einen Teiler hat oder weiter() vor
         // einem Block falsch gibt.
         auto arbeite = [&](auto&& weiter) {
-            TPrimzahlQuelle quelle;
+            TPrimzahlQuelle& quelle = QuelleDesThreads();
             std::uint64_t von = naechste.load(std::memory_order_relaxed);
             while (!abbruch.load(std::memory_order_relaxed) && weiter()) {
                 if (von >= periodeEnde) break;
@@ -167,26 +234,27 @@ public:
             fertig.notify_all();
         };
 
+        THelfer& helfer = THelfer::Alle();
+        const std::unique_lock<std::mutex> reserviert = helfer.Reserviere();
         {
-            std::vector<std::jthread> arbeiter;
-            arbeiter.reserve(threads - 1);
-            for (unsigned t = 1; t < threads; ++t) {
-                try {
-                    arbeiter.emplace_back([&] {
-                        arbeite([] { return true; });
-                        fertigMit(1);
-                    });
-                } catch (...) { // etwa std::system_error: die übrigen rechnen ohne die nicht gestarteten
-                    fertigMit(threads - t);
-                    break;
-                }
-            }
-            // Wirft die Rückmeldung, halten die Arbeiter an der nächsten Blockgrenze an, bevor die
-            // jthreads (danach zerstört) auf sie warten.
+            // Wirft die Rückmeldung, halten die Helfer an der nächsten Blockgrenze an; die Suche endet
+            // erst, wenn keiner mehr an ihr rechnet.
             struct THalteAn {
                 std::atomic<bool>& abbruch;
-                ~THalteAn() { abbruch.store(true); }
-            } halteAn{abbruch};
+                std::mutex& m;
+                std::condition_variable& fertig;
+                unsigned& laufend;
+                ~THalteAn() {
+                    abbruch.store(true);
+                    std::unique_lock<std::mutex> sperre(m);
+                    fertig.wait(sperre, [&] { return laufend == 0; });
+                }
+            } halteAn{abbruch, m, fertig, laufend};
+            const unsigned gegeben = helfer.Gib(threads - 1, [&] {
+                arbeite([] { return true; });
+                fertigMit(1);
+            });
+            if (gegeben < threads - 1) fertigMit(threads - 1 - gegeben);
             auto gemeldet = TUhr::now();
             arbeite([&] {
                 if (steuerung.StopGewuenscht()) {
@@ -214,7 +282,7 @@ public:
                     sperre.lock();
                 }
             }
-        } // die jthreads werden hier zusammengeführt
+        } // kein Helfer rechnet mehr
         steuerung.PruefeStop();
         const std::uint64_t d = bester.load();
         return d == ~std::uint64_t{0} ? 0 : d;
