@@ -35,11 +35,11 @@ long double Naeherung(const TFeld& x) {
 
 // Die Primzahlen eines Bereichs für lange N, je Thread eine Quelle: ein primesieve::iterator, der über
 // die Blöcke hinweg lebt (generate_primes legte je Block einen neuen an, samt seinem Speicher), und ein
-// Stück von höchstens stueckLaenge Primzahlen, das im Cache bleibt, statt der Primzahlen eines ganzen
+// Stück von etwa primzahlenJeStueck Primzahlen, das im Cache bleibt, statt der Primzahlen eines ganzen
 // Blocks (über 100.000, die auf vielen Threads zugleich den gemeinsamen Cache verdrängten).
 class TPrimzahlQuelle {
 public:
-    TPrimzahlQuelle() : stueck(stueckLaenge + 2048) {}
+    TPrimzahlQuelle() : stueck(primzahlenJeStueck + 2048) {}
 
     // Die kleinste Primzahl in [von, bis] (bis < 2^32), die N teilt; 0, wenn keine. Zwischen den
     // Stücken: liegt alles Weitere über bester, ohne Fund.
@@ -50,7 +50,7 @@ public:
         for (;;) {
             std::size_t belegt = 0;
             bool ende = false;
-            while (!ende && belegt < stueckLaenge) {
+            while (!ende && belegt < primzahlenJeStueck) {
                 iterator.generate_next_primes(); // alle ab von, aufsteigend
                 const std::uint64_t* p = iterator.primes_;
                 std::size_t anzahl = iterator.size_;
@@ -70,7 +70,6 @@ public:
     }
 
 private:
-    static constexpr std::size_t stueckLaenge = 8192;
     primesieve::iterator iterator;
     std::vector<std::uint32_t> stueck; // die ersten belegt Einträge gelten; wächst nur
 };
