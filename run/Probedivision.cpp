@@ -74,7 +74,9 @@ private:
     std::vector<std::uint32_t> stueck; // die ersten belegt Einträge gelten; wächst nur
 };
 
-// Die Primzahlquelle des Threads: ihr Speicher bleibt über die Suchen hinweg eingeblendet.
+// Die Primzahlquelle des Threads: erst angelegt, wenn er die erste Primzahlliste braucht (der Radweg
+// braucht keinen Speicher, und ein Thread, der keinen anfordert, legt beim Allokator keinen Bereich an);
+// danach bleibt ihr Speicher über die Suchen hinweg eingeblendet.
 TPrimzahlQuelle& QuelleDesThreads() {
     thread_local TPrimzahlQuelle quelle;
     return quelle;
@@ -139,7 +141,6 @@ private:
     unsigned offen = 0;            // so oft ist auftrag noch auszuführen; unter m
 };
 
-
 // Die Suche ab 17 über die Radperioden 0 … letzter / 30030, in Blöcken. Die Threads holen sich die
 // Blöcke der Reihe nach über einen gemeinsamen Zähler (wer frei ist, nimmt den nächsten); ein Block
 // hat höchstens PeriodenJeBlock Perioden und zum Ende hin ein Viertel des Rests je Thread, mindestens
@@ -158,12 +159,12 @@ public:
     // Die Perioden [von, bis) eines Blocks: die Radkandidaten, oder für lange N die Primzahlen des Blocks,
     // Stück für Stück aus der Quelle des Threads. bester (wenn nicht null): der kleinste bisher gefundene
     // Teiler; liegt der Rest des Blocks ganz darüber, endet die Suche im Block ohne Fund.
-    std::uint64_t SucheImBlock(std::uint64_t von, std::uint64_t bis, TPrimzahlQuelle& quelle,
+    std::uint64_t SucheImBlock(std::uint64_t von, std::uint64_t bis,
                                const std::atomic<std::uint64_t>* bester) const {
         if (n.halbe.size() >= primzahlListeAbLimbs && bis <= periodeBis2Hoch32) {
             // Alle Kandidaten des Blocks unter 2^32; ab 17, bis letzter.
-            return quelle.Suche(n, std::max<std::uint64_t>(17, von * radPeriode),
-                                std::min(letzter, bis * radPeriode - 1), bester);
+            return QuelleDesThreads().Suche(n, std::max<std::uint64_t>(17, von * radPeriode),
+                                            std::min(letzter, bis * radPeriode - 1), bester);
         }
         return SucheInPerioden(n, von, bis, 17, letzter);
     }
@@ -177,7 +178,6 @@ public:
     // Alles im aufrufenden Thread, in vollen Blöcken.
     std::uint64_t SucheAllein() const {
         auto gemeldet = TUhr::now();
-        TPrimzahlQuelle& quelle = QuelleDesThreads();
         for (std::uint64_t von = 0; von < periodeEnde; von += periodenJeBlock) {
             steuerung.PruefeStop();
             if (TUhr::now() - gemeldet >= meldeAbstand) {
@@ -185,7 +185,7 @@ public:
                 gemeldet = TUhr::now();
             }
             if (const std::uint64_t d =
-                    SucheImBlock(von, std::min(von + periodenJeBlock, periodeEnde), quelle, nullptr)) {
+                    SucheImBlock(von, std::min(von + periodenJeBlock, periodeEnde), nullptr)) {
                 return d;
             }
         }
@@ -209,7 +209,6 @@ public:
         // Holt und durchsucht Blöcke, bis keiner mehr da ist, einer einen Teiler hat oder weiter() vor
         // einem Block falsch gibt.
         auto arbeite = [&](auto&& weiter) {
-            TPrimzahlQuelle& quelle = QuelleDesThreads();
             std::uint64_t von = naechste.load(std::memory_order_relaxed);
             while (!abbruch.load(std::memory_order_relaxed) && weiter()) {
                 if (von >= periodeEnde) break;
@@ -218,7 +217,7 @@ public:
                 if (!naechste.compare_exchange_weak(von, von + laenge, std::memory_order_relaxed)) continue;
                 // von·30030 ist der kleinste Kandidat des Blocks (17 liegt in Block 0)
                 if (von * radPeriode > bester.load(std::memory_order_relaxed)) break;
-                if (const std::uint64_t d = SucheImBlock(von, von + laenge, quelle, &bester)) {
+                if (const std::uint64_t d = SucheImBlock(von, von + laenge, &bester)) {
                     std::uint64_t alt = bester.load(std::memory_order_relaxed);
                     while (d < alt && !bester.compare_exchange_weak(alt, d)) {
                     }

@@ -334,7 +334,8 @@ TEST(Probedivision, PrimzahllisteDerKleinereTeilerGewinnt) {
             ASSERT_EQ(HalbLimbs(f.n), halbe);
             for (unsigned threads : {2u, 3u, AlleKerne()}) {
                 for (int wiederholung = 0; wiederholung < 5; ++wiederholung) {
-                    EXPECT_EQ(TeilerText(f.n, threads), f.teiler.Text()) << threads << " Threads, Block " << block;
+                    EXPECT_EQ(TeilerText(f.n, threads), f.teiler.Text())
+                        << threads << " Threads, Block " << block;
                 }
             }
         }
