@@ -98,11 +98,16 @@ public:
     // Eine Suche zur Zeit nutzt die Helfer.
     std::unique_lock<std::mutex> Reserviere() { return std::unique_lock<std::mutex>(nutzung); }
 
-    // Lässt auftrag() zahl-mal von den Helfern ausführen (legt dafür fehlende an) und kehrt sofort
-    // zurück; der Auftrag meldet selbst, wenn er fertig ist, und der Aufrufer wartet darauf, bevor er
-    // einen neuen gibt. Ergebnis: wie oft er ausgeführt wird, weniger als zahl, wenn sich keine weiteren
-    // Threads starten ließen.
-    unsigned Gib(unsigned zahl, std::function<void()> neuerAuftrag) {
+    // Lässt auftrag() zahl-mal von den Helfern ausführen (legt dafür fehlende an) und kehrt zurück; der
+    // Auftrag meldet selbst, wenn er fertig ist, und der Aufrufer wartet darauf, bevor er einen neuen
+    // gibt. Ein Helfer kann ihn auch mehrmals ausführen (lassen sich nicht alle starten). sofort: jeder
+    // neue Helfer rechnet gleich mit, sonst erst, wenn alle angelegt sind. Das lohnt nur, wenn der Auftrag
+    // keinen Speicher anlegt: wer Seiten einblendet, während weitere Threads ihren Stapel bekommen, wartet
+    // mit ihnen an der Sperre des Speicherverzeichnisses (gemessen, 15 Threads: 2^61 − 1 sofort 0,4 bis
+    // 0,9 ms schneller, die 200-stellige Zahl mit der Primzahlliste 0,6 ms langsamer).
+    // Ergebnis: wie oft er ausgeführt wird, zahl oder 0.
+    unsigned Gib(unsigned zahl, std::function<void()> neuerAuftrag, bool sofort) {
+        if (sofort) Stelle(zahl, std::move(neuerAuftrag));
         while (threads.size() < zahl) {
             try {
                 threads.emplace_back([this] { Lauf(); });
@@ -110,17 +115,23 @@ public:
                 break;
             }
         }
-        const unsigned anzahl = std::min<unsigned>(zahl, static_cast<unsigned>(threads.size()));
-        {
-            const std::lock_guard<std::mutex> sperre(m);
-            auftrag = std::move(neuerAuftrag);
-            offen = anzahl;
-        }
-        neu.notify_all();
-        return anzahl;
+        if (threads.empty()) return Stelle(0, nullptr);
+        if (!sofort) Stelle(zahl, std::move(neuerAuftrag));
+        return zahl;
     }
 
 private:
+    // Der Auftrag für zahl Ausführungen; die wartenden Helfer beginnen.
+    unsigned Stelle(unsigned zahl, std::function<void()> neuerAuftrag) {
+        {
+            const std::lock_guard<std::mutex> sperre(m);
+            auftrag = std::move(neuerAuftrag);
+            offen = zahl;
+        }
+        neu.notify_all();
+        return zahl;
+    }
+
     void Lauf() {
         std::unique_lock<std::mutex> sperre(m);
         for (;;) {
@@ -248,10 +259,13 @@ public:
                     fertig.wait(sperre, [&] { return laufend == 0; });
                 }
             } halteAn{abbruch, m, fertig, laufend};
-            const unsigned gegeben = helfer.Gib(threads - 1, [&] {
-                arbeite([] { return true; });
-                fertigMit(1);
-            });
+            const unsigned gegeben = helfer.Gib(
+                threads - 1,
+                [&] {
+                    arbeite([] { return true; });
+                    fertigMit(1);
+                },
+                n.halbe.size() < primzahlListeAbLimbs);
             if (gegeben < threads - 1) fertigMit(threads - 1 - gegeben);
             auto gemeldet = TUhr::now();
             arbeite([&] {
