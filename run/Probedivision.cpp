@@ -15,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace PrimzahlLauf {
@@ -86,17 +87,23 @@ TPrimzahlQuelle& QuelleDesThreads() {
 // Thread kostet beim Start einige zehn µs (Stapel, Speicherbereich des Allokators) und hält dabei die
 // Sperre des Speicherverzeichnisses, an der die schon rechnenden Threads warten; bei einer Suche von
 // wenigen Millisekunden auf 15 Threads ist das ein merklicher Teil. Wartende Helfer halten keine Sperre.
+// Ein Satz Helfer dient einer Suche zur Zeit; laufen mehrere Suchen zugleich, bekommt jede einen eigenen.
 // Sie werden nie zerstört (der Prozess beendet sie mit sich), damit kein Ende des Programms auf eine
 // laufende Suche wartet.
 class THelfer {
 public:
-    static THelfer& Alle() {
-        static THelfer* const helfer = new THelfer;
-        return *helfer;
+    // Ein freier Satz Helfer, reserviert, solange die Sperre besteht; ist keiner frei, ein neuer.
+    static std::pair<THelfer*, std::unique_lock<std::mutex>> Reserviere() {
+        static std::mutex listenSperre;
+        static std::vector<THelfer*>* const alle = new std::vector<THelfer*>;
+        const std::lock_guard<std::mutex> sperre(listenSperre);
+        for (THelfer* helfer : *alle) {
+            std::unique_lock<std::mutex> nutzung(helfer->nutzung, std::try_to_lock);
+            if (nutzung.owns_lock()) return {helfer, std::move(nutzung)};
+        }
+        alle->push_back(new THelfer);
+        return {alle->back(), std::unique_lock<std::mutex>(alle->back()->nutzung)};
     }
-
-    // Eine Suche zur Zeit nutzt die Helfer.
-    std::unique_lock<std::mutex> Reserviere() { return std::unique_lock<std::mutex>(nutzung); }
 
     // Lässt auftrag() zahl-mal von den Helfern ausführen (legt dafür fehlende an) und kehrt zurück; der
     // Auftrag meldet selbst, wenn er fertig ist, und der Aufrufer wartet darauf, bevor er einen neuen
@@ -243,8 +250,7 @@ public:
             fertig.notify_all();
         };
 
-        THelfer& helfer = THelfer::Alle();
-        const std::unique_lock<std::mutex> reserviert = helfer.Reserviere();
+        auto [helfer, reserviert] = THelfer::Reserviere();
         {
             // Wirft die Rückmeldung, halten die Helfer an der nächsten Blockgrenze an; die Suche endet
             // erst, wenn keiner mehr an ihr rechnet.
@@ -259,7 +265,7 @@ public:
                     fertig.wait(sperre, [&] { return laufend == 0; });
                 }
             } halteAn{abbruch, m, fertig, laufend};
-            const unsigned gegeben = helfer.Gib(
+            const unsigned gegeben = helfer->Gib(
                 threads - 1,
                 [&] {
                     arbeite([] { return true; });

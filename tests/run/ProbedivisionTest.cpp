@@ -9,6 +9,7 @@
 #include <gmp.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -429,6 +430,31 @@ TEST(Probedivision, RueckmeldungWirftUndDieThreadsHaltenAn) {
     };
     EXPECT_THROW(verfahren.SucheTeiler(N, W, steuerung), EAbbruch);
     EXPECT_LT(std::chrono::steady_clock::now() - geworfen, haltGrenze);
+}
+
+// Zwei Suchen zugleich, jede auf allen Threads: die zweite endet mit ihrem Teiler, während die erste
+// noch rechnet (die erste endet erst auf den Stoppwunsch danach).
+TEST(Probedivision, ZweiSuchenZugleich) {
+    TFeld N;
+    LangZahlRechnen::TextZuFeld(NaechstePrimzahlNach2Hoch(100).Text(), N); // Wurzel über 2^50
+    TFeld W;
+    LangZahlRechnen::Wurzel(W, N);
+    TProbedivision erste(AlleKerne());
+    TSteuerung ersteSteuerung;
+    std::atomic<bool> begonnen{false};
+    ersteSteuerung.fortschritt = [&](const TFortschritt&) { begonnen.store(true); };
+    std::thread lauf([&] { EXPECT_THROW(erste.SucheTeiler(N, W, ersteSteuerung), EAbbruch); });
+    while (!begonnen.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    TFeld M;
+    LangZahlRechnen::TextZuFeld("147573952589676412927", M); // 2^67 − 1 = 193707721 · 761838257287
+    TFeld V;
+    LangZahlRechnen::Wurzel(V, M);
+    TProbedivision zweite(AlleKerne());
+    TSteuerung zweiteSteuerung;
+    EXPECT_EQ(AusFeld(zweite.SucheTeiler(M, V, zweiteSteuerung).teiler).Text(), "193707721");
+    ersteSteuerung.Stoppe();
+    lauf.join();
 }
 
 TEST(Probedivision, StopVorDemBeginn) {
