@@ -15,7 +15,8 @@ namespace PrimzahlLauf {
 /// 32-Bit-Limbs) unter 2^32 nur die Primzahlen, die primesieve aufzählt. Der Test „d teilt N“ ist
 /// Hensels exakte Division mit der Inversen von d modulo 2^64 bzw. 2^32, ohne Hardware-Division,
 /// mit AVX2 über acht Kandidaten zugleich, wo der Prozessor es kann (zur Laufzeit gewählt).
-/// Blöcke von Radperioden gehen an die Threads; der niedrigste Block mit einem Teiler gewinnt.
+/// Blöcke von Radperioden gehen an die Threads (der aufrufende rechnet mit, die übrigen sind Helfer,
+/// die je Prozess einmal starten und bleiben); der niedrigste Block mit einem Teiler gewinnt.
 /// Stoppwunsch und Fortschritt an den Blockgrenzen (ein Block dauert wenige Millisekunden).
 ///
 /// Jenseits von 2^64: Kandidaten bis `grenze` (voreingestellt 2^64 − 1) prüft der schnelle Weg; liegt

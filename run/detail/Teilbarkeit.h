@@ -105,6 +105,10 @@ std::uint64_t SucheInListeIfma(const TBinaerZahl& N, const std::uint32_t* liste,
 /// viermal so viele Zahlen, wie es Primzahlen gibt.
 inline constexpr std::size_t primzahlListeAbLimbs = 5;
 
+/// So viele Primzahlen (mindestens; aufgefüllt bis zum Ende einer Ausgabe von primesieve) prüft die
+/// Probedivision für lange N auf einmal, bevor sie die nächsten holt: ein Stück bleibt im Cache.
+inline constexpr std::size_t primzahlenJeStueck = 8192;
+
 /// Radperioden je Block der Probedivision für ein N mit so vielen 32-Bit-Limbs: etwa 2^20
 /// Limb-Schritte je Block (mit der Primzahlliste 2^22 Schritte über die Radkandidaten gerechnet, aber bis
 /// zu 64 Perioden, solange es höchstens 2^26 Schritte sind: primesieve setzt je Block neu an), also

@@ -9,6 +9,7 @@
 #include <gmp.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -258,6 +259,90 @@ TEST(Probedivision, KleineBloeckeAmEndeDerKleinereTeilerGewinnt) {
     }
 }
 
+TMpz NaechstePrimzahlNach2Hoch(unsigned long e) {
+    TMpz z;
+    mpz_ui_pow_ui(z.get(), 2, e);
+    return NaechstePrimzahl(z);
+}
+
+// Der kleinste Teiler von n mit TProbedivision auf so vielen Threads, als Dezimaltext.
+std::string TeilerText(const TMpz& n, unsigned threads) {
+    TFeld N;
+    LangZahlRechnen::TextZuFeld(n.Text(), N);
+    TFeld W;
+    LangZahlRechnen::Wurzel(W, N);
+    TProbedivision verfahren(threads);
+    TSteuerung steuerung;
+    return AusFeld(verfahren.SucheTeiler(N, W, steuerung).teiler).Text();
+}
+
+std::size_t HalbLimbs(const TMpz& n) {
+    TFeld N;
+    LangZahlRechnen::TextZuFeld(n.Text(), N);
+    return detail::ZuBinaer(N).halbe.size();
+}
+
+// Lange N prüfen die Primzahlen von primesieve Stück für Stück: jede Primzahl um das Ende des ersten
+// Stücks (primzahlenJeStueck Primzahlen ab 17, aufgefüllt bis zum Ende einer Ausgabe von primesieve,
+// also bis gut tausend dahinter) und um die erste Blockgrenze ist als Teiler zu finden. N = t · s · G mit
+// einem Teiler s hinter allen t: eine übergangene Primzahl zeigt sich als falscher Teiler.
+TEST(Probedivision, PrimzahllisteJederTeilerAnStueckUndBlockgrenze) {
+    constexpr std::size_t halbe = 8; // t und s unter 2^22, G knapp über 2^200: N hat 205 bis 244 Bit
+    const unsigned long blockgrenze = detail::PeriodenJeBlock(halbe) * detail::radPeriode;
+    const TMpz gross = NaechstePrimzahlNach2Hoch(200);
+    const TMpz schluss = NaechstePrimzahl(TMpz(blockgrenze + 100000));
+    std::vector<TMpz> teiler;
+    TMpz p(17ul);
+    for (std::size_t i = 0; i < detail::primzahlenJeStueck + 1100; ++i, p = NaechstePrimzahl(p)) {
+        if (i + 40 >= detail::primzahlenJeStueck) teiler.push_back(p);
+    }
+    TMpz vor(blockgrenze);
+    for (int i = 0; i < 20; ++i) {
+        do mpz_sub_ui(vor.get(), vor.get(), 1);
+        while (mpz_probab_prime_p(vor.get(), 30) == 0);
+        teiler.push_back(vor);
+    }
+    TMpz nach(blockgrenze);
+    for (int i = 0; i < 20; ++i) teiler.push_back(nach = NaechstePrimzahl(nach));
+    for (const TMpz& t : teiler) {
+        const TMpz n = Produkt(Produkt(t, schluss), gross);
+        ASSERT_EQ(HalbLimbs(n), halbe) << "die Blockgröße gilt für alle N";
+        for (unsigned threads : {1u, AlleKerne()}) {
+            ASSERT_EQ(TeilerText(n, threads), t.Text()) << threads << " Threads, N = " << n.Text();
+        }
+    }
+}
+
+// Zwei Teiler der Primzahlliste beiderseits einer Blockgrenze: oft findet der Thread des höheren Blocks
+// zuerst, der niedrigere wird trotzdem bis zu seinem Teiler durchsucht. Ohne den niedrigeren gewinnt
+// der höhere vor einem dritten Teiler s weit dahinter.
+TEST(Probedivision, PrimzahllisteDerKleinereTeilerGewinnt) {
+    constexpr std::size_t halbe = 10; // Teiler unter 2^23, G knapp über 2^250: N hat 289 bis 320 Bit
+    const TMpz gross = NaechstePrimzahlNach2Hoch(250);
+    for (unsigned long block : {1ul, 3ul}) {
+        const unsigned long grenze = block * detail::PeriodenJeBlock(halbe) * detail::radPeriode;
+        TMpz vor(grenze);
+        while (mpz_probab_prime_p(vor.get(), 30) == 0) mpz_sub_ui(vor.get(), vor.get(), 1);
+        const TMpz nach = NaechstePrimzahl(TMpz(grenze));
+        const TMpz schluss = NaechstePrimzahl(TMpz(grenze + 500000));
+        struct TFall {
+            TMpz n;
+            TMpz teiler;
+        };
+        const std::vector<TFall> faelle = {{Produkt(Produkt(vor, nach), gross), vor},
+                                           {Produkt(Produkt(nach, schluss), gross), nach}};
+        for (const TFall& f : faelle) {
+            ASSERT_EQ(HalbLimbs(f.n), halbe);
+            for (unsigned threads : {2u, 3u, AlleKerne()}) {
+                for (int wiederholung = 0; wiederholung < 5; ++wiederholung) {
+                    EXPECT_EQ(TeilerText(f.n, threads), f.teiler.Text())
+                        << threads << " Threads, Block " << block;
+                }
+            }
+        }
+    }
+}
+
 TEST(Probedivision, JenseitsDerGrenzeDieWoertlicheSchleife) {
     // Eine kleine Grenze des schnellen Wegs: darüber muss die wörtliche Fortsetzung dasselbe finden.
     TReferenz referenz;
@@ -345,6 +430,31 @@ TEST(Probedivision, RueckmeldungWirftUndDieThreadsHaltenAn) {
     };
     EXPECT_THROW(verfahren.SucheTeiler(N, W, steuerung), EAbbruch);
     EXPECT_LT(std::chrono::steady_clock::now() - geworfen, haltGrenze);
+}
+
+// Zwei Suchen zugleich, jede auf allen Threads: die zweite endet mit ihrem Teiler, während die erste
+// noch rechnet (die erste endet erst auf den Stoppwunsch danach).
+TEST(Probedivision, ZweiSuchenZugleich) {
+    TFeld N;
+    LangZahlRechnen::TextZuFeld(NaechstePrimzahlNach2Hoch(100).Text(), N); // Wurzel über 2^50
+    TFeld W;
+    LangZahlRechnen::Wurzel(W, N);
+    TProbedivision erste(AlleKerne());
+    TSteuerung ersteSteuerung;
+    std::atomic<bool> begonnen{false};
+    ersteSteuerung.fortschritt = [&](const TFortschritt&) { begonnen.store(true); };
+    std::thread lauf([&] { EXPECT_THROW(erste.SucheTeiler(N, W, ersteSteuerung), EAbbruch); });
+    while (!begonnen.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    TFeld M;
+    LangZahlRechnen::TextZuFeld("147573952589676412927", M); // 2^67 − 1 = 193707721 · 761838257287
+    TFeld V;
+    LangZahlRechnen::Wurzel(V, M);
+    TProbedivision zweite(AlleKerne());
+    TSteuerung zweiteSteuerung;
+    EXPECT_EQ(AusFeld(zweite.SucheTeiler(M, V, zweiteSteuerung).teiler).Text(), "193707721");
+    ersteSteuerung.Stoppe();
+    lauf.join();
 }
 
 TEST(Probedivision, StopVorDemBeginn) {
