@@ -273,8 +273,10 @@ public:
                 },
                 n.halbe.size() < primzahlListeAbLimbs);
             if (gegeben < threads - 1) fertigMit(threads - 1 - gegeben);
+            // Stop und Fortschritt im aufrufenden Thread, zwischen seinen Blöcken und danach beim Warten;
+            // false nach einem Stoppwunsch (die Helfer halten dann an der nächsten Blockgrenze an).
             auto gemeldet = TUhr::now();
-            arbeite([&] {
+            const auto wache = [&] {
                 if (steuerung.StopGewuenscht()) {
                     abbruch.store(true);
                     return false;
@@ -284,21 +286,16 @@ public:
                     gemeldet = TUhr::now();
                 }
                 return true;
-            });
+            };
+            arbeite(wache);
             std::unique_lock<std::mutex> sperre(m);
             while (laufend > 0) {
                 fertig.wait_for(sperre, std::chrono::milliseconds(20));
                 if (laufend == 0) break;
-                if (steuerung.StopGewuenscht()) {
-                    abbruch.store(true);
-                    break;
-                }
-                if (TUhr::now() - gemeldet >= meldeAbstand) {
-                    sperre.unlock();
-                    Melde(std::min(naechste.load(std::memory_order_relaxed), periodeEnde));
-                    gemeldet = TUhr::now();
-                    sperre.lock();
-                }
+                sperre.unlock();
+                const bool weiter = wache();
+                sperre.lock();
+                if (!weiter) break;
             }
         } // kein Helfer rechnet mehr
         steuerung.PruefeStop();
