@@ -2,6 +2,7 @@
 
 #include "platform/Plattform.h"
 #include "platform/PlattformQt.h"
+#include "run/Register.h"
 
 #include <QAction>
 #include <QApplication>

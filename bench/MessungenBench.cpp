@@ -5,6 +5,7 @@
 #include "run/Probedivision.h"
 #include "run/Verfahren.h"
 #include "run/detail/Teilbarkeit.h"
+#include "run/Referenz.h"
 
 #include <benchmark/benchmark.h>
 #include <gmp.h>

@@ -6,6 +6,7 @@
 
 #include "longnum/LangZahlRechnen.h"
 #include "run/Verfahren.h"
+#include "run/Referenz.h"
 
 #include <benchmark/benchmark.h>
 #include <gmp.h>

@@ -9,9 +9,9 @@
 
 #include "tests/run/Zufallszahlen.h"
 
-#include "run/schnell/Ecm.h"
-#include "run/schnell/Flint.h"
-#include "run/schnell/Zerleger.h"
+#include "run/schnell/zerlegen/Ecm.h"
+#include "run/schnell/beweis/Flint.h"
+#include "run/schnell/zerlegen/Zerleger.h"
 
 #include <gmpxx.h>
 

@@ -2,6 +2,7 @@
 
 #include "platform/Plattform.h"
 #include "run/PrimzahlLauf.h"
+#include "run/Register.h"
 
 #include <cerrno>
 #include <csignal>

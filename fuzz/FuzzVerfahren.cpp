@@ -7,6 +7,8 @@
 
 #include "run/PrimzahlLauf.h"
 #include "run/Verfahren.h"
+#include "run/Register.h"
+#include "run/Referenz.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "run/Probedivision.h"
 
+#include "run/WurzelBinaer.h"
 #include "run/detail/Teilbarkeit.h"
 #include "run/detail/Woertlich.h"
 
@@ -8,6 +9,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cassert>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -343,29 +345,48 @@ void BehalteSiebspeicher() {
 
 } // namespace
 
-TTeilerErgebnis TProbedivision::SucheTeiler(const TFeld& N, const TFeld& W, const TSteuerung& steuerung) {
+std::uint64_t TProbedivision::SucheBinaer(const TBinaerZahl& n, std::uint64_t schranke, long double wurzel,
+                                          const TSteuerung& steuerung) const {
     BehalteSiebspeicher();
     steuerung.PruefeStop();
+    for (std::uint32_t p : radPrimzahlen) {
+        if (p > schranke) return 0;
+        if (Teilt(n, p)) return p;
+    }
+    if (schranke < 17) return 0;
+    const TRadSuche suche(n, schranke, wurzel, steuerung);
+    const unsigned threads = static_cast<unsigned>(std::min<std::uint64_t>(threadZahl, suche.Bloecke()));
+    return threads <= 1 ? suche.SucheAllein() : suche.SucheVerteilt(threads);
+}
+
+std::uint64_t TProbedivision::SucheTeilerBinaer(const std::vector<std::uint64_t>& limbs, std::uint64_t bis,
+                                                const TSteuerung& steuerung) const {
+    assert(!limbs.empty() && limbs.back() != 0 && (limbs[0] & 1u) == 1);
+    TBinaerZahl n;
+    n.limbs = limbs;
+    for (std::uint64_t limb : n.limbs) {
+        n.halbe.push_back(limb & 0xFFFFFFFFu);
+        n.halbe.push_back(limb >> 32);
+    }
+    while (n.halbe.back() == 0) n.halbe.pop_back();
+    return SucheBinaer(n, std::min(bis, grenze), static_cast<long double>(bis), steuerung);
+}
+
+TTeilerErgebnis TProbedivision::SucheTeiler(const TFeld& N, const TFeld& W, const TSteuerung& steuerung) {
     const std::optional<std::uint64_t> w = ZuUint64(W);
     const std::uint64_t schranke = w ? std::min(*w, grenze) : grenze; // größter Kandidat hier
-    const TBinaerZahl n = ZuBinaer(N);
-
-    for (std::uint32_t p : radPrimzahlen) {
-        if (p > schranke) break;
-        if (Teilt(n, p)) return Teiler(p);
-    }
-    if (schranke >= 17) {
-        const TRadSuche suche(n, schranke, Naeherung(W), steuerung);
-        const unsigned threads = static_cast<unsigned>(std::min<std::uint64_t>(threadZahl, suche.Bloecke()));
-        const std::uint64_t d = threads <= 1 ? suche.SucheAllein() : suche.SucheVerteilt(threads);
-        if (d != 0) return Teiler(d);
-    }
+    const std::uint64_t d = SucheBinaer(ZuBinaer(N), schranke, Naeherung(W), steuerung);
+    if (d != 0) return Teiler(d);
     if (!w || *w > grenze) {
         // W liegt über dem schnellen Weg: die wörtliche Schleife ab dem nächsten ungeraden Teiler.
         const TU128 weiter = static_cast<TU128>(grenze) + (grenze % 2 == 1 ? 2 : 1);
         return SucheWoertlich(N, W, ZuFeld(weiter), steuerung);
     }
     return TTeilerErgebnis{};
+}
+
+void TProbedivision::BerechneWurzel(TFeld& W, const TFeld& N, const TSteuerung& steuerung) {
+    BerechneWurzelBinaer(W, N, steuerung);
 }
 
 } // namespace PrimzahlLauf

@@ -6,8 +6,13 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace PrimzahlLauf {
+
+namespace detail {
+struct TBinaerZahl;
+}
 
 /// Probedivision auf Binärzahlen: N wird einmal in 64-Bit-Limbs umgewandelt; geprüft werden die
 /// Radprimzahlen 3, 5, 7, 11, 13 und ab 17 jede zu 30030 teilerfremde Zahl bis W (der kleinste
@@ -32,13 +37,23 @@ public:
     std::string Name() const override { return "probedivision"; }
     TTeilerErgebnis SucheTeiler(const LangZahlRechnen::TFeld& N, const LangZahlRechnen::TFeld& W,
                                 const TSteuerung& steuerung) override;
-    /// Die Wurzel auf Binärzahlen, Wert für Wert wie die wörtliche (in WurzelBinaer.cpp).
+    /// Die Wurzel auf Binärzahlen, Wert für Wert wie die wörtliche (WurzelBinaer).
     void BerechneWurzel(LangZahlRechnen::TFeld& W, const LangZahlRechnen::TFeld& N,
                         const TSteuerung& steuerung) override;
     /// Die Zahl der Threads, die SucheTeiler höchstens nutzt (mindestens 1).
     unsigned Threads() const noexcept { return threadZahl; }
 
+    /// Der Eingang für Binärzahlen (für Verfahren, die ohnehin binär rechnen): der kleinste Teiler d
+    /// von n mit 3 ≤ d ≤ min(bis, grenze), oder 0, wenn es keinen gibt. n in 64-Bit-Gruppen, die
+    /// niedrigste zuerst, ungerade, ohne führende Nullgruppen. Fortschritt und Stoppwunsch wie
+    /// SucheTeiler (die Schranke der Anzeige ist bis).
+    std::uint64_t SucheTeilerBinaer(const std::vector<std::uint64_t>& limbs, std::uint64_t bis,
+                                    const TSteuerung& steuerung) const;
+
 private:
+    std::uint64_t SucheBinaer(const detail::TBinaerZahl& n, std::uint64_t schranke, long double wurzel,
+                              const TSteuerung& steuerung) const;
+
     unsigned threadZahl;
     std::uint64_t grenze;
 };

@@ -1,4 +1,4 @@
-#include "run/Verfahren.h"
+#include "run/Referenz.h"
 #include "run/detail/Woertlich.h"
 
 #include <algorithm>

@@ -1,11 +1,12 @@
 #include "run/Schnell.h"
 
 #include "run/GrossZahl.h"
-#include "run/schnell/Beweis.h"
-#include "run/schnell/Primtests.h"
-#include "run/schnell/Rho.h"
+#include "run/WurzelBinaer.h"
+#include "run/schnell/beweis/Beweis.h"
+#include "run/schnell/beweis/Primtests.h"
+#include "run/schnell/zerlegen/Rho.h"
 #include "run/schnell/Teilersuche.h"
-#include "run/schnell/Zahlen.h"
+#include "run/schnell/kern/Zahlen.h"
 
 #include <gmpxx.h>
 
@@ -69,6 +70,10 @@ TTeilerErgebnis TSchnell::SucheTeiler(const TFeld& N, const TFeld& W, const TSte
     if (mpz_popcount(n1.get_mpz_t()) == 1) auftrag.exponent = static_cast<unsigned>(mpz_scan1(n1.get_mpz_t(), 0));
     const mpz_class d = KleinsterPrimfaktor(auftrag, steuerung, threads);
     return d == 0 ? TTeilerErgebnis{} : Teiler(d, w);
+}
+
+void TSchnell::BerechneWurzel(TFeld& W, const TFeld& N, const TSteuerung& steuerung) {
+    BerechneWurzelBinaer(W, N, steuerung);
 }
 
 } // namespace PrimzahlLauf

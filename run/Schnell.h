@@ -23,7 +23,7 @@ public:
     std::string Name() const override { return "schnell"; }
     TTeilerErgebnis SucheTeiler(const LangZahlRechnen::TFeld& N, const LangZahlRechnen::TFeld& W,
                                 const TSteuerung& steuerung) override;
-    /// Die Wurzel auf Binärzahlen, Wert für Wert wie die wörtliche (in WurzelBinaer.cpp).
+    /// Die Wurzel auf Binärzahlen, Wert für Wert wie die wörtliche (WurzelBinaer).
     void BerechneWurzel(LangZahlRechnen::TFeld& W, const LangZahlRechnen::TFeld& N,
                         const TSteuerung& steuerung) override;
 

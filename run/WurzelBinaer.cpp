@@ -1,8 +1,6 @@
 #include "run/WurzelBinaer.h"
 
 #include "run/GrossZahl.h"
-#include "run/Probedivision.h"
-#include "run/Schnell.h"
 
 #include <algorithm>
 #include <cassert>
@@ -175,16 +173,6 @@ void BerechneWurzelBinaer(LangZahlRechnen::TFeld& W, const LangZahlRechnen::TFel
     });
     steuerung.PruefeStop();
     W = GrossZuFeld(w);
-}
-
-void TSchnell::BerechneWurzel(LangZahlRechnen::TFeld& W, const LangZahlRechnen::TFeld& N,
-                              const TSteuerung& steuerung) {
-    BerechneWurzelBinaer(W, N, steuerung);
-}
-
-void TProbedivision::BerechneWurzel(LangZahlRechnen::TFeld& W, const LangZahlRechnen::TFeld& N,
-                                    const TSteuerung& steuerung) {
-    BerechneWurzelBinaer(W, N, steuerung);
 }
 
 } // namespace PrimzahlLauf

@@ -1,14 +1,15 @@
 #include "run/schnell/Teilersuche.h"
 
 #include "run/GrossZahl.h"
-#include "run/schnell/Beweis.h"
-#include "run/schnell/Flint.h"
-#include "run/schnell/Kandidaten.h"
-#include "run/schnell/Primtests.h"
-#include "run/schnell/Rennen.h"
-#include "run/schnell/Rho.h"
-#include "run/schnell/Zahlen.h"
-#include "run/schnell/Zerleger.h"
+#include "run/schnell/beweis/Beweis.h"
+#include "run/schnell/beweis/Flint.h"
+#include "run/schnell/zerlegen/Kandidaten.h"
+#include "run/schnell/beweis/Primtests.h"
+#include "run/schnell/ablauf/Rennen.h"
+#include "run/schnell/zerlegen/Rho.h"
+#include "run/schnell/kern/Zahlen.h"
+#include "run/schnell/zerlegen/Zerleger.h"
+#include "run/Probedivision.h"
 
 #include <algorithm>
 #include <chrono>
@@ -334,11 +335,14 @@ private:
                                                            s, static_cast<long double>(a.wurzel.get_d()));
                         gefunden = U128ZuGmp(q);
                     } else {
-                        std::unique_ptr<TVerfahren> probe = ErzeugeVerfahren("probedivision", threadsAus);
-                        if (!probe) probe = std::make_unique<TReferenz>();
-                        const TTeilerErgebnis r =
-                            probe->SucheTeiler(GrossZuFeld(produkt), GrossZuFeld(bis), s);
-                        gefunden = r.prim ? mpz_class(0) : FeldZuGross(r.teiler);
+                        TProbedivision probe(threadsAus);
+                        if (mpz_fits_ulong_p(bis.get_mpz_t())) {
+                            gefunden = mpz_class(probe.SucheTeilerBinaer(GmpZuLimbs(produkt), bis.get_ui(), s));
+                        } else {
+                            // Jenseits von 2^64 setzt die Probedivision wörtlich fort (praktisch nie erreicht).
+                            const TTeilerErgebnis r = probe.SucheTeiler(GrossZuFeld(produkt), GrossZuFeld(bis), s);
+                            gefunden = r.prim ? mpz_class(0) : FeldZuGross(r.teiler);
+                        }
                     }
                 });
             }

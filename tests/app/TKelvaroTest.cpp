@@ -4,6 +4,7 @@
 #include "tests/app/Fensterelement.h"
 
 #include "app/Sorvanel.h"
+#include "run/Register.h"
 
 #include "platform/PlattformQt.h"
 #include "run/Verfahren.h"

@@ -8,6 +8,7 @@
 
 #include "platform/Plattform.h"
 #include "run/PrimzahlLauf.h"
+#include "run/Register.h"
 
 #include <gtest/gtest.h>
 

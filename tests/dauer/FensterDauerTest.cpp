@@ -8,6 +8,7 @@
 #include "tests/dauer/Prozessdaten.h"
 
 #include "app/Sorvanel.h"
+#include "run/Register.h"
 #include "platform/PlattformQt.h"
 
 #include <QApplication>

@@ -8,6 +8,7 @@
 #include "tests/dauer/Ziffern.h"
 
 #include "app/Sorvanel.h"
+#include "run/Register.h"
 #include "run/Verfahren.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // Die gemeinsamen Bausteine der Vektorwege der Probedivision und der Kindprozesse der schnellen Engine.
 
 #include "run/detail/Teilbarkeit.h"
-#include "run/schnell/Kindprozess.h"
+#include "run/schnell/ablauf/Kindprozess.h"
 
 #include <gtest/gtest.h>
 

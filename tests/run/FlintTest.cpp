@@ -5,7 +5,7 @@
 #include "tests/run/Helferthread.h"
 #include "tests/run/Zufallszahlen.h"
 
-#include "run/schnell/Flint.h"
+#include "run/schnell/beweis/Flint.h"
 
 #include <gmpxx.h>
 #include <gtest/gtest.h>

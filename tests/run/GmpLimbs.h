@@ -2,7 +2,7 @@
 // Testhilfen: Umrechnung zwischen GMP-Zahlen und den Binärgruppen des Verfahrens Schnell, unabhängig
 // vom Code unter Test (über Dezimaltexte).
 
-#include "run/schnell/Zahlen.h"
+#include "run/schnell/kern/Zahlen.h"
 
 #include <gmpxx.h>
 

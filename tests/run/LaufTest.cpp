@@ -1,5 +1,6 @@
 #include "platform/Plattform.h"
 #include "run/PrimzahlLauf.h"
+#include "run/Referenz.h"
 
 #include <gtest/gtest.h>
 

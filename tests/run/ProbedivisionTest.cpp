@@ -5,6 +5,7 @@
 #include "run/Probedivision.h"
 #include "run/PrimzahlLauf.h"
 #include "run/detail/Teilbarkeit.h"
+#include "run/Referenz.h"
 
 #include <gmp.h>
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 
 #include "tests/run/SchnellHilfen.h"
 
-#include "run/schnell/Beweis.h"
-#include "run/schnell/Primtests.h"
-#include "run/schnell/Zahlen.h"
+#include "run/schnell/beweis/Beweis.h"
+#include "run/schnell/beweis/Primtests.h"
+#include "run/schnell/kern/Zahlen.h"
 
 #include <gmpxx.h>
 #include <gtest/gtest.h>

@@ -7,9 +7,10 @@
 
 #include "run/PrimzahlLauf.h"
 #include "run/Schnell.h"
-#include "run/schnell/Kandidaten.h"
-#include "run/schnell/Primtests.h"
-#include "run/schnell/Zahlen.h"
+#include "run/schnell/zerlegen/Kandidaten.h"
+#include "run/schnell/beweis/Primtests.h"
+#include "run/schnell/kern/Zahlen.h"
+#include "run/Referenz.h"
 
 #include <gmpxx.h>
 #include <gtest/gtest.h>

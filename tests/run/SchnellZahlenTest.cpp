@@ -3,10 +3,10 @@
 
 #include "tests/run/SchnellHilfen.h"
 
-#include "run/schnell/Ecm.h"
-#include "run/schnell/Kandidaten.h"
-#include "run/schnell/Montgomery.h"
-#include "run/schnell/Zahlen.h"
+#include "run/schnell/zerlegen/Ecm.h"
+#include "run/schnell/zerlegen/Kandidaten.h"
+#include "run/schnell/kern/Montgomery.h"
+#include "run/schnell/kern/Zahlen.h"
 
 #include <gmpxx.h>
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 
 #include "tests/run/SchnellHilfen.h"
 
-#include "run/schnell/Ecm.h"
-#include "run/schnell/Rho.h"
-#include "run/schnell/Zahlen.h"
+#include "run/schnell/zerlegen/Ecm.h"
+#include "run/schnell/zerlegen/Rho.h"
+#include "run/schnell/kern/Zahlen.h"
 
 #include <gmpxx.h>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "tests/run/Zufallszahlen.h"
 
-#include "run/schnell/Sieb.h"
+#include "run/schnell/sieb/Sieb.h"
 
 #include <gmpxx.h>
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 #include "run/PrimzahlLauf.h"
 #include "run/Probedivision.h"
 #include "run/Schnell.h"
+#include "run/Referenz.h"
 
 #include <gtest/gtest.h>
 

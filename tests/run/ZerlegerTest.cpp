@@ -5,7 +5,7 @@
 #include "tests/run/Helferthread.h"
 #include "tests/run/Zufallszahlen.h"
 
-#include "run/schnell/Zerleger.h"
+#include "run/schnell/zerlegen/Zerleger.h"
 
 #include <gmpxx.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "run/schnell/Sieb.h"
+#include "run/schnell/sieb/Sieb.h"
 
 #include <primesieve.hpp>
 

@@ -1,4 +1,4 @@
-#include "run/schnell/Rennen.h"
+#include "run/schnell/ablauf/Rennen.h"
 
 #include <chrono>
 #include <condition_variable>

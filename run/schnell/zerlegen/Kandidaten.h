@@ -2,7 +2,7 @@
 // Die Suche nach dem kleinsten Teiler von 2^e − 1 unter den Zahlen, die allein Teiler sein können.
 
 #include "run/Verfahren.h"
-#include "run/schnell/Zahlen.h"
+#include "run/schnell/kern/Zahlen.h"
 
 namespace PrimzahlLauf::Schnell {
 

@@ -1,6 +1,7 @@
-#include "run/Verfahren.h"
+#include "run/Register.h"
 
 #include "run/Probedivision.h"
+#include "run/Referenz.h"
 #include "run/Schnell.h"
 
 namespace PrimzahlLauf {

@@ -1,6 +1,6 @@
-#include "run/schnell/Ecm.h"
+#include "run/schnell/zerlegen/Ecm.h"
 
-#include "run/schnell/Montgomery.h"
+#include "run/schnell/kern/Montgomery.h"
 
 #include <primesieve.hpp>
 

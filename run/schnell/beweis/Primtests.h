@@ -2,7 +2,7 @@
 // Primzahltests des Verfahrens Schnell: deterministischer Miller-Rabin-Test unter seiner bewiesenen
 // Schranke, BPSW-Test (starker Fermat-Test zur Basis 2 und starker Lucas-Test) und Lucas-Lehmer-Test.
 
-#include "run/schnell/Zahlen.h"
+#include "run/schnell/kern/Zahlen.h"
 
 #include <cstdint>
 #include <functional>

@@ -4,7 +4,7 @@
 // n − 1 sich billig zerlegen lässt, sonst APR-CL über FLINT). "Primzahl!" heißt bewiesen.
 
 #include "run/Verfahren.h"
-#include "run/schnell/Zahlen.h"
+#include "run/schnell/kern/Zahlen.h"
 
 #include <gmpxx.h>
 

@@ -1,12 +1,12 @@
-#include "run/schnell/Zerleger.h"
+#include "run/schnell/zerlegen/Zerleger.h"
 
-#include "run/schnell/Beweis.h"
-#include "run/schnell/Ecm.h"
-#include "run/schnell/Flint.h"
-#include "run/schnell/Kindprozess.h"
-#include "run/schnell/Rennen.h"
-#include "run/schnell/Rho.h"
-#include "run/schnell/Sieb.h"
+#include "run/schnell/beweis/Beweis.h"
+#include "run/schnell/zerlegen/Ecm.h"
+#include "run/schnell/beweis/Flint.h"
+#include "run/schnell/ablauf/Kindprozess.h"
+#include "run/schnell/ablauf/Rennen.h"
+#include "run/schnell/zerlegen/Rho.h"
+#include "run/schnell/sieb/Sieb.h"
 
 #include <ecm.h>
 

@@ -1,8 +1,8 @@
-#include "run/schnell/Rho.h"
+#include "run/schnell/zerlegen/Rho.h"
 
-#include "run/schnell/Ecm.h"
-#include "run/schnell/Montgomery.h"
-#include "run/schnell/Primtests.h"
+#include "run/schnell/zerlegen/Ecm.h"
+#include "run/schnell/kern/Montgomery.h"
+#include "run/schnell/beweis/Primtests.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "run/schnell/Kindprozess.h"
+#include "run/schnell/ablauf/Kindprozess.h"
 
 #include <unistd.h>
 

@@ -1,10 +1,10 @@
-#include "run/schnell/Beweis.h"
+#include "run/schnell/beweis/Beweis.h"
 
-#include "run/schnell/Flint.h"
-#include "run/schnell/Kindprozess.h"
-#include "run/schnell/Primtests.h"
-#include "run/schnell/Rho.h"
-#include "run/schnell/Zahlen.h"
+#include "run/schnell/beweis/Flint.h"
+#include "run/schnell/ablauf/Kindprozess.h"
+#include "run/schnell/beweis/Primtests.h"
+#include "run/schnell/zerlegen/Rho.h"
+#include "run/schnell/kern/Zahlen.h"
 
 #include <algorithm>
 #include <cassert>

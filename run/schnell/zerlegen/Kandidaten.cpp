@@ -1,6 +1,6 @@
-#include "run/schnell/Kandidaten.h"
+#include "run/schnell/zerlegen/Kandidaten.h"
 
-#include "run/schnell/Montgomery.h"
+#include "run/schnell/kern/Montgomery.h"
 
 #include <algorithm>
 #include <cassert>

@@ -1,7 +1,7 @@
-#include "run/schnell/Flint.h"
+#include "run/schnell/beweis/Flint.h"
 
-#include "run/schnell/Kindprozess.h"
-#include "run/schnell/Zahlen.h"
+#include "run/schnell/ablauf/Kindprozess.h"
+#include "run/schnell/kern/Zahlen.h"
 
 // Nur die Typen und Signaturen: gebunden wird libflint nicht, die Funktionen kommen aus dlsym.
 #include <flint/aprcl.h>

@@ -2,7 +2,7 @@
 // Pollard-Brent-rho für Zahlen bis 128 Bit und die vollständige Zerlegung in bewiesene Primfaktoren.
 
 #include "run/Verfahren.h"
-#include "run/schnell/Zahlen.h"
+#include "run/schnell/kern/Zahlen.h"
 
 #include <chrono>
 #include <vector>

@@ -2,7 +2,7 @@
 // Montgomery-Arithmetik modulo einer ungeraden Zahl n aus K Gruppen zu 64 Bit (R = 2^(64·K)).
 // K = 1 und K = 2 mit fester Länge (nativ 64 und 128 Bit), K = 0 mit der Länge von n zur Laufzeit.
 
-#include "run/schnell/Zahlen.h"
+#include "run/schnell/kern/Zahlen.h"
 
 #include <array>
 #include <cassert>

@@ -1,4 +1,4 @@
-#include "run/schnell/Zahlen.h"
+#include "run/schnell/kern/Zahlen.h"
 
 #include <primesieve.hpp>
 

@@ -1,6 +1,6 @@
-#include "run/schnell/Primtests.h"
+#include "run/schnell/beweis/Primtests.h"
 
-#include "run/schnell/Montgomery.h"
+#include "run/schnell/kern/Montgomery.h"
 
 #include <cassert>
 #include <cstddef>
