@@ -1,12 +1,12 @@
 #include "run/schnell/ablauf/Rennen.h"
 
-#include <chrono>
-#include <condition_variable>
+#include "run/schnell/ablauf/Team.h"
+
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
 
 namespace PrimzahlLauf::Schnell {
@@ -17,10 +17,8 @@ std::size_t Rennen(const TSteuerung& lauf, const std::vector<TAufgabe>& aufgaben
         return 0;
     }
     std::mutex mx;
-    std::condition_variable cv;
     std::optional<std::size_t> sieger;
     std::exception_ptr fehler;
-    std::size_t beendet = 0;
     std::optional<std::string> stand;
     std::optional<TFortschritt> fortschritt;
     std::vector<std::unique_ptr<TSteuerung>> kinder;
@@ -31,15 +29,13 @@ std::size_t Rennen(const TSteuerung& lauf, const std::vector<TAufgabe>& aufgaben
             fortschritt = f;
         };
     }
-    std::vector<std::thread> threads;
-    auto halteAn = [&] {
+    auto halteAlleAn = [&] {
         for (auto& k : kinder) k->Stoppe();
-        for (std::thread& t : threads) {
-            if (t.joinable()) t.join();
-        }
     };
-    for (std::size_t i = 0; i < aufgaben.size(); ++i) {
-        threads.emplace_back([&, i] {
+    std::atomic<bool> halt{false};
+    Parallel(
+        static_cast<unsigned>(aufgaben.size()),
+        [&](unsigned i) {
             try {
                 aufgaben[i](*kinder[i], [&](const std::string& text) {
                     const std::lock_guard<std::mutex> l(mx);
@@ -52,30 +48,26 @@ std::size_t Rennen(const TSteuerung& lauf, const std::vector<TAufgabe>& aufgaben
                 const std::lock_guard<std::mutex> l(mx);
                 if (!fehler) fehler = std::current_exception();
             }
-            const std::lock_guard<std::mutex> l(mx);
-            ++beendet;
-            cv.notify_all();
-        });
-    }
-    try {
-        std::unique_lock<std::mutex> l(mx);
-        while (beendet < aufgaben.size()) {
-            if (sieger || fehler || lauf.StopGewuenscht()) {
-                for (auto& k : kinder) k->Stoppe();
+            halteAlleAn(); // fertig oder gescheitert: die anderen hören auf
+        },
+        halt,
+        [&] {
+            if (lauf.StopGewuenscht()) halteAlleAn();
+            std::optional<std::string> s;
+            std::optional<TFortschritt> f;
+            {
+                const std::lock_guard<std::mutex> l(mx);
+                s = std::exchange(stand, std::nullopt);
+                f = std::exchange(fortschritt, std::nullopt);
             }
-            std::optional<std::string> s = std::exchange(stand, std::nullopt);
-            std::optional<TFortschritt> f = std::exchange(fortschritt, std::nullopt);
-            l.unlock();
-            if (s) melde(*s);
-            if (f) lauf.MeldeFortschritt(*f);
-            l.lock();
-            cv.wait_for(l, std::chrono::milliseconds(20));
-        }
-    } catch (...) {
-        halteAn();
-        throw;
-    }
-    halteAn();
+            try {
+                if (s) melde(*s);
+                if (f) lauf.MeldeFortschritt(*f);
+            } catch (...) {
+                halteAlleAn();
+                throw;
+            }
+        });
     if (sieger) return *sieger;
     if (fehler) std::rethrow_exception(fehler);
     throw EAbbruch();
