@@ -50,7 +50,9 @@ public:
 
 /// Ein Arbeiter des Siebs: wählt seine A, geht je A die Polynome in Gray-Folge durch, siebt die Blöcke
 /// und prüft die Kandidaten. Die Arbeiter eines Siebs teilen Sammlung und vergebene A.
-class TSiebArbeiter {
+// Je Arbeiter eigene Cache-Zeilen: die Arbeiter liegen nebeneinander in einem Vektor, v und q am Ende
+// ändern sich bei jedem Kandidaten, und der Nachbar liest seinen Anfang je Primzahl des Blocks.
+class alignas(64) TSiebArbeiter {
 public:
     TSiebArbeiter(const TFaktorBasis& basis, const TSiebParameter& parameter, TSammlung& sammlung,
                   TVergebeneA& vergebeneA, u64 saat);
