@@ -45,11 +45,11 @@ std::optional<mpz_class> SiebeTeiler(const mpz_class& n, unsigned threads, const
     for (unsigned t = 0; t < zahl; ++t)
         arbeiter.emplace_back(basis, parameter, sammlung, vergebeneA,
                               mpz_fdiv_ui(n.get_mpz_t(), 4294967291u) * 1000003ULL + t);
+    const auto siebe = [&](unsigned i) { arbeiter[i].Laufe(steuerung); };
     for (unsigned runde = 0; runde < runden; ++runde) {
         // Halt des Teams ist genug der Sammlung: wirft ein Arbeiter, enden die anderen wie nach genug
         // Relationen. Startet ein Thread nicht, siebt sein Arbeiter diese Runde nicht mit.
-        Parallel(
-            zahl, [&](unsigned i) { arbeiter[i].Laufe(steuerung); }, sammlung.genug);
+        Parallel(zahl, siebe, sammlung.genug);
         steuerung.PruefeStop();
         if (!sammlung.genug.load()) return std::nullopt; // keine neuen A mehr
         const auto abhaengigkeiten = FindeAbhaengigkeiten(sammlung.voll, spalten);
