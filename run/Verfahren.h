@@ -2,6 +2,7 @@
 // Die austauschbaren Verfahren der Probedivision und ihre Steuerung durch den Lauf.
 
 #include "longnum/LangZahlRechnen.h"
+#include "run/Kerne.h"
 
 #include <algorithm>
 #include <atomic>
@@ -15,9 +16,10 @@
 
 namespace PrimzahlLauf {
 
-/// Die Zahl der Threads zu einer Angabe threads: 0 heißt alle Kerne (mindestens einer).
+/// Die Zahl der Threads zu einer Angabe threads: 0 heißt alle Kerne, die der Prozess nutzen darf
+/// (VerfuegbareKerne, mindestens einer).
 inline unsigned ThreadZahl(unsigned threads) {
-    return threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
+    return threads != 0 ? threads : VerfuegbareKerne();
 }
 
 /// Geworfen, wenn ein Lauf auf Wunsch anhält (Abbrechen-Knopf, Strg-C, Schließen des Fensters).
