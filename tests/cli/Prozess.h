@@ -24,6 +24,8 @@ struct TProzess {
     std::string fehler;
     /// Vom SIGINT bis zum Ende des Prozesses; nur gesetzt, wenn unterbrochen wurde.
     std::chrono::steady_clock::duration nachSignal{};
+    /// true, wenn unterbrechenBeiAusgabe auf der Standardausgabe stand, solange der Prozess noch lief.
+    bool ausgabeWaehrendDesLaufs = false;
 };
 
 struct TAufruf {
@@ -32,6 +34,8 @@ struct TAufruf {
     std::optional<std::string> eingabe;
     /// Nach dieser Zeit (vom Start an) bekommt der Prozess SIGINT.
     std::optional<std::chrono::milliseconds> unterbrechenNach;
+    /// Sobald die Standardausgabe diesen Text enthält, bekommt der Prozess SIGINT.
+    std::optional<std::string> unterbrechenBeiAusgabe = std::nullopt;
 };
 
 /// Startet das Programm, schreibt die Eingabe, sammelt beide Ausgaben und wartet auf das Ende.
@@ -76,6 +80,8 @@ inline TProzess Starte(const char* programm, const TAufruf& aufruf) {
     std::signal(SIGPIPE, SIG_IGN);
 
     TProzess p;
+    int endStatus = 0;
+    bool beendet = false; // schon abgeholt
     const auto beginn = std::chrono::steady_clock::now();
     std::optional<std::chrono::steady_clock::time_point> unterbrochen;
     pollfd fds[3] = {{aus[0], POLLIN, 0}, {fehler[0], POLLIN, 0}, {schreiben, POLLOUT, 0}};
@@ -84,6 +90,13 @@ inline TProzess Starte(const char* programm, const TAufruf& aufruf) {
         if (aufruf.unterbrechenNach && !unterbrochen &&
             std::chrono::steady_clock::now() - beginn >= *aufruf.unterbrechenNach) {
             kill(pid, SIGINT);
+            unterbrochen = std::chrono::steady_clock::now();
+        }
+        if (aufruf.unterbrechenBeiAusgabe && !unterbrochen && p.aus.find(*aufruf.unterbrechenBeiAusgabe) != std::string::npos) {
+            const pid_t r = waitpid(pid, &endStatus, WNOHANG);
+            p.ausgabeWaehrendDesLaufs = r == 0;
+            if (r == pid) beendet = true;
+            if (r == 0) kill(pid, SIGINT);
             unterbrochen = std::chrono::steady_clock::now();
         }
         if (poll(fds, 3, 5) < 0) break;
@@ -109,8 +122,8 @@ inline TProzess Starte(const char* programm, const TAufruf& aufruf) {
         }
     }
     if (fds[2].fd >= 0) close(fds[2].fd);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    int status = endStatus;
+    if (!beendet) waitpid(pid, &status, 0);
     if (unterbrochen) p.nachSignal = std::chrono::steady_clock::now() - *unterbrochen;
     p.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return p;
