@@ -61,7 +61,7 @@ void EcmStand(const std::string& text, std::string& verfahren, std::string& erwa
     const long long kurve = ZahlHinter(text, "Kurve ");
     const long long b1 = ZahlHinter(text, "B1 = ");
     if (kurve < 1) {
-        verfahren = Enthaelt(text, "eigene Kurven") ? "ECM (eigene Kurven)" : "ECM startet";
+        verfahren = Enthaelt(text, "eigene Kurven") ? "ECM (eigene Kurven)" : "ECM";
         erwartung = "wann ECM einen Teiler trifft, ist offen";
         return;
     }
@@ -176,7 +176,7 @@ TLaufStand::TAnzeige TLaufStand::Stand(std::int64_t jetzt) {
             a.erwartung = rest >= 0 ? "Restzeit " + Plattform::DauerWorte(rest) : std::string("Restzeit wird geschätzt …");
             a.anteil = anteil;
         }
-        if (Enthaelt(hinweis, "ECM")) {
+        if (Enthaelt(hinweis, "ECM") && rest <= aussichtslosAbSekunden) { // sonst sagt es "ECM sucht weiter"
             std::string ecm, erwartung;
             EcmStand(hinweis, ecm, erwartung);
             a.daneben = "daneben " + ecm;

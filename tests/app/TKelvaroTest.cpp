@@ -89,6 +89,12 @@ public:
     }
 };
 
+// Der Text des Fortschritts: vorn, dann in der letzten Zeile die Laufzeit ("läuft seit 3 s").
+bool MitLaufzeit(const QString& text, const QString& vorn) {
+    static const QRegularExpression laufzeit(QStringLiteral("^läuft seit \\d+ (s|min|h)( \\d+ (s|min))?$"));
+    return text.startsWith(vorn + u'\n') && laufzeit.match(text.mid(vorn.size() + 1)).hasMatch();
+}
+
 Sorvanel::TVerfahrenFabrik Referenz() {
     return [] { return PrimzahlLauf::ErzeugeVerfahren("referenz"); };
 }
@@ -429,7 +435,7 @@ private slots:
         auto* rz = Element<QLabel>(*fenster, "LabelRZ");
         const QString urteil = erg->text();
         const QString zeit = rz->text();
-        const QColor farbe = erg->palette().color(QPalette::WindowText);
+        const QColor farbe = erg->palette().color(QPalette::Active, QPalette::WindowText);
 
         struct TFall {
             const char* text;
@@ -453,18 +459,24 @@ private slots:
             // Die Liste wurde zu Beginn des Laufs geleert; sonst bleibt alles.
             QCOMPARE(fenster->AusgabeZeilen(), QStringList());
             QCOMPARE(erg->text(), urteil);
-            QCOMPARE(erg->palette().color(QPalette::WindowText), farbe);
+            QCOMPARE(erg->palette().color(QPalette::Active, QPalette::WindowText), farbe);
             QCOMPARE(rz->text(), zeit);
             QCOMPARE(eingabe->text(), QString::fromUtf8(fall.text));
             QCOMPARE(QApplication::overrideCursor(), nullptr);
             QVERIFY(Element<QPushButton>(*fenster, "Rechne")->isEnabled());
-            QVERIFY(erg->isEnabled()); // nicht mehr gedimmt
-            QVERIFY(rz->isEnabled());
+            // Urteil und Zeit gehören zu 25, nicht zur falschen Eingabe: gedimmt, der Tooltip sagt es.
+            QVERIFY(!erg->isEnabled());
+            QVERIFY(!rz->isEnabled());
+            QCOMPARE(erg->toolTip(), QStringLiteral("Ergebnis des vorigen Laufs, für 25"));
+            QCOMPARE(rz->toolTip(), erg->toolTip());
         }
-        // Nach OK arbeitet das Fenster weiter.
+        // Nach OK arbeitet das Fenster weiter; erst der fertige Lauf zeigt wieder ein aktuelles Ergebnis.
         eingabe->setText(QStringLiteral("1000000007"));
         Rechne();
         QCOMPARE(erg->text(), QStringLiteral("Primzahl!"));
+        QVERIFY(erg->isEnabled());
+        QVERIFY(rz->isEnabled());
+        QCOMPARE(erg->toolTip(), QString());
     }
 
     void speichermangel() {
@@ -610,7 +622,8 @@ private slots:
         auto* balken = Element<QProgressBar>(*fenster, "Fortschritt");
         auto* text2 = Element<QLabel>(*fenster, "FortschrittText");
         QTRY_COMPARE(balken->value(), 500);
-        QCOMPARE(text2->text(), QStringLiteral("Probedivision: Teiler 15811 von 31622\nRestzeit wird geschätzt …"));
+        QVERIFY2(MitLaufzeit(text2->text(), QStringLiteral("Probedivision: Teiler 15811 von 31622\nRestzeit wird geschätzt …")),
+                 qPrintable(text2->text()));
         // (Der Teiler bleibt stehen: die Restzeit lässt sich nicht schätzen.)
         QVERIFY(text2->heightForWidth(text2->width()) <= text2->height());
 
@@ -635,7 +648,7 @@ private slots:
         auto* text = Element<QLabel>(*fenster, "FortschrittText");
         QTRY_VERIFY_WITH_TIMEOUT(text->text().contains(QStringLiteral("\nRestzeit etwa ")), 10000);
         QVERIFY2(QRegularExpression(QStringLiteral("^Probedivision: Teiler \\d+ von 1518500249\n"
-                                                   "Restzeit etwa \\d+ (s|min|h|Tage)$"))
+                                                   "Restzeit etwa \\d+ (s|min|h|Tage)\nläuft seit \\d+ s$"))
                      .match(text->text())
                      .hasMatch(),
                  qPrintable(text->text()));
@@ -802,18 +815,22 @@ private slots:
         QSignalSpy fertig(fenster.get(), &TKelvaro::LaufBeendet);
         QTest::mouseClick(Element<QPushButton>(*fenster, "Abbrechen"), Qt::LeftButton);
         QVERIFY(fertig.wait(10000));
-        QVERIFY(Normal());
+        // Nach dem Abbruch bleibt das Urteil von 25 gedimmt stehen, der Tooltip nennt seine Zahl.
+        QVERIFY(Gedimmt());
         QCOMPARE(erg->text(), QStringLiteral("keine Primzahl!"));
         QCOMPARE(rz->text(), zeit);
+        QCOMPARE(erg->toolTip(), QStringLiteral("Ergebnis des vorigen Laufs, für 25"));
+        QCOMPARE(rz->toolTip(), erg->toolTip());
 
-        // Ein Fehler: der Kasten erscheint, danach ist das Urteil wieder normal.
+        // Ein Fehler: der Kasten erscheint, danach bleibt das Urteil gedimmt.
         eingabe->setText(QStringLiteral("-7"));
         TGesehenerKasten gesehen;
         SchliesseKastenBald(gesehen);
         Rechne();
         QVERIFY(gesehen.gesehen);
-        QVERIFY(Normal());
+        QVERIFY(Gedimmt());
         QCOMPARE(erg->text(), QStringLiteral("keine Primzahl!"));
+        QCOMPARE(erg->toolTip(), QStringLiteral("Ergebnis des vorigen Laufs, für 25"));
 
         // Die Antwort des nächsten Laufs ersetzt das Urteil und zeigt es normal.
         eingabe->setText(QStringLiteral("1000000007"));
@@ -824,6 +841,17 @@ private slots:
         QVERIFY(Normal());
         QCOMPARE(erg->text(), QStringLiteral("Primzahl!"));
         QCOMPARE(erg->palette().color(QPalette::Active, QPalette::WindowText), QColor(0, 255, 0));
+        QCOMPARE(erg->toolTip(), QString());
+
+        // Der nächste lange Lauf, abgebrochen: jetzt gehört das gedimmte Urteil zu 1000000007; eine
+        // berechnete Zahl heißt 2^e − 1, eine lange eingegebene wird gekürzt.
+        eingabe->setText(langeZahl);
+        QTest::mouseClick(Element<QPushButton>(*fenster, "Rechne"), Qt::LeftButton);
+        QCOMPARE(erg->toolTip(), QStringLiteral("Ergebnis des vorigen Laufs, für 1000000007"));
+        fenster->AbbrechenClick();
+        QVERIFY(fertig.wait(10000));
+        QVERIFY(Gedimmt());
+        QCOMPARE(erg->toolTip(), QStringLiteral("Ergebnis des vorigen Laufs, für 1000000007"));
     }
 
     void kontrastDesUrteils_data() {
@@ -1028,7 +1056,8 @@ private slots:
         Element<QLineEdit>(*fenster, "Eingabe")->setText(QStringLiteral("1000000007"));
         QTest::mouseClick(Element<QPushButton>(*fenster, "Rechne"), Qt::LeftButton);
         auto* fortschritt = Element<QLabel>(*fenster, "FortschrittText");
-        QTRY_COMPARE(fortschritt->text(), QStringLiteral("Die Probedivision bis zur Wurzel würde etwa 40 Jahre dauern. ") + tun);
+        QTRY_VERIFY2(MitLaufzeit(fortschritt->text(), QStringLiteral("Die Probedivision bis 31622 würde etwa 40 Jahre dauern. ") + tun),
+                     qPrintable(fortschritt->text()));
         QCOMPARE(Element<QLabel>(*fenster, "Hinweis")->text(), hinweis);
         QVERIFY(fortschritt->heightForWidth(fortschritt->width()) <= fortschritt->height());
         auto* balken = Element<QProgressBar>(*fenster, "Fortschritt");
@@ -1050,8 +1079,9 @@ private slots:
         QTRY_COMPARE(balken->value(), 250);
         QCOMPARE(balken->maximum(), 1000);
         QCOMPARE(balken->text(), QStringLiteral("25 %"));
-        QCOMPARE(Element<QLabel>(*fenster, "FortschrittText")->text(),
-                 QStringLiteral("Wurzel wird berechnet …\nRestzeit etwa 3 min"));
+        QVERIFY2(MitLaufzeit(Element<QLabel>(*fenster, "FortschrittText")->text(),
+                             QStringLiteral("Wurzel wird berechnet …\nRestzeit etwa 3 min")),
+                 qPrintable(Element<QLabel>(*fenster, "FortschrittText")->text()));
         QSignalSpy fertig(fenster.get(), &TKelvaro::LaufBeendet);
         fenster->AbbrechenClick();
         QVERIFY(fertig.wait(10000));
@@ -1082,7 +1112,7 @@ private slots:
         });
         QTest::mouseClick(Element<QPushButton>(*fenster, "Rechne"), Qt::LeftButton);
         auto* fortschritt = Element<QLabel>(*fenster, "FortschrittText");
-        QTRY_COMPARE(fortschritt->text(), text);
+        QTRY_VERIFY2(MitLaufzeit(fortschritt->text(), text), qPrintable(fortschritt->text()));
         QCOMPARE(Element<QProgressBar>(*fenster, "Fortschritt")->value(), 500);
         QSignalSpy fertig(fenster.get(), &TKelvaro::LaufBeendet);
         fenster->AbbrechenClick();
