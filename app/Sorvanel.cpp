@@ -189,7 +189,7 @@ void ZeigeGanz(QLabel* label, const QString& text, int pixel, int kleinstePixel)
 
 // Die Schriftgröße der Hinweise und des Fortschritts und die kleinste, auf die sie schrumpfen.
 constexpr int hinweisPixel = 11;
-constexpr int hinweisKleinstePixel = 8;
+constexpr int hinweisKleinstePixel = 7;
 
 // Welche Zahl ein Lauf prüft, für den Tooltip des Ergebnisses: "2^521 − 1" oder die Ziffern, lange
 // Zahlen gekürzt ("1234567890…, 1.000 Ziffern").

@@ -30,6 +30,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <clocale>
 #include <cmath>
 #include <functional>
@@ -77,6 +78,40 @@ private:
     std::string hinweis;
     bool endlos;
     TMeldung meldung;
+};
+
+// Ein langsamer Stellvertreter, der die Phasen eines Laufs nach Ansage durchgeht: 0 die Wurzel (30 %,
+// 20 s Rest), 1 die Probedivision (Teiler 1000), 2 ECM (nur ein Hinweis, danach keine Meldung mehr),
+// bis der Lauf angehalten wird.
+class TPhasenVerfahren final : public PrimzahlLauf::TVerfahren {
+public:
+    explicit TPhasenVerfahren(std::shared_ptr<std::atomic<int>> phase) : phase(std::move(phase)) {}
+    std::string Name() const override { return "phasen"; }
+    void BerechneWurzel(LangZahlRechnen::TFeld& W, const LangZahlRechnen::TFeld& N,
+                        const PrimzahlLauf::TSteuerung& steuerung) override {
+        while (phase->load() == 0) {
+            steuerung.MeldeFortschritt({PrimzahlLauf::TFortschritt::TPhase::Wurzel, 0, 0, 0.3L, 20});
+            QThread::msleep(5);
+            steuerung.PruefeStop();
+        }
+        LangZahlRechnen::Wurzel(W, N);
+    }
+    PrimzahlLauf::TTeilerErgebnis SucheTeiler(const LangZahlRechnen::TFeld&, const LangZahlRechnen::TFeld& W,
+                                              const PrimzahlLauf::TSteuerung& steuerung) override {
+        while (phase->load() == 1) {
+            steuerung.MeldeFortschritt({PrimzahlLauf::TFortschritt::TPhase::Probedivision, 1000, W[1]});
+            QThread::msleep(5);
+            steuerung.PruefeStop();
+        }
+        steuerung.MeldeHinweis("zusammengesetzt (BPSW-Test), kleinster Teiler wird gesucht: ECM, Kurve 30, B1 = 11000");
+        for (;;) {
+            QThread::msleep(5);
+            steuerung.PruefeStop();
+        }
+    }
+
+private:
+    std::shared_ptr<std::atomic<int>> phase;
 };
 
 // Ein Verfahren, dem der Speicher ausgeht.
@@ -1065,6 +1100,70 @@ private slots:
         QSignalSpy fertig(fenster.get(), &TKelvaro::LaufBeendet);
         fenster->AbbrechenClick();
         QVERIFY(fertig.wait(10000));
+    }
+
+    void phasenDesLaufs() {
+        // Der Fortschritt folgt dem Verfahren, das gerade arbeitet, und nennt immer die Laufzeit; sie zählt
+        // weiter, auch wenn nichts gemeldet wird.
+        auto phase = std::make_shared<std::atomic<int>>(0);
+        ZeigeFenster([phase] { return std::make_unique<TPhasenVerfahren>(phase); });
+        WaehleModus(0);
+        Element<QLineEdit>(*fenster, "Eingabe")->setText(QStringLiteral("1000000007")); // W = 31622
+        QTest::mouseClick(Element<QPushButton>(*fenster, "Rechne"), Qt::LeftButton);
+        auto* text = Element<QLabel>(*fenster, "FortschrittText");
+        auto* balken = Element<QProgressBar>(*fenster, "Fortschritt");
+        QTRY_VERIFY2(MitLaufzeit(text->text(), QStringLiteral("Wurzel wird berechnet …\nRestzeit etwa 20 s")),
+                     qPrintable(text->text()));
+        QCOMPARE(balken->value(), 300);
+
+        phase->store(1);
+        QTRY_VERIFY2(MitLaufzeit(text->text(), QStringLiteral("Probedivision: Teiler 1000 von 31622\nRestzeit wird geschätzt …")),
+                     qPrintable(text->text()));
+        QCOMPARE(balken->maximum(), 1000);
+        QCOMPARE(balken->value(), 31); // 1000 / 31622, abgerundet auf Promille
+
+        phase->store(2);
+        const QString ecm = QStringLiteral("ECM: Kurve 30, B1 = 11.000 (5 von 90 für 20 Ziffern)\n"
+                                           "Teiler bis etwa 15 Ziffern wären wohl gefunden; wann ECM trifft, ist offen");
+        QTRY_VERIFY2(MitLaufzeit(text->text(), ecm), qPrintable(text->text()));
+        QCOMPARE(balken->maximum(), 0); // ohne Anteil: der Balken läuft hin und her
+        QVERIFY(text->heightForWidth(text->width()) <= text->height());
+        QCOMPARE(text->toolTip(), text->text());
+        // Ohne jede Meldung: nach gut einer Sekunde steht eine andere Laufzeit da.
+        const QString vorher = text->text();
+        QTest::qWait(1300);
+        QVERIFY2(MitLaufzeit(text->text(), ecm), qPrintable(text->text()));
+        QVERIFY(text->text() != vorher);
+
+        QSignalSpy fertig(fenster.get(), &TKelvaro::LaufBeendet);
+        fenster->AbbrechenClick();
+        QVERIFY(fertig.wait(10000));
+    }
+
+    void langerHinweisGanz() {
+        // Ein Hinweis, der in elf Pixel nicht in seine drei Zeilen passt: die Schrift wird kleiner, Lage und
+        // Größe bleiben, der ganze Satz steht da und im Tooltip; nach dem Lauf gilt wieder die alte Schrift.
+        const QString lang = QStringLiteral(
+            "zusammengesetzt (2^7 − 1 teilt die Zahl), Primfaktor 1,23·10^40 bewiesen, kleinerer Teiler erst "
+            "sicher, wenn der Rest zerlegt ist: Probedivision bis 1,23·10^20 (geschätzt 3 h); ECM, Kurve 12, B1 = 2000");
+        const std::string text = Plattform::ZuUtf8(lang);
+        ZeigeFenster([text] { return std::make_unique<TProbeVerfahren>(text, true); });
+        WaehleModus(0);
+        Element<QLineEdit>(*fenster, "Eingabe")->setText(QStringLiteral("1000000007"));
+        auto* hinweis = Element<QLabel>(*fenster, "Hinweis");
+        const QRect lage = hinweis->geometry();
+        const int pixel = hinweis->font().pixelSize();
+        QTest::mouseClick(Element<QPushButton>(*fenster, "Rechne"), Qt::LeftButton);
+        QTRY_COMPARE(hinweis->text(), lang);
+        QCOMPARE(hinweis->toolTip(), lang);
+        QCOMPARE(hinweis->geometry(), lage);
+        QVERIFY(hinweis->wordWrap());
+        QVERIFY(hinweis->font().pixelSize() < pixel);
+        QVERIFY(hinweis->heightForWidth(hinweis->width()) <= hinweis->height());
+        QSignalSpy fertig(fenster.get(), &TKelvaro::LaufBeendet);
+        fenster->AbbrechenClick();
+        QVERIFY(fertig.wait(10000));
+        QCOMPARE(hinweis->font().pixelSize(), pixel);
     }
 
     void fortschrittDerWurzel() {
