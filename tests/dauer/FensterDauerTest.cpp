@@ -98,7 +98,7 @@ private slots:
                 eingabe->setText(QString::fromStdString(f.eingaben.zahlText));
             }
             const QString urteilVorher = erg->text();
-            const QColor farbeVorher = erg->palette().color(QPalette::WindowText);
+            const QColor farbeVorher = erg->palette().color(QPalette::Active, QPalette::WindowText);
             const QString zeitVorher = rz->text();
 
             QString kastenText;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <string>
@@ -23,7 +24,9 @@ TEST(RiesigeEingabeKommandozeile, MillionZiffernStrgCWaehrendDerWurzel) {
     std::printf("vom SIGINT bis zum Ende %.1f ms\n", Ms(p.nachSignal));
     EXPECT_EQ(p.status, 130);
     EXPECT_EQ(p.fehler, "Abgebrochen.\n");
-    EXPECT_EQ(p.aus, "");
+    // Die Zahl stand schon da (111.112 Zeilen), die Wurzel noch nicht.
+    EXPECT_EQ(std::count(p.aus.begin(), p.aus.end(), '\n'), 111112);
+    EXPECT_EQ(p.aus.find("Wurzel="), std::string::npos);
     EXPECT_LT(p.nachSignal, 1s);
 }
 
