@@ -286,7 +286,10 @@ public:
             zeile += Plattform::ProzentText(a.anteil);
         }
         for (const std::string* teil : {&a.erwartung, &a.daneben, &a.seit}) {
-            if (!teil->empty()) zeile += (zeile.empty() ? "" : ", ") + *teil;
+            if (teil->empty()) continue;
+            // Nach einem ganzen Satz ohne Komma weiter.
+            zeile += zeile.empty() ? "" : zeile.back() == '.' ? " " : ", ";
+            zeile += *teil;
         }
         if (!hinweis.empty()) zeile += " | " + Sichtbar(hinweis);
         zeile = Gekuerzt(zeile, TerminalBreite() - 1);
