@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -220,10 +223,14 @@ TEST(Kommandozeile, AuflistungVorDemEnde) {
 }
 
 TEST(Kommandozeile, StatusOhneTerminalEineZeileJeVerfahren) {
-    // Die Standardfehlerausgabe ist eine Pipe. 2^523 − 1 ist zusammengesetzt, ECM sucht Minuten nach dem
+    // Die Standardfehlerausgabe ist eine Datei. 2^523 − 1 ist zusammengesetzt, ECM sucht Minuten nach dem
     // Teiler, und der Hinweis ändert sich mit jeder Kurve (früher je eine Zeile, 27 in 7 s): jetzt eine
     // Zeile je Wechsel des Verfahrens, keine Fortschrittszeilen, keine Steuerzeichen.
-    const TProzess p = Starte({"-e", "523"}, std::chrono::milliseconds(4000));
+    const std::string datei = testing::TempDir() + "primzahltest-fehler-" + std::to_string(getpid());
+    Prozess::TAufruf aufruf{{"-e", "523"}, std::nullopt, std::chrono::milliseconds(4000)};
+    aufruf.fehlerDatei = datei;
+    const TProzess p = Prozess::Starte(PRIMZAHLTEST_PROGRAMM, aufruf);
+    std::remove(datei.c_str());
     EXPECT_EQ(p.status, 130);
     EXPECT_EQ(p.fehler.find('\r'), std::string::npos) << p.fehler;
     EXPECT_EQ(p.fehler.find('\033'), std::string::npos) << p.fehler;
@@ -244,7 +251,11 @@ TEST(Kommandozeile, StatusOhneTerminalEineZeileJeVerfahren) {
     EXPECT_NE(p.aus.find("\nWurzel=\n"), std::string::npos) << p.aus;
     EXPECT_EQ(p.aus.find("Primzahl"), std::string::npos) << p.aus;
 
-    // Mit --leise steht dort nur der Abbruch.
+    // In eine Pipe ebenso; mit --leise steht dort nur der Abbruch.
+    const TProzess pipe = Starte({"-e", "523"}, std::chrono::milliseconds(2500));
+    EXPECT_EQ(pipe.status, 130);
+    EXPECT_EQ(pipe.fehler.find('\r'), std::string::npos) << pipe.fehler;
+    EXPECT_LE(std::count(pipe.fehler.begin(), pipe.fehler.end(), '\n'), 4) << pipe.fehler;
     const TProzess leise = Starte({"--leise", "-e", "523"}, std::chrono::milliseconds(2500));
     EXPECT_EQ(leise.status, 130);
     EXPECT_EQ(leise.fehler, "Abgebrochen.\n");
