@@ -264,7 +264,8 @@ public:
     // Einige Male je Sekunde gerufen.
     void Zeige(std::int64_t jetzt) {
         // Ein kurzer Lauf bleibt still: ein Skript, das viele Zahlen prüft, bekommt keine Zeilen.
-        if (art == TArt::Leise || jetzt - beginn < (art == TArt::Zeilen ? stilleZeilenMs : stilleTerminalMs)) return;
+        if (art == TArt::Leise || jetzt - beginn < (art == TArt::Zeilen ? stilleZeilenMs : stilleTerminalMs))
+            return;
         const TLaufStand::TAnzeige a = stand.Stand(jetzt);
         if (a.verfahren.empty() && hinweis.empty()) return;
         if (art == TArt::Zeilen) {
@@ -324,7 +325,7 @@ struct TPost {
     std::mutex riegel;
     std::condition_variable neu;
     std::vector<std::string> zeilen; ///< aufgelistet, noch nicht geschrieben
-    std::size_t gesehen = 0;          ///< so viele Zeilen des Laufs sind übernommen
+    std::size_t gesehen = 0;         ///< so viele Zeilen des Laufs sind übernommen
     std::optional<TFortschritt> fortschritt;
     std::int64_t fortschrittZeit = 0;
     std::vector<std::pair<std::string, std::int64_t>> hinweise;
@@ -376,7 +377,7 @@ int main(int argc, char** argv) {
         laufendeSteuerung = &steuerung;
         std::signal(SIGINT, BeiStrgC);
 
-        const TStatus::TArt art = optionen.leise              ? TStatus::TArt::Leise
+        const TStatus::TArt art = optionen.leise               ? TStatus::TArt::Leise
                                   : isatty(STDERR_FILENO) != 0 ? TStatus::TArt::Terminal
                                                                : TStatus::TArt::Zeilen;
         TStatus status(art, Plattform::MonotoneMillisekunden());
@@ -462,7 +463,8 @@ int main(int argc, char** argv) {
     } catch (const std::exception& fehler) {
         // Zuletzt alles Unvorhergesehene, etwa zu wenig Speicher für eine riesige Zahl: eine Meldung statt
         // eines Abbruchs des Prozesses.
-        std::fprintf(stderr, "%s\n", Sichtbar(Plattform::FehlerkastenText(Plattform::FehlerText(fehler))).c_str());
+        std::fprintf(stderr, "%s\n",
+                     Sichtbar(Plattform::FehlerkastenText(Plattform::FehlerText(fehler))).c_str());
         return statusUnerwartet;
     } catch (...) {
         std::fprintf(stderr, "Unerwarteter Fehler.\n");

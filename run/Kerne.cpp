@@ -82,7 +82,8 @@ std::optional<unsigned> KerneDerQuote(std::string_view cgroupText, const std::st
         const std::string controller = zeile.substr(erster + 1, zweiter - erster - 1);
         const std::string pfad = zeile.substr(zweiter + 1);
         if (zeile.compare(0, erster, "0") == 0 && controller.empty()) {
-            for (const std::string& ordner : OrdnerBisZurWurzel(pfad)) NimmEngere(kerne, QuoteV2(wurzel + ordner + "/cpu.max"));
+            for (const std::string& ordner : OrdnerBisZurWurzel(pfad))
+                NimmEngere(kerne, QuoteV2(wurzel + ordner + "/cpu.max"));
             continue;
         }
         std::istringstream liste(controller);

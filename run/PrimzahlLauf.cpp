@@ -71,9 +71,11 @@ void EcmStand(const std::string& text, std::string& verfahren, std::string& erwa
     unsigned abgedeckt = 0;
     for (const Schnell::TEcmStufe& stufe : Schnell::EcmStufen()) {
         if (stufe.kurven == 0 || fertig < stufe.kurven) {
-            verfahren += " (" + std::to_string(fertig + 1) +
-                         (stufe.kurven == 0 ? "" : " von " + MitTausenderPunkten(static_cast<long long>(stufe.kurven))) +
-                         " für " + std::to_string(stufe.ziffern) + " Ziffern)";
+            verfahren +=
+                " (" + std::to_string(fertig + 1) +
+                (stufe.kurven == 0 ? ""
+                                   : " von " + MitTausenderPunkten(static_cast<long long>(stufe.kurven))) +
+                " für " + std::to_string(stufe.ziffern) + " Ziffern)";
             break;
         }
         fertig -= stufe.kurven;
@@ -107,7 +109,9 @@ void TLaufStand::Fortschritt(const TFortschritt& f, std::int64_t jetzt) {
     }
     teiler = std::max(teiler, f.teiler);
     rateLetzteZeit = jetzt;
-    const long double a = f.anteil >= 0 ? f.anteil : schranke > 0 ? std::clamp(teiler / schranke, 0.0L, 1.0L) : -1;
+    const long double a = f.anteil >= 0  ? f.anteil
+                          : schranke > 0 ? std::clamp(teiler / schranke, 0.0L, 1.0L)
+                                         : -1;
     if (a >= 0) anteil = std::max(anteil, a);
 }
 
@@ -118,11 +122,13 @@ void TLaufStand::Hinweis(const std::string& text, std::int64_t jetzt) {
 }
 
 TLaufStand::TArt TLaufStand::Art(std::int64_t jetzt) const {
-    if (hatFortschritt && letzter.phase == TFortschritt::TPhase::Wurzel && hinweisZeit <= letzterFortschrittZeit) {
+    if (hatFortschritt && letzter.phase == TFortschritt::TPhase::Wurzel &&
+        hinweisZeit <= letzterFortschrittZeit) {
         return TArt::Wurzel;
     }
     if (letzteProbeZeit >= 0 && jetzt - letzteProbeZeit <= probeLaeuftMs) return TArt::Probedivision;
-    if (hinweis.empty()) return hatFortschritt && letzter.phase == TFortschritt::TPhase::Wurzel ? TArt::Wurzel : TArt::Keine;
+    if (hinweis.empty())
+        return hatFortschritt && letzter.phase == TFortschritt::TPhase::Wurzel ? TArt::Wurzel : TArt::Keine;
     if (Enthaelt(hinweis, "ECM")) return TArt::Ecm;
     if (Enthaelt(hinweis, "quadratisches Sieb")) return TArt::Sieb;
     if (Enthaelt(hinweis, "Beweis") && Enthaelt(hinweis, "läuft") && !Enthaelt(hinweis, "Probedivision")) {
@@ -143,13 +149,15 @@ TLaufStand::TAnzeige TLaufStand::Stand(std::int64_t jetzt) {
     case TArt::Wurzel:
         a.verfahren = "Wurzel wird berechnet …";
         a.anteil = wurzelAnteil;
-        if (letzter.restSekunden >= 0) a.erwartung = "Restzeit " + Plattform::DauerWorte(letzter.restSekunden);
+        if (letzter.restSekunden >= 0)
+            a.erwartung = "Restzeit " + Plattform::DauerWorte(letzter.restSekunden);
         break;
     case TArt::Probedivision: {
         // Was das Verfahren selbst schätzt, gilt; sonst die gemessene Rate des erreichten Teilers.
         long double rest = letzter.restSekunden;
         if (rest < 0 && rateLetzteZeit > rateBeginnZeit && teiler > rateBeginnTeiler && schranke > 0) {
-            const long double jeMs = (teiler - rateBeginnTeiler) / static_cast<long double>(rateLetzteZeit - rateBeginnZeit);
+            const long double jeMs =
+                (teiler - rateBeginnTeiler) / static_cast<long double>(rateLetzteZeit - rateBeginnZeit);
             rest = std::max(0.0L, schranke - teiler) / jeMs / 1000.0L;
         }
         const bool kandidaten = Enthaelt(hinweis, "2kp + 1") && !Enthaelt(hinweis, "Probedivision");
@@ -173,7 +181,8 @@ TLaufStand::TAnzeige TLaufStand::Stand(std::int64_t jetzt) {
         } else {
             a.verfahren = name + ": Teiler " + Plattform::KurzeZahl(teiler);
             if (schranke > 0) a.verfahren += " von " + Plattform::KurzeZahl(schranke);
-            a.erwartung = rest >= 0 ? "Restzeit " + Plattform::DauerWorte(rest) : std::string("Restzeit wird geschätzt …");
+            a.erwartung = rest >= 0 ? "Restzeit " + Plattform::DauerWorte(rest)
+                                    : std::string("Restzeit wird geschätzt …");
             a.anteil = anteil;
         }
         if (Enthaelt(hinweis, "ECM") && rest <= aussichtslosAbSekunden) { // sonst sagt es "ECM sucht weiter"
@@ -185,7 +194,8 @@ TLaufStand::TAnzeige TLaufStand::Stand(std::int64_t jetzt) {
     }
     case TArt::Ecm:
         EcmStand(hinweis, a.verfahren, a.erwartung);
-        if (Enthaelt(hinweis, "quadratisches Sieb")) a.daneben = "daneben das quadratische Sieb (ohne Zwischenstand)";
+        if (Enthaelt(hinweis, "quadratisches Sieb"))
+            a.daneben = "daneben das quadratische Sieb (ohne Zwischenstand)";
         break;
     case TArt::Sieb:
         a.verfahren = "Quadratisches Sieb (FLINT)";

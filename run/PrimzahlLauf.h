@@ -60,12 +60,19 @@ public:
     void Hinweis(const std::string& text, std::int64_t jetzt);
 
     struct TAnzeige {
-        std::string verfahren;  ///< "Wurzel wird berechnet …", "Probedivision: Teiler 15811 von 31622", "ECM: …"
-        std::string erwartung;  ///< "Restzeit etwa 3 min", "Restzeit wird geschätzt …" oder Worte; leer: nichts
-        std::string daneben;    ///< was gleichzeitig läuft (ECM neben der Probedivision); oft leer
-        std::string seit;       ///< "läuft seit 1 min 12 s"
-        long double anteil = -1; ///< 0 … 1, innerhalb einer Suche nie kleiner als zuvor; negativ: keiner
-        bool phasenwechsel = false; ///< true beim ersten Stand eines anderen Verfahrens als zuvor
+        /// Was arbeitet und was es getan hat: "Wurzel wird berechnet …", "Probedivision: Teiler 15811 von
+        /// 31622", "ECM: Kurve 444, B1 = 250.000 (29 von 700 für 30 Ziffern)".
+        std::string verfahren;
+        /// Was es erwartet: "Restzeit etwa 3 min", "Restzeit wird geschätzt …" oder Worte; leer: nichts.
+        std::string erwartung;
+        /// Was gleichzeitig läuft (ECM neben der Probedivision); oft leer.
+        std::string daneben;
+        /// "läuft seit 1 min 12 s".
+        std::string seit;
+        /// 0 … 1, innerhalb einer Suche nie kleiner als zuvor; negativ: keiner.
+        long double anteil = -1;
+        /// true beim ersten Stand eines anderen Verfahrens als zuvor.
+        bool phasenwechsel = false;
     };
     /// Der Stand zum Zeitpunkt jetzt. Merkt sich das gezeigte Verfahren (für phasenwechsel).
     TAnzeige Stand(std::int64_t jetzt);

@@ -217,7 +217,8 @@ public:
                long double obergrenze = std::numeric_limits<long double>::infinity()) const {
         const long double erreicht = static_cast<long double>(naechstePeriode) * radPeriode;
         steuerung.MeldeFortschritt({TFortschritt::TPhase::Probedivision,
-                                    std::min({erreicht, static_cast<long double>(letzter), obergrenze}), wurzel});
+                                    std::min({erreicht, static_cast<long double>(letzter), obergrenze}),
+                                    wurzel});
     }
 
     // Alles im aufrufenden Thread, in vollen Blöcken.
@@ -314,7 +315,8 @@ public:
                     // Erreicht ist, was lückenlos erledigt ist, nicht der zuletzt vergebene Block: der
                     // Teiler wächst so nur, und unter ihm ist jeder Kandidat geprüft. Über einem Fund
                     // bricht ein Block früh ab; dort zählt der Fund als Grenze.
-                    const long double bisher = static_cast<long double>(bester.load(std::memory_order_relaxed));
+                    const long double bisher =
+                        static_cast<long double>(bester.load(std::memory_order_relaxed));
                     Melde(std::min(erledigt.Bis(), periodeEnde), bisher);
                     gemeldet = TUhr::now();
                 }
