@@ -81,9 +81,11 @@ void EcmStand(const std::string& text, std::string& verfahren, std::string& erwa
         fertig -= stufe.kurven;
         abgedeckt = stufe.ziffern;
     }
+    // Eine ganz gerechnete Stufe findet einen Teiler ihrer Länge nur wahrscheinlich: "deckt ab", nicht
+    // "schließt aus".
     erwartung = abgedeckt == 0 ? std::string("wann ECM einen Teiler trifft, ist offen")
-                               : "Teiler bis etwa " + std::to_string(abgedeckt) +
-                                     " Ziffern wären wohl gefunden; wann ECM trifft, ist offen";
+                               : "deckt Teiler bis etwa " + std::to_string(abgedeckt) +
+                                     " Ziffern ab; wann ECM trifft, ist offen";
 }
 
 } // namespace

@@ -1124,7 +1124,7 @@ private slots:
 
         phase->store(2);
         const QString ecm = QStringLiteral("ECM: Kurve 30, B1 = 11.000 (5 von 90 für 20 Ziffern)\n"
-                                           "Teiler bis etwa 15 Ziffern wären wohl gefunden; wann ECM trifft, ist offen");
+                                           "deckt Teiler bis etwa 15 Ziffern ab; wann ECM trifft, ist offen");
         QTRY_VERIFY2(MitLaufzeit(text->text(), ecm), qPrintable(text->text()));
         QCOMPARE(balken->maximum(), 0); // ohne Anteil: der Balken läuft hin und her
         QVERIFY(text->heightForWidth(text->width()) <= text->height());

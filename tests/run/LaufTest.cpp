@@ -238,7 +238,7 @@ TEST(LaufStand, EcmAusDemHinweis) {
     EXPECT_FALSE(a.phasenwechsel);
     // 443 fertige Kurven: 25 + 90 + 300 für 15, 20 und 25 Ziffern, dann 28 der 700 für 30 Ziffern.
     EXPECT_EQ(a.verfahren, "ECM: Kurve 444, B1 = 250.000 (29 von 700 für 30 Ziffern)");
-    EXPECT_EQ(a.erwartung, "Teiler bis etwa 25 Ziffern wären wohl gefunden; wann ECM trifft, ist offen");
+    EXPECT_EQ(a.erwartung, "deckt Teiler bis etwa 25 Ziffern ab; wann ECM trifft, ist offen");
     EXPECT_EQ(a.seit, "läuft seit 1 min 12 s");
 
     // Neben der Probedivision: sie zeigt den Anteil, ECM steht daneben.
