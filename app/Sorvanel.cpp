@@ -174,48 +174,34 @@ double Kontrast(const QColor& a, const QColor& b) {
 // Das Urteil soll auf einen Blick lesbar sein: mindestens 4 : 1 für Rot und für Limette.
 constexpr double mindestKontrast = 4.0;
 
-// Eine ganze Zahl mit Punkten zwischen den Tausendern, unabhängig vom Gebietsschema: "12.000".
-QString MitTausenderPunkten(long long wert) {
-    QString ziffern = QString::number(wert);
-    for (qsizetype i = ziffern.size() - 3; i > 0; i -= 3) ziffern.insert(i, u'.');
-    return ziffern;
-}
-
-// Eine Dauer in Worten, so grob, wie eine Schätzung es verdient: "etwa 40 s", "etwa 3 min", "etwa 5 h",
-// "etwa 2 Tage", "etwa 40 Jahre", "mehr als 10^33 Jahre".
-QString DauerWorte(long double sekunden) {
-    constexpr long double minute = 60;
-    constexpr long double stunde = 3600;
-    constexpr long double tag = 86400;
-    constexpr long double jahr = 365.25L * tag;
-    if (!std::isfinite(sekunden)) return QStringLiteral("unabsehbar lange");
-    const auto Gerundet = [](long double x) { return std::max(1LL, std::llround(x)); };
-    if (sekunden < 90) return QStringLiteral("etwa %1 s").arg(Gerundet(sekunden));
-    if (sekunden < 90 * minute) return QStringLiteral("etwa %1 min").arg(Gerundet(sekunden / minute));
-    if (sekunden < 48 * stunde) return QStringLiteral("etwa %1 h").arg(Gerundet(sekunden / stunde));
-    if (sekunden < 2 * jahr) return QStringLiteral("etwa %1 Tage").arg(Gerundet(sekunden / tag));
-    const long double jahre = sekunden / jahr;
-    if (jahre < 1e6L) return QStringLiteral("etwa %1 Jahre").arg(MitTausenderPunkten(Gerundet(jahre)));
-    return QStringLiteral("mehr als 10^%1 Jahre").arg(static_cast<long long>(std::floor(std::log10(jahre))));
-}
-
-// Ein Teiler oder eine Schranke für die Fortschrittszeile: bis zwölf Ziffern ausgeschrieben, darüber
-// gerundet mit Zehnerpotenz ("3,2·10^75"), damit die Zeile auch bei riesigen Zahlen in ihren Platz passt.
-QString KurzeZahl(long double wert) {
-    // Über dem Bereich von long double (Wurzeln von Zahlen mit mehr als 9.864 Ziffern) steht nur die Grenze.
-    if (!std::isfinite(wert)) return QStringLiteral("über 10^4932");
-    if (wert < 1e12L) return Plattform::ZuQString(Plattform::GanzzahlText(wert));
-    int hoch = static_cast<int>(std::floor(std::log10(wert)));
-    long long zehntel = std::llround(wert / std::pow(10.0L, hoch - 1)); // zwei gültige Ziffern
-    if (zehntel >= 100) {
-        zehntel /= 10;
-        ++hoch;
+// Passt der Text eines umbrechenden Labels nicht in seine Fläche, wird die Schrift kleiner, bis er passt
+// (nicht unter kleinstePixel): so steht er ganz da, ohne dass Lage und Größe sich ändern. Der Tooltip
+// zeigt ihn immer ganz.
+void ZeigeGanz(QLabel* label, const QString& text, int pixel, int kleinstePixel) {
+    QFont schrift = label->font();
+    label->setText(text);
+    for (int p = pixel; p >= kleinstePixel; --p) {
+        schrift.setPixelSize(p);
+        label->setFont(schrift);
+        if (label->heightForWidth(label->width()) <= label->height()) break;
     }
-    return QStringLiteral("%1,%2·10^%3").arg(zehntel / 10).arg(zehntel % 10).arg(hoch);
+    label->setToolTip(text);
 }
 
-// Über so viel Restzeit ist die Probedivision kein Weg zur Antwort mehr, sondern ein Hinweis zum Abbrechen.
-constexpr long double aussichtslosAbSekunden = 86400;
+// Die Schriftgröße der Hinweise und des Fortschritts und die kleinste, auf die sie schrumpfen.
+constexpr int hinweisPixel = 11;
+constexpr int hinweisKleinstePixel = 7;
+
+// Welche Zahl ein Lauf prüft, für den Tooltip des Ergebnisses: "2^521 − 1" oder die Ziffern, lange
+// Zahlen gekürzt ("1234567890…, 1.000 Ziffern").
+QString ZahlName(const TEingaben& eingaben) {
+    if (eingaben.modus == 1) return QStringLiteral("2^%1 − 1").arg(eingaben.exponent);
+    const QString text = Plattform::ZuQString(eingaben.zahlText);
+    if (text.size() <= 24) return text;
+    QString ziffern = QString::number(text.size());
+    for (qsizetype i = ziffern.size() - 3; i > 0; i -= 3) ziffern.insert(i, u'.');
+    return text.left(20) + QStringLiteral("…, ") + ziffern + QStringLiteral(" Zeichen");
+}
 
 // Die Teile der Ausgabeliste: die Zahl bis zur ersten Leerzeile, der Teiler zwischen "Teiler sind:"
 // und "und", der Kofaktor danach.
@@ -382,7 +368,7 @@ void TKelvaro::BaueElemente() {
 
     // Drei Zeilen für den Hinweis, vier für den Fortschritt: zwischen "Abbrechen" und "deine Zahl" und
     // zwischen dem Balken und der Rechenzeit.
-    hinweis = NeuesLabel(this, "Hinweis", QString(), {440, 59, 193, 40}, Formschrift());
+    hinweis = NeuesLabel(this, "Hinweis", QString(), {440, 59, 193, 40}, Formschrift(false, hinweisPixel));
     hinweis->setWordWrap(true);
     hinweis->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -397,6 +383,11 @@ void TKelvaro::BaueElemente() {
     fortschrittsText->setWordWrap(true);
     fortschrittsText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     fortschrittsText->hide();
+
+    // Die Laufzeit zählt weiter, auch wenn das Verfahren gerade nichts meldet.
+    uhr = new QTimer(this);
+    uhr->setInterval(1000);
+    connect(uhr, &QTimer::timeout, this, &TKelvaro::ZeigeStand);
 
     // Nur die Elemente mit einer Tab-Reihenfolge nehmen den Fokus.
     for (QWidget* w : {static_cast<QWidget*>(labelExpo), static_cast<QWidget*>(labelZahl),
@@ -464,10 +455,11 @@ void TKelvaro::RechneClick() {
     PruefeKopierEintraege();
     hinweis->clear();
     hinweis->setToolTip(QString());
-    letzterHinweis.clear();
+    hinweis->setFont(Formschrift(false, hinweisPixel));
     fortschrittsBalken->setRange(0, 0);
     fortschrittsText->clear();
-    schaetzBeginnZeit = -1;
+    laufZahl = ZahlName(eingaben);
+    stand = std::make_unique<TLaufStand>(Plattform::MonotoneMillisekunden());
     ZeigeVorigesErgebnis(true);
     sanduhr = std::make_unique<Plattform::TSanduhr>();
     SetzeBedienbar(false);
@@ -476,6 +468,8 @@ void TKelvaro::RechneClick() {
     laufNummer = nummer;
     steuerung = std::make_unique<TSteuerung>();
     ausgang = TAusgang{};
+    ZeigeStand();
+    uhr->start();
 
     TSteuerung* st = steuerung.get();
     laufThread = std::thread([this, nummer, st, eingaben = std::move(eingaben),
@@ -513,9 +507,15 @@ void TKelvaro::RechneClick() {
             QMetaObject::invokeMethod(this, [this, nummer, q] { ZeigeHinweis(nummer, q); }, Qt::QueuedConnection);
         };
 
+        // N und W erscheinen, sobald sie aufgelistet sind, nicht erst mit der nächsten Rückmeldung.
+        const TZeilenFertig zeilenFertig = [&](const std::vector<std::string>&) {
+            const std::lock_guard<std::mutex> sperre(riegel);
+            meldeNeueZeilen();
+        };
+
         TAusgang a;
         try {
-            FuehreLaufAus(eingaben, *verfahren, *st, ergebnis);
+            FuehreLaufAus(eingaben, *verfahren, *st, ergebnis, zeilenFertig);
         } catch (const EAbbruch&) {
             a.abgebrochen = true;
         } catch (const std::exception& fehler) {
@@ -550,71 +550,33 @@ void TKelvaro::HaengeZeilenAn(unsigned nummer, const QStringList& zeilen) {
     PruefeKopierEintraege();
 }
 
-long double TKelvaro::SchaetzeRestzeit(const TFortschritt& f, std::int64_t zeitpunkt) {
-    // Aus dem ersten Fortschritt der Probedivision und dem jetzigen: Teiler je Millisekunde, gleichmäßig
-    // weiter bis zur Schranke. Solange der Teiler nicht gewachsen ist, gibt es keine Schätzung.
-    if (schaetzBeginnZeit < 0) {
-        schaetzBeginnZeit = zeitpunkt;
-        schaetzBeginnTeiler = f.teiler;
-        return -1;
-    }
-    if (zeitpunkt <= schaetzBeginnZeit || f.teiler <= schaetzBeginnTeiler) return -1;
-    const long double jeMs = (f.teiler - schaetzBeginnTeiler) / static_cast<long double>(zeitpunkt - schaetzBeginnZeit);
-    return std::max(0.0L, f.wurzel - f.teiler) / jeMs / 1000.0L;
-}
-
 void TKelvaro::ZeigeFortschritt(unsigned nummer, TFortschritt f, std::int64_t zeitpunkt) {
-    if (nummer != laufNummer) return;
-    const auto ZeigeAnteil = [this](long double anteil) {
-        if (!(anteil >= 0)) {
-            fortschrittsBalken->setRange(0, 0); // unbekannt (auch NaN): der Balken läuft hin und her
-        } else {
-            fortschrittsBalken->setRange(0, 1000);
-            fortschrittsBalken->setValue(static_cast<int>(std::min(anteil, 1.0L) * 1000));
-        }
-    };
-    if (f.phase == TFortschritt::TPhase::Wurzel) {
-        ZeigeAnteil(f.anteil);
-        QString text = QStringLiteral("Wurzel wird berechnet …");
-        if (f.restSekunden >= 0) text += QStringLiteral("\nRestzeit ") + DauerWorte(f.restSekunden);
-        fortschrittsText->setText(text);
-        return;
-    }
-
-    // Was das Verfahren selbst weiß, gilt; sonst schätzt das Fenster aus Teiler und Schranke.
-    const long double anteil = f.anteil >= 0 ? f.anteil : f.wurzel > 0 ? std::clamp(f.teiler / f.wurzel, 0.0L, 1.0L) : -1;
-    const long double rest = f.restSekunden >= 0 ? f.restSekunden : SchaetzeRestzeit(f, zeitpunkt);
-    if (rest > aussichtslosAbSekunden) {
-        // Ein Anteil, der bei 0 % stehen bleibt, sagt nichts; die Dauer sagt, woran man ist.
-        ZeigeAnteil(-1);
-        // Was man tun kann, hängt davon ab, was das Verfahren schon weiß.
-        QString tun;
-        if (letzterHinweis.contains(QStringLiteral("ECM"))) {
-            tun = QStringLiteral("ECM sucht weiter: warten oder abbrechen.");
-        } else if (letzterHinweis.startsWith(QStringLiteral("zusammengesetzt"))) {
-            tun = QStringLiteral("Keine Primzahl, das steht fest; den Teiler abwarten oder abbrechen.");
-        } else if (letzterHinweis.startsWith(QStringLiteral("wahrscheinlich prim"))) {
-            tun = QStringLiteral("Wahrscheinlich prim; den Beweis abwarten oder abbrechen.");
-        } else {
-            tun = QStringLiteral("Warten oder abbrechen.");
-        }
-        fortschrittsText->setText(QStringLiteral("Die Probedivision bis zur Wurzel würde ") + DauerWorte(rest) +
-                                  QStringLiteral(" dauern. ") + tun);
-        return;
-    }
-    ZeigeAnteil(anteil);
-    QString text = QStringLiteral("Probedivision: Teiler ") + KurzeZahl(f.teiler);
-    if (f.wurzel > 0) text += QStringLiteral(" von ") + KurzeZahl(f.wurzel);
-    text += rest >= 0 ? QStringLiteral("\nRestzeit ") + DauerWorte(rest) : QStringLiteral("\nRestzeit wird geschätzt …");
-    fortschrittsText->setText(text);
+    if (nummer != laufNummer || !stand) return;
+    stand->Fortschritt(f, zeitpunkt);
+    ZeigeStand();
 }
 
 void TKelvaro::ZeigeHinweis(unsigned nummer, const QString& text) {
-    if (nummer != laufNummer) return;
-    letzterHinweis = text;
-    hinweis->setText(text);
-    // Passt ein langer Satz nicht in seine drei Zeilen, steht er ganz im Tooltip.
-    hinweis->setToolTip(text);
+    if (nummer != laufNummer || !stand) return;
+    stand->Hinweis(Plattform::ZuUtf8(text), Plattform::MonotoneMillisekunden());
+    ZeigeGanz(hinweis, text, hinweisPixel, hinweisKleinstePixel);
+    ZeigeStand();
+}
+
+void TKelvaro::ZeigeStand() {
+    if (!stand) return;
+    const TLaufStand::TAnzeige a = stand->Stand(Plattform::MonotoneMillisekunden());
+    if (!(a.anteil >= 0)) {
+        fortschrittsBalken->setRange(0, 0); // unbekannt (auch NaN): der Balken läuft hin und her
+    } else {
+        fortschrittsBalken->setRange(0, 1000);
+        fortschrittsBalken->setValue(static_cast<int>(std::min(a.anteil, 1.0L) * 1000));
+    }
+    QStringList zeilen;
+    for (const std::string* teil : {&a.verfahren, &a.erwartung, &a.daneben, &a.seit}) {
+        if (!teil->empty()) zeilen.push_back(Plattform::ZuQString(*teil));
+    }
+    ZeigeGanz(fortschrittsText, zeilen.join(u'\n'), hinweisPixel, hinweisKleinstePixel);
 }
 
 void TKelvaro::BeendeLauf(unsigned nummer) {
@@ -627,12 +589,18 @@ void TKelvaro::BeendeLauf(unsigned nummer) {
 
     ausgabeModell->setStringList(a.zeilen);
     PruefeKopierEintraege();
-    ZeigeVorigesErgebnis(false);
+    uhr->stop();
+    stand.reset();
     hinweis->setToolTip(QString());
+    hinweis->setFont(Formschrift(false, hinweisPixel));
+    // Nach Abbruch und Fehler bleiben Urteil und Rechenzeit des vorigen Laufs gedimmt stehen, mit der
+    // Zahl, zu der sie gehören; erst ein fertiger Lauf zeigt wieder ein aktuelles Ergebnis.
     if (a.abgebrochen) {
         hinweis->setText(QStringLiteral("Abgebrochen."));
     } else if (!a.fehler) {
         hinweis->clear();
+        ergebnisZahl = laufZahl;
+        ZeigeVorigesErgebnis(false);
         const TFarbe farbe = a.ergebnis.farbe;
         SetzeUrteilFarbe(QColor(farbe.rot, farbe.gruen, farbe.blau));
         labelErg->setText(Plattform::ZuQString(a.ergebnis.urteil));
@@ -656,7 +624,8 @@ void TKelvaro::HalteLaufAn() {
     laufNummer = 0;
     steuerung.reset();
     ausgang = TAusgang{};
-    ZeigeVorigesErgebnis(false);
+    uhr->stop();
+    stand.reset();
     SetzeBedienbar(true);
     sanduhr.reset();
 }
@@ -681,7 +650,11 @@ void TKelvaro::ZeigeVorigesErgebnis(bool vorig) {
     // Gesperrt zeichnen die Labels mit ihren gedimmten Farben; Text und Farbe bleiben, wie sie sind.
     labelErg->setEnabled(!vorig);
     labelRZ->setEnabled(!vorig);
-    const QString tipp = vorig ? QStringLiteral("Ergebnis des vorigen Laufs") : QString();
+    QString tipp;
+    if (vorig) {
+        tipp = ergebnisZahl.isEmpty() ? QStringLiteral("Noch kein Lauf ist fertig geworden.")
+                                      : QStringLiteral("Ergebnis des vorigen Laufs, für ") + ergebnisZahl;
+    }
     labelErg->setToolTip(tipp);
     labelRZ->setToolTip(tipp);
 }

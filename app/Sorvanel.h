@@ -28,6 +28,7 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QStringListModel;
+class QTimer;
 
 namespace Plattform {
 class TSanduhr;
@@ -91,7 +92,7 @@ private:
     void SetzeUrteilFarbe(const QColor& schrift);
     void ZeigeVorigesErgebnis(bool vorig);
     void PruefeKopierEintraege();
-    long double SchaetzeRestzeit(const PrimzahlLauf::TFortschritt& f, std::int64_t zeitpunkt);
+    void ZeigeStand();
 
     // Im Thread des Fensters, über die Ereignisschleife aus dem Lauf-Thread gerufen.
     void ZeigeFortschritt(unsigned nummer, PrimzahlLauf::TFortschritt fortschritt, std::int64_t zeitpunkt);
@@ -139,13 +140,13 @@ private:
     };
     TAusgang ausgang;
 
-    // Für die geschätzte Restzeit: der erste Fortschritt der Probedivision.
-    std::int64_t schaetzBeginnZeit = -1;
-    long double schaetzBeginnTeiler = 0;
+    // Was der laufende Lauf tut und seit wann; die Uhr erneuert die Anzeige jede Sekunde.
+    std::unique_ptr<PrimzahlLauf::TLaufStand> stand;
+    QTimer* uhr = nullptr;
     bool aussenmassAngepasst = false;
-    // Der zuletzt gezeigte Hinweis des Verfahrens: nennt er ECM, sucht das Verfahren neben der
-    // Probedivision weiter nach einem Teiler.
-    QString letzterHinweis;
+    // Die Zahl des laufenden Laufs und die, zu der Urteil und Rechenzeit gehören ("2^521 − 1").
+    QString laufZahl;
+    QString ergebnisZahl;
 };
 
 /// Die Ziffern einer Auflistung von FeldAusgeben (Zeilen zu zehn Zeichen, höchste Gruppe zuerst) als

@@ -5,16 +5,23 @@
 #include "run/Register.h"
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <sys/ioctl.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -52,7 +59,9 @@ std::string Hilfe() {
            "\n"
            "Prüft, ob eine lange ganze Zahl eine Primzahl ist: listet die Zahl in Gruppen zu neun Ziffern,\n"
            "ihre ganzzahlige Wurzel und, wenn sie keine Primzahl ist, den kleinsten Teiler und seinen\n"
-           "Kofaktor; danach das Urteil und die Rechenzeit.\n"
+           "Kofaktor; danach das Urteil und die Rechenzeit. Die Auflistung der Zahl und der Wurzel\n"
+           "erscheint, sobald sie feststeht. Auf einem Terminal zeigt die Standardfehlerausgabe eine\n"
+           "Statuszeile (Verfahren, Fortschritt, Laufzeit); sonst eine Zeile je Wechsel des Verfahrens.\n"
            "\n"
            "  ZAHL                die Dezimalzahl, genau so, wie sie dasteht (nur Ziffern 0 bis 9)\n"
            "  -                   die ZAHL aus der Standardeingabe lesen, genau so, wie sie dasteht,\n"
@@ -61,9 +70,11 @@ std::string Hilfe() {
            "  -e, --exponent E    statt ZAHL die Zahl 2^E - 1 prüfen, E von 1 bis 999\n"
            "  --verfahren NAME    das Verfahren der Probedivision: " + verfahren + "\n"
            "                      (voreingestellt: " + VerfahrenNamen().front() + ")\n"
-           "  --threads N         Zahl der Threads (voreingestellt: alle Kerne)\n"
+           "  --threads N         Zahl der Threads (voreingestellt: alle Kerne, die der Prozess nutzen\n"
+           "                      darf: Affinitätsmaske und CPU-Quote)\n"
            "  --teiler            statt der Auflistung nur den Teiler und seinen Kofaktor als bloße\n"
            "                      Ziffern in einer Zeile: \"D K\"; ohne Teiler keine Ausgabe\n"
+           "  --leise             keine Statuszeile auf der Standardfehlerausgabe\n"
            "  -h, --help          diese Hilfe zeigen\n"
            "  --version           die Version zeigen\n"
            "  --                  alles Weitere ist die ZAHL, auch wenn sie mit - beginnt (ein - danach\n"
@@ -112,6 +123,7 @@ struct TOptionen {
     std::string verfahren;
     unsigned threads = 0;
     bool nurTeiler = false;
+    bool leise = false;
     bool hilfe = false;
     bool version = false;
 };
@@ -141,13 +153,16 @@ TOptionen LeseOptionen(int argc, char** argv) {
                 LeseGanzzahl(wert(), 1, 4096, "Die Zahl der Threads muss eine ganze Zahl von 1 bis 4096 sein."));
         } else if (!nurNochZahl && arg == "--teiler") {
             o.nurTeiler = true;
+        } else if (!nurNochZahl && arg == "--leise") {
+            o.leise = true;
         } else if (!nurNochZahl && arg == "--") {
             nurNochZahl = true;
         } else if (!nurNochZahl && arg == "-") {
             if (zahl) throw EBedienung("Bitte nur eine Zahl angeben.");
             zahl = std::string();
             ausStandardeingabe = true;
-        } else if (!nurNochZahl && arg.size() > 2 && arg.substr(0, 2) == "--") {
+        } else if (!nurNochZahl && arg.size() >= 2 && arg[0] == '-' && (arg[1] < '0' || arg[1] > '9')) {
+            // Kurze und lange Optionen gleich; "-5" ist eine Zahl (mit einem Zeichen, das keine Ziffer ist).
             throw EBedienung("Unbekannte Option " + Plattform::GueltigesUtf8(arg) +
                              " (primzahltest --help zeigt die Optionen).");
         } else {
@@ -191,63 +206,131 @@ std::string TeilerPaar(const std::vector<std::string>& zeilen) {
     return Ziffern(zeilen, teiler + 1, und) + " " + Ziffern(zeilen, und + 1, zeilen.size());
 }
 
-// Eine Fortschrittszeile auf dem Terminal, einige Male je Sekunde erneuert.
-class TFortschrittsZeile {
-public:
-    void Zeige(const TFortschritt& f) {
-        const std::int64_t jetzt = Plattform::MonotoneMillisekunden();
-        // Die Restzeit der Teilersuche zählt ab ihrem Beginn, nicht ab dem der Wurzel.
-        if (beginn < 0 || f.phase != phase) beginn = jetzt;
-        phase = f.phase;
-        if (jetzt - zuletzt < 250) return;
-        zuletzt = jetzt;
-        std::string zeile;
-        if (f.phase == TFortschritt::TPhase::Wurzel) {
-            zeile = WurzelZeile(f);
+// Steuerzeichen sichtbar: ein Zeilenumbruch in einer Meldung hieße sonst, sie bricht in zwei. "\n",
+// "\r", "\t", sonst "\x1b"; alles andere bleibt.
+std::string Sichtbar(std::string_view text) {
+    std::string ergebnis;
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            ergebnis += "\\n";
+        } else if (c == '\r') {
+            ergebnis += "\\r";
+        } else if (c == '\t') {
+            ergebnis += "\\t";
+        } else if (b < 0x20 || b == 0x7f) {
+            const char ziffern[] = "0123456789abcdef";
+            ergebnis += "\\x";
+            ergebnis += ziffern[b >> 4];
+            ergebnis += ziffern[b & 15];
         } else {
-            const long double anteil = f.wurzel > 0 ? f.teiler / f.wurzel : 0;
-            char puffer[160];
-            const double vergangen = static_cast<double>(jetzt - beginn) / 1000.0;
-            const double rest = anteil > 0 ? vergangen * static_cast<double>((1 - anteil) / anteil) : 0;
-            std::snprintf(puffer, sizeof puffer, "Teiler %.0Lf erreicht, %.1f %% bis zur Wurzel, noch etwa %.0f s",
-                          f.teiler, static_cast<double>(anteil * 100), rest);
-            zeile = puffer;
+            ergebnis += c;
         }
+    }
+    return ergebnis;
+}
+
+// Text auf höchstens breite Zeichen (UTF-8-Zeichen, nicht Bytes) gekürzt.
+std::string Gekuerzt(const std::string& text, std::size_t breite) {
+    std::size_t zeichen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xc0) == 0x80) continue; // Folgebyte
+        if (zeichen++ == breite) return text.substr(0, i);
+    }
+    return text;
+}
+
+// Die Breite des Terminals der Standardfehlerausgabe, 80, wenn es keine nennt.
+std::size_t TerminalBreite() {
+    winsize groesse{};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &groesse) == 0 && groesse.ws_col > 0) return groesse.ws_col;
+    return 80;
+}
+
+// Was die Standardfehlerausgabe während des Laufs zeigt. Auf einem Terminal eine Statuszeile, an Ort und
+// Stelle erneuert: Verfahren und Fortschritt, Laufzeit, dann der Hinweis, auf die Breite gekürzt (ein
+// Zeichen frei, sonst bricht das Terminal in der letzten Spalte um). Sonst (Datei, Pipe) eine Zeile je
+// Wechsel des Verfahrens, ohne Fortschritt; mit --leise nichts.
+class TStatus {
+public:
+    enum class TArt { Terminal, Zeilen, Leise };
+    TStatus(TArt art, std::int64_t beginn) : art(art), beginn(beginn), stand(beginn) {}
+
+    void Fortschritt(const TFortschritt& f, std::int64_t jetzt) { stand.Fortschritt(f, jetzt); }
+    void Hinweis(const std::string& text, std::int64_t jetzt) {
+        stand.Hinweis(text, jetzt);
+        hinweis = text;
+    }
+
+    // Einige Male je Sekunde gerufen.
+    void Zeige(std::int64_t jetzt) {
+        // Ein kurzer Lauf bleibt still: ein Skript, das viele Zahlen prüft, bekommt keine Zeilen.
+        if (art == TArt::Leise || jetzt - beginn < (art == TArt::Zeilen ? stilleZeilenMs : stilleTerminalMs))
+            return;
+        const TLaufStand::TAnzeige a = stand.Stand(jetzt);
+        if (a.verfahren.empty() && hinweis.empty()) return;
+        if (art == TArt::Zeilen) {
+            // Was feststeht und welches Verfahren arbeitet, bei jedem Wechsel des Verfahrens; Zwischenstände
+            // gehören nicht in ein Protokoll. Ohne Hinweis (die Probedivision allein) bleibt es still.
+            if (a.phasenwechsel) wechselOffen = true;
+            if (!wechselOffen || hinweis.empty()) return;
+            wechselOffen = false;
+            std::string zeile = Sichtbar(hinweis);
+            if (!a.verfahren.empty()) zeile += " | " + a.verfahren;
+            std::fprintf(stderr, "%s\n", zeile.c_str());
+            std::fflush(stderr);
+            return;
+        }
+        std::string zeile = a.verfahren;
+        if (a.anteil >= 0) {
+            const bool punkte = zeile.size() >= 4 && zeile.compare(zeile.size() - 4, 4, " …") == 0;
+            zeile = punkte ? zeile.substr(0, zeile.size() - 4) + ": " : zeile + ", ";
+            zeile += Plattform::ProzentText(a.anteil);
+        }
+        for (const std::string* teil : {&a.erwartung, &a.daneben, &a.seit}) {
+            if (teil->empty()) continue;
+            // Nach einem ganzen Satz ohne Komma weiter.
+            zeile += zeile.empty() ? "" : zeile.back() == '.' ? " " : ", ";
+            zeile += *teil;
+        }
+        if (!hinweis.empty()) zeile += " | " + Sichtbar(hinweis);
+        zeile = Gekuerzt(zeile, TerminalBreite() - 1);
         std::fprintf(stderr, "\r%s\033[K", zeile.c_str());
         std::fflush(stderr);
         sichtbar = true;
     }
+
+    // Vor jeder anderen Ausgabe auf dasselbe Terminal und am Ende.
     void Loesche() {
-        if (sichtbar) std::fprintf(stderr, "\r\033[K");
+        if (sichtbar) {
+            std::fprintf(stderr, "\r\033[K");
+            std::fflush(stderr);
+        }
         sichtbar = false;
     }
 
 private:
-    // "Wurzel wird berechnet: 42.0 %, noch etwa 13 s", soweit das Verfahren Anteil und Restzeit kennt.
-    static std::string WurzelZeile(const TFortschritt& f) {
-        if (f.anteil < 0) return "Wurzel wird berechnet …";
-        char puffer[160];
-        const int n = std::snprintf(puffer, sizeof puffer, "Wurzel wird berechnet: %.1f %%",
-                                    static_cast<double>(f.anteil * 100));
-        std::string zeile(puffer, static_cast<std::size_t>(n));
-        if (f.restSekunden >= 0) {
-            const double rest = static_cast<double>(f.restSekunden);
-            if (rest < 120) {
-                std::snprintf(puffer, sizeof puffer, ", noch etwa %.0f s", rest);
-            } else if (rest < 7200) {
-                std::snprintf(puffer, sizeof puffer, ", noch etwa %.0f min", rest / 60);
-            } else {
-                std::snprintf(puffer, sizeof puffer, ", noch etwa %.1f h", rest / 3600);
-            }
-            zeile += puffer;
-        }
-        return zeile;
-    }
-
-    TFortschritt::TPhase phase = TFortschritt::TPhase::Wurzel;
-    std::int64_t beginn = -1;
-    std::int64_t zuletzt = 0;
+    static constexpr std::int64_t stilleTerminalMs = 250;
+    static constexpr std::int64_t stilleZeilenMs = 1000;
+    TArt art;
+    std::int64_t beginn;
+    TLaufStand stand;
+    std::string hinweis;
+    bool wechselOffen = false; // das Verfahren wechselte, die Zeile dazu steht noch aus
     bool sichtbar = false;
+};
+
+// Der Lauf arbeitet in einem eigenen Thread; seine Rückmeldungen sammeln sich hier, und der Hauptthread
+// schreibt alles: so stehen Auflistung und Statuszeile nie ineinander.
+struct TPost {
+    std::mutex riegel;
+    std::condition_variable neu;
+    std::vector<std::string> zeilen; ///< aufgelistet, noch nicht geschrieben
+    std::size_t gesehen = 0;         ///< so viele Zeilen des Laufs sind übernommen
+    std::optional<TFortschritt> fortschritt;
+    std::int64_t fortschrittZeit = 0;
+    std::vector<std::pair<std::string, std::int64_t>> hinweise;
+    bool fertig = false;
 };
 
 } // namespace
@@ -272,33 +355,99 @@ int main(int argc, char** argv) {
         }
 
         TSteuerung steuerung;
-        TFortschrittsZeile zeile;
-        if (isatty(STDERR_FILENO)) {
-            steuerung.fortschritt = [&](const TFortschritt& f) { zeile.Zeige(f); };
-        }
+        TPost post;
+        steuerung.fortschritt = [&](const TFortschritt& f) {
+            const std::lock_guard<std::mutex> sperre(post.riegel);
+            post.fortschritt = f;
+            post.fortschrittZeit = Plattform::MonotoneMillisekunden();
+        };
         steuerung.hinweis = [&](const std::string& text) {
-            zeile.Loesche();
-            std::fprintf(stderr, "%s\n", text.c_str());
+            const std::lock_guard<std::mutex> sperre(post.riegel);
+            post.hinweise.emplace_back(text, Plattform::MonotoneMillisekunden());
+            post.neu.notify_one();
+        };
+        const bool auflisten = !optionen.nurTeiler;
+        const TZeilenFertig zeilenFertig = [&](const std::vector<std::string>& zeilen) {
+            if (!auflisten) return;
+            const std::lock_guard<std::mutex> sperre(post.riegel);
+            post.zeilen.insert(post.zeilen.end(), zeilen.begin() + static_cast<std::ptrdiff_t>(post.gesehen),
+                               zeilen.end());
+            post.gesehen = zeilen.size();
+            post.neu.notify_one();
         };
         laufendeSteuerung = &steuerung;
         std::signal(SIGINT, BeiStrgC);
 
+        const TStatus::TArt art = optionen.leise               ? TStatus::TArt::Leise
+                                  : isatty(STDERR_FILENO) != 0 ? TStatus::TArt::Terminal
+                                                               : TStatus::TArt::Zeilen;
+        TStatus status(art, Plattform::MonotoneMillisekunden());
         TLaufErgebnis ergebnis;
-        try {
-            FuehreLaufAus(optionen.eingaben, *verfahren, steuerung, ergebnis);
-        } catch (const EAbbruch&) {
-            zeile.Loesche();
-            std::fprintf(stderr, "Abgebrochen.\n");
-            return statusAbgebrochen;
+        std::exception_ptr fehler;
+        std::thread lauf([&] {
+            try {
+                FuehreLaufAus(optionen.eingaben, *verfahren, steuerung, ergebnis, zeilenFertig);
+            } catch (...) {
+                fehler = std::current_exception();
+            }
+            const std::lock_guard<std::mutex> sperre(post.riegel);
+            post.fertig = true;
+            post.neu.notify_one();
+        });
+
+        // Schreibt die fertigen Zeilen sofort (und gibt sie mit fflush weiter, auch in eine Pipe), dann
+        // den Stand.
+        const bool amTerminal = art == TStatus::TArt::Terminal;
+        for (bool fertig = false; !fertig;) {
+            std::vector<std::string> zeilen;
+            std::optional<TFortschritt> f;
+            std::int64_t fZeit = 0;
+            std::vector<std::pair<std::string, std::int64_t>> hinweise;
+            {
+                std::unique_lock<std::mutex> sperre(post.riegel);
+                post.neu.wait_for(sperre, std::chrono::milliseconds(250), [&] {
+                    return post.fertig || !post.zeilen.empty() || !post.hinweise.empty();
+                });
+                fertig = post.fertig;
+                zeilen.swap(post.zeilen);
+                f.swap(post.fortschritt);
+                fZeit = post.fortschrittZeit;
+                hinweise.swap(post.hinweise);
+            }
+            if (!zeilen.empty()) {
+                if (amTerminal && isatty(STDOUT_FILENO) != 0) status.Loesche();
+                std::string text;
+                for (const std::string& z : zeilen) {
+                    text += z;
+                    text += '\n';
+                }
+                std::fwrite(text.data(), 1, text.size(), stdout);
+                std::fflush(stdout);
+            }
+            if (f) status.Fortschritt(*f, fZeit);
+            for (const auto& [text, zeit] : hinweise) status.Hinweis(text, zeit);
+            if (!fertig) status.Zeige(Plattform::MonotoneMillisekunden());
         }
-        zeile.Loesche();
+        lauf.join();
+        laufendeSteuerung = nullptr;
+        status.Loesche();
+        if (fehler) {
+            try {
+                std::rethrow_exception(fehler);
+            } catch (const EAbbruch&) {
+                std::fprintf(stderr, "Abgebrochen.\n");
+                return statusAbgebrochen;
+            }
+        }
+
         std::string ausgabe;
         if (optionen.nurTeiler) {
             const std::string paar = TeilerPaar(ergebnis.zeilen);
             if (!paar.empty()) ausgabe = paar + "\n";
         } else {
-            for (const std::string& z : ergebnis.zeilen) {
-                ausgabe += z;
+            // N und W stehen schon da; es folgen Teiler, Kofaktor, Urteil und Rechenzeit.
+            for (std::size_t i = post.gesehen; i < ergebnis.zeilen.size(); ++i) {
+                ausgabe += ergebnis.zeilen[i];
                 ausgabe += '\n';
             }
             ausgabe += ergebnis.urteil + "\n" + ergebnis.rechenzeit + "\n";
@@ -307,15 +456,16 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         return ergebnis.prim ? statusPrim : statusNichtPrim;
     } catch (const Plattform::EConvertError& fehler) {
-        std::fprintf(stderr, "%s\n", Plattform::FehlerkastenText(fehler.what()).c_str());
+        std::fprintf(stderr, "%s\n", Sichtbar(Plattform::FehlerkastenText(fehler.what())).c_str());
         return statusFehler;
     } catch (const EBedienung& fehler) {
-        std::fprintf(stderr, "%s\n", fehler.what());
+        std::fprintf(stderr, "%s\n", Sichtbar(fehler.what()).c_str());
         return statusFehler;
     } catch (const std::exception& fehler) {
         // Zuletzt alles Unvorhergesehene, etwa zu wenig Speicher für eine riesige Zahl: eine Meldung statt
         // eines Abbruchs des Prozesses.
-        std::fprintf(stderr, "%s\n", Plattform::FehlerkastenText(Plattform::FehlerText(fehler)).c_str());
+        std::fprintf(stderr, "%s\n",
+                     Sichtbar(Plattform::FehlerkastenText(Plattform::FehlerText(fehler))).c_str());
         return statusUnerwartet;
     } catch (...) {
         std::fprintf(stderr, "Unerwarteter Fehler.\n");

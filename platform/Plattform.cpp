@@ -1,7 +1,9 @@
 #include "platform/Plattform.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <new>
 
 namespace Plattform {
@@ -132,6 +134,67 @@ std::string SekundenText(std::int64_t millisekunden) {
 std::int64_t MonotoneMillisekunden() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+namespace {
+
+// Eine ganze Zahl mit Punkten zwischen den Tausendern, unabhängig vom Gebietsschema: "12.000".
+std::string MitTausenderPunkten(long long wert) {
+    std::string ziffern = std::to_string(wert);
+    for (std::ptrdiff_t i = static_cast<std::ptrdiff_t>(ziffern.size()) - 3; i > 0; i -= 3) {
+        ziffern.insert(static_cast<std::size_t>(i), 1, '.');
+    }
+    return ziffern;
+}
+
+} // namespace
+
+std::string DauerWorte(long double sekunden) {
+    constexpr long double minute = 60;
+    constexpr long double stunde = 3600;
+    constexpr long double tag = 86400;
+    constexpr long double jahr = 365.25L * tag;
+    if (!std::isfinite(sekunden)) return "unabsehbar lange";
+    const auto Gerundet = [](long double x) { return std::to_string(std::max(1LL, std::llround(x))); };
+    if (sekunden < 90) return "etwa " + Gerundet(sekunden) + " s";
+    if (sekunden < 90 * minute) return "etwa " + Gerundet(sekunden / minute) + " min";
+    if (sekunden < 48 * stunde) return "etwa " + Gerundet(sekunden / stunde) + " h";
+    if (sekunden < 2 * jahr) return "etwa " + Gerundet(sekunden / tag) + " Tage";
+    const long double jahre = sekunden / jahr;
+    if (jahre < 1e6L) return "etwa " + MitTausenderPunkten(std::max(1LL, std::llround(jahre))) + " Jahre";
+    return "mehr als 10^" + std::to_string(static_cast<long long>(std::floor(std::log10(jahre)))) + " Jahre";
+}
+
+std::string VergangenText(std::int64_t millisekunden) {
+    const std::int64_t s = std::max<std::int64_t>(0, millisekunden) / 1000;
+    const auto Text = [](std::int64_t a, const char* ea, std::int64_t b, const char* eb) {
+        std::string t = std::to_string(a) + ea;
+        if (b != 0) t += " " + std::to_string(b) + eb;
+        return t;
+    };
+    if (s < 60) return std::to_string(s) + " s";
+    if (s < 3600) return Text(s / 60, " min", s % 60, " s");
+    if (s < 86400) return Text(s / 3600, " h", s / 60 % 60, " min");
+    return Text(s / 86400, s / 86400 == 1 ? " Tag" : " Tage", s / 3600 % 24, " h");
+}
+
+std::string KurzeZahl(long double wert) {
+    // Über dem Bereich von long double (Wurzeln von Zahlen mit mehr als 9.864 Ziffern) steht nur die Grenze.
+    if (!std::isfinite(wert)) return "über 10^4932";
+    if (wert < 1e12L) return GanzzahlText(wert);
+    int hoch = static_cast<int>(std::floor(std::log10(wert)));
+    long long zehntel = std::llround(wert / std::pow(10.0L, hoch - 1)); // zwei gültige Ziffern
+    if (zehntel >= 100) {
+        zehntel /= 10;
+        ++hoch;
+    }
+    return std::to_string(zehntel / 10) + "," + std::to_string(zehntel % 10) + "·10^" + std::to_string(hoch);
+}
+
+std::string ProzentText(long double anteil) {
+    if (!(anteil >= 0)) anteil = 0;
+    const long long promille = std::min(1000LL, static_cast<long long>(std::floor(anteil * 1000)));
+    return std::to_string(promille / 10) + "," + std::to_string(promille % 10) + " %";
 }
 
 } // namespace Plattform

@@ -61,6 +61,22 @@ std::string SekundenText(std::int64_t millisekunden);
 /// Monotone Uhr in Millisekunden, unabhängig von Zeitumstellung und Mitternacht.
 std::int64_t MonotoneMillisekunden();
 
+/// Eine geschätzte Dauer in Worten, so grob, wie eine Schätzung es verdient: "etwa 40 s", "etwa 3 min",
+/// "etwa 5 h", "etwa 2 Tage", "etwa 40 Jahre", "etwa 1.200 Jahre", ab einer Million Jahre "mehr als
+/// 10^20 Jahre"; "unabsehbar lange" für unendlich oder NaN. Nie eine lange Ziffernfolge.
+std::string DauerWorte(long double sekunden);
+
+/// Eine vergangene Zeit, genau auf die Sekunde: "0 s", "12 s", "1 min 12 s", "2 h 5 min", "3 Tage 4 h".
+std::string VergangenText(std::int64_t millisekunden);
+
+/// Eine Zahl für eine Fortschrittszeile: bis zwölf Ziffern ausgeschrieben, darüber gerundet mit
+/// Zehnerpotenz und deutschem Dezimalkomma ("3,2·10^75"); "über 10^4932" für unendlich.
+std::string KurzeZahl(long double wert);
+
+/// Ein Anteil 0 … 1 als Prozent mit einer Nachkommastelle und Dezimalkomma: 0.4213 gibt "42,1 %".
+/// Abgerundet: 100 % erst, wenn alles erledigt ist.
+std::string ProzentText(long double anteil);
+
 } // namespace Plattform
 
 namespace Plattform {

@@ -1,8 +1,12 @@
 #include "run/PrimzahlLauf.h"
 
 #include "platform/Plattform.h"
+#include "run/schnell/zerlegen/Zerleger.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstdlib>
 
 namespace PrimzahlLauf {
 
@@ -25,14 +29,201 @@ bool IstGerade(const TFeld& x) {
     return static_cast<unsigned long long>(g) % 2 == 0;
 }
 
+// Über so viel Restzeit ist die Probedivision kein Weg zur Antwort mehr, sondern ein Hinweis zum Abbrechen.
+constexpr long double aussichtslosAbSekunden = 86400;
+
+// So lange gilt eine Probedivision nach ihrer letzten Meldung als laufend (sie meldet alle 200 ms).
+constexpr std::int64_t probeLaeuftMs = 1500;
+
+bool Enthaelt(const std::string& text, std::string_view teil) { return text.find(teil) != std::string::npos; }
+
+// Die Zahl hinter marke in text, oder -1.
+long long ZahlHinter(const std::string& text, std::string_view marke) {
+    const std::size_t pos = text.find(marke);
+    if (pos == std::string::npos) return -1;
+    const char* anfang = text.c_str() + pos + marke.size();
+    char* ende = nullptr;
+    const long long wert = std::strtoll(anfang, &ende, 10);
+    return ende == anfang ? -1 : wert;
+}
+
+std::string MitTausenderPunkten(long long wert) {
+    std::string ziffern = std::to_string(wert);
+    for (std::ptrdiff_t i = static_cast<std::ptrdiff_t>(ziffern.size()) - 3; i > 0; i -= 3) {
+        ziffern.insert(static_cast<std::size_t>(i), 1, '.');
+    }
+    return ziffern;
+}
+
+// Der Stand von ECM aus dem Hinweis "… ECM, Kurve 444, B1 = 250000 …": welche Stufe der üblichen Tafel
+// die Kurve erreicht und welche Teilerlänge die ganz gerechneten Stufen wahrscheinlich abdecken.
+void EcmStand(const std::string& text, std::string& verfahren, std::string& erwartung) {
+    const long long kurve = ZahlHinter(text, "Kurve ");
+    const long long b1 = ZahlHinter(text, "B1 = ");
+    if (kurve < 1) {
+        verfahren = Enthaelt(text, "eigene Kurven") ? "ECM (eigene Kurven)" : "ECM";
+        erwartung = "wann ECM einen Teiler trifft, ist offen";
+        return;
+    }
+    verfahren = "ECM: Kurve " + MitTausenderPunkten(kurve);
+    if (b1 > 0) verfahren += ", B1 = " + MitTausenderPunkten(b1);
+    auto fertig = static_cast<std::uint64_t>(kurve - 1);
+    unsigned abgedeckt = 0;
+    for (const Schnell::TEcmStufe& stufe : Schnell::EcmStufen()) {
+        if (stufe.kurven == 0 || fertig < stufe.kurven) {
+            verfahren +=
+                " (" + std::to_string(fertig + 1) +
+                (stufe.kurven == 0 ? ""
+                                   : " von " + MitTausenderPunkten(static_cast<long long>(stufe.kurven))) +
+                " für " + std::to_string(stufe.ziffern) + " Ziffern)";
+            break;
+        }
+        fertig -= stufe.kurven;
+        abgedeckt = stufe.ziffern;
+    }
+    // Eine ganz gerechnete Stufe findet einen Teiler ihrer Länge nur wahrscheinlich: "deckt ab", nicht
+    // "schließt aus".
+    erwartung = abgedeckt == 0 ? std::string("wann ECM einen Teiler trifft, ist offen")
+                               : "deckt Teiler bis etwa " + std::to_string(abgedeckt) +
+                                     " Ziffern ab; wann ECM trifft, ist offen";
+}
+
 } // namespace
+
+void TLaufStand::Fortschritt(const TFortschritt& f, std::int64_t jetzt) {
+    const bool nachWurzel = !hatFortschritt || letzter.phase == TFortschritt::TPhase::Wurzel;
+    letzter = f;
+    hatFortschritt = true;
+    letzterFortschrittZeit = jetzt;
+    if (f.phase == TFortschritt::TPhase::Wurzel) {
+        if (f.anteil >= 0) wurzelAnteil = std::max(wurzelAnteil, f.anteil);
+        return;
+    }
+    letzteProbeZeit = jetzt;
+    if (f.wurzel != schranke || nachWurzel) {
+        // Eine neue Suche (eine andere Schranke, oder die erste nach der Wurzel): Teiler, Anteil und Rate
+        // beginnen neu.
+        schranke = f.wurzel;
+        teiler = f.teiler;
+        anteil = -1;
+        rateBeginnTeiler = f.teiler;
+        rateBeginnZeit = jetzt;
+    }
+    teiler = std::max(teiler, f.teiler);
+    rateLetzteZeit = jetzt;
+    const long double a = f.anteil >= 0  ? f.anteil
+                          : schranke > 0 ? std::clamp(teiler / schranke, 0.0L, 1.0L)
+                                         : -1;
+    if (a >= 0) anteil = std::max(anteil, a);
+}
+
+void TLaufStand::Hinweis(const std::string& text, std::int64_t jetzt) {
+    if (text == hinweis) return;
+    hinweis = text;
+    hinweisZeit = jetzt;
+}
+
+TLaufStand::TArt TLaufStand::Art(std::int64_t jetzt) const {
+    if (hatFortschritt && letzter.phase == TFortschritt::TPhase::Wurzel &&
+        hinweisZeit <= letzterFortschrittZeit) {
+        return TArt::Wurzel;
+    }
+    if (letzteProbeZeit >= 0 && jetzt - letzteProbeZeit <= probeLaeuftMs) return TArt::Probedivision;
+    if (hinweis.empty())
+        return hatFortschritt && letzter.phase == TFortschritt::TPhase::Wurzel ? TArt::Wurzel : TArt::Keine;
+    if (Enthaelt(hinweis, "ECM")) return TArt::Ecm;
+    if (Enthaelt(hinweis, "quadratisches Sieb")) return TArt::Sieb;
+    if (Enthaelt(hinweis, "Beweis") && Enthaelt(hinweis, "läuft") && !Enthaelt(hinweis, "Probedivision")) {
+        return TArt::Beweis;
+    }
+    return TArt::Sonst;
+}
+
+TLaufStand::TAnzeige TLaufStand::Stand(std::int64_t jetzt) {
+    TAnzeige a;
+    a.seit = "läuft seit " + Plattform::VergangenText(jetzt - beginn);
+    const TArt art = Art(jetzt);
+    a.phasenwechsel = art != gezeigt;
+    gezeigt = art;
+    switch (art) {
+    case TArt::Keine:
+        break;
+    case TArt::Wurzel:
+        a.verfahren = "Wurzel wird berechnet …";
+        a.anteil = wurzelAnteil;
+        if (letzter.restSekunden >= 0)
+            a.erwartung = "Restzeit " + Plattform::DauerWorte(letzter.restSekunden);
+        break;
+    case TArt::Probedivision: {
+        // Was das Verfahren selbst schätzt, gilt; sonst die gemessene Rate des erreichten Teilers.
+        long double rest = letzter.restSekunden;
+        if (rest < 0 && rateLetzteZeit > rateBeginnZeit && teiler > rateBeginnTeiler && schranke > 0) {
+            const long double jeMs =
+                (teiler - rateBeginnTeiler) / static_cast<long double>(rateLetzteZeit - rateBeginnZeit);
+            rest = std::max(0.0L, schranke - teiler) / jeMs / 1000.0L;
+        }
+        const bool kandidaten = Enthaelt(hinweis, "2kp + 1") && !Enthaelt(hinweis, "Probedivision");
+        const std::string name = kandidaten ? "Suche unter 2kp + 1" : "Probedivision";
+        if (rest > aussichtslosAbSekunden) {
+            // Ein Anteil, der bei 0 % stehen bleibt, sagt nichts; die Dauer sagt, woran man ist, und was
+            // man tun kann, hängt davon ab, was das Verfahren schon weiß.
+            std::string tun;
+            if (Enthaelt(hinweis, "ECM")) {
+                tun = "ECM sucht weiter: warten oder abbrechen.";
+            } else if (hinweis.rfind("zusammengesetzt", 0) == 0) {
+                tun = "Keine Primzahl, das steht fest; den Teiler abwarten oder abbrechen.";
+            } else if (hinweis.rfind("wahrscheinlich prim", 0) == 0) {
+                tun = "Wahrscheinlich prim; den Beweis abwarten oder abbrechen.";
+            } else {
+                tun = "Warten oder abbrechen.";
+            }
+            a.verfahren = "Die " + name + " bis " + Plattform::KurzeZahl(schranke) + " würde " +
+                          Plattform::DauerWorte(rest) + " dauern. " + tun;
+            a.anteil = -1;
+        } else {
+            a.verfahren = name + ": Teiler " + Plattform::KurzeZahl(teiler);
+            if (schranke > 0) a.verfahren += " von " + Plattform::KurzeZahl(schranke);
+            a.erwartung = rest >= 0 ? "Restzeit " + Plattform::DauerWorte(rest)
+                                    : std::string("Restzeit wird geschätzt …");
+            a.anteil = anteil;
+        }
+        if (Enthaelt(hinweis, "ECM") && rest <= aussichtslosAbSekunden) { // sonst sagt es "ECM sucht weiter"
+            std::string ecm, erwartung;
+            EcmStand(hinweis, ecm, erwartung);
+            a.daneben = "daneben " + ecm;
+        }
+        break;
+    }
+    case TArt::Ecm:
+        EcmStand(hinweis, a.verfahren, a.erwartung);
+        if (Enthaelt(hinweis, "quadratisches Sieb"))
+            a.daneben = "daneben das quadratische Sieb (ohne Zwischenstand)";
+        break;
+    case TArt::Sieb:
+        a.verfahren = "Quadratisches Sieb (FLINT)";
+        a.erwartung = "meldet keinen Zwischenstand";
+        break;
+    case TArt::Beweis:
+        a.verfahren = hinweis.substr(hinweis.find("Beweis"));
+        a.erwartung = "meldet keinen Zwischenstand";
+        break;
+    case TArt::Sonst: {
+        // Der laufende Teil des Hinweises: hinter dem letzten Doppelpunkt oder Komma.
+        std::size_t schnitt = hinweis.rfind(": ");
+        if (schnitt == std::string::npos) schnitt = hinweis.rfind(", ");
+        a.verfahren = schnitt == std::string::npos ? hinweis : hinweis.substr(schnitt + 2);
+        break;
+    }
+    }
+    return a;
+}
 
 std::string RechenzeitText(std::int64_t millisekunden) {
     return "Rechenzeit=" + Plattform::SekundenText(millisekunden) + " Sek.";
 }
 
 void FuehreLaufAus(const TEingaben& eingaben, TVerfahren& verfahren, const TSteuerung& steuerung,
-                   TLaufErgebnis& ergebnis) {
+                   TLaufErgebnis& ergebnis, const TZeilenFertig& zeilenFertig) {
     ergebnis = TLaufErgebnis{};
 
     TFeld N;
@@ -53,6 +244,7 @@ void FuehreLaufAus(const TEingaben& eingaben, TVerfahren& verfahren, const TSteu
     TFeld D;
     KardinalZuFeld(D, 3);
     FeldAusgeben(ergebnis.zeilen, N);
+    if (zeilenFertig) zeilenFertig(ergebnis.zeilen);
     steuerung.PruefeStop();
 
     const std::int64_t start = Plattform::MonotoneMillisekunden();
@@ -64,6 +256,7 @@ void FuehreLaufAus(const TEingaben& eingaben, TVerfahren& verfahren, const TSteu
     ergebnis.zeilen.emplace_back();
     ergebnis.zeilen.emplace_back("Wurzel=");
     FeldAusgeben(ergebnis.zeilen, W);
+    if (zeilenFertig) zeilenFertig(ergebnis.zeilen);
     steuerung.PruefeStop();
 
     // Die Probeteiler beginnen bei 3: Gerade Zahlen über 2 haben den Teiler 2, die 1 ist keine Primzahl.

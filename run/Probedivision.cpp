@@ -15,6 +15,8 @@
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <limits>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -161,6 +163,29 @@ private:
     unsigned offen = 0;            // so oft ist auftrag noch auszuführen; unter m
 };
 
+// Welche Perioden die Threads ohne Fund durchsucht haben: Bis() ist die erste, unter der alle
+// erledigt sind. Die Blöcke enden in beliebiger Reihenfolge; die noch nicht anschließenden warten in
+// einer Liste (höchstens etwa so viele wie Threads). Einmal je Block, also alle paar Millisekunden: der
+// Riegel kostet nichts Messbares.
+class TErledigt {
+public:
+    void Trage(std::uint64_t von, std::uint64_t bis) {
+        const std::lock_guard<std::mutex> sperre(riegel);
+        spaeter.emplace(von, bis);
+        std::uint64_t ende = fertigBis.load(std::memory_order_relaxed);
+        for (auto it = spaeter.begin(); it != spaeter.end() && it->first <= ende; it = spaeter.erase(it)) {
+            ende = std::max(ende, it->second);
+        }
+        fertigBis.store(ende, std::memory_order_relaxed);
+    }
+    std::uint64_t Bis() const { return fertigBis.load(std::memory_order_relaxed); }
+
+private:
+    std::mutex riegel;
+    std::map<std::uint64_t, std::uint64_t> spaeter; // von → bis, unter riegel
+    std::atomic<std::uint64_t> fertigBis{0};
+};
+
 // Die Suche ab 17 über die Radperioden 0 … letzter / 30030, in Blöcken. Die Threads holen sich die
 // Blöcke der Reihe nach über einen gemeinsamen Zähler (wer frei ist, nimmt den nächsten); ein Block
 // hat höchstens PeriodenJeBlock Perioden und zum Ende hin ein Viertel des Rests je Thread, mindestens
@@ -189,10 +214,13 @@ public:
         return SucheInPerioden(n, von, bis, 17, letzter);
     }
 
-    void Melde(std::uint64_t naechstePeriode) const {
+    // Meldet die Perioden unter naechstePeriode als durchsucht, höchstens bis letzter und obergrenze.
+    void Melde(std::uint64_t naechstePeriode,
+               long double obergrenze = std::numeric_limits<long double>::infinity()) const {
         const long double erreicht = static_cast<long double>(naechstePeriode) * radPeriode;
         steuerung.MeldeFortschritt({TFortschritt::TPhase::Probedivision,
-                                    std::min(erreicht, static_cast<long double>(letzter)), wurzel});
+                                    std::min({erreicht, static_cast<long double>(letzter), obergrenze}),
+                                    wurzel});
     }
 
     // Alles im aufrufenden Thread, in vollen Blöcken.
@@ -228,6 +256,7 @@ public:
 
         // Holt und durchsucht Blöcke, bis keiner mehr da ist, einer einen Teiler hat oder weiter() vor
         // einem Block falsch gibt.
+        TErledigt erledigt;
         auto arbeite = [&](auto&& weiter) {
             std::uint64_t von = naechste.load(std::memory_order_relaxed);
             while (!abbruch.load(std::memory_order_relaxed) && weiter()) {
@@ -243,6 +272,7 @@ public:
                     }
                     break;
                 }
+                erledigt.Trage(von, von + laenge);
                 von = naechste.load(std::memory_order_relaxed);
             }
         };
@@ -284,7 +314,12 @@ public:
                     return false;
                 }
                 if (TUhr::now() - gemeldet >= meldeAbstand) {
-                    Melde(std::min(naechste.load(std::memory_order_relaxed), periodeEnde));
+                    // Erreicht ist, was lückenlos erledigt ist, nicht der zuletzt vergebene Block: der
+                    // Teiler wächst so nur, und unter ihm ist jeder Kandidat geprüft. Über einem Fund
+                    // bricht ein Block früh ab; dort zählt der Fund als Grenze.
+                    const long double bisher =
+                        static_cast<long double>(bester.load(std::memory_order_relaxed));
+                    Melde(std::min(erledigt.Bis(), periodeEnde), bisher);
                     gemeldet = TUhr::now();
                 }
                 return true;

@@ -30,8 +30,9 @@ struct TBinaerZahl;
 /// praktisch nie (2^63 Kandidaten dauern Jahrhunderte).
 class TProbedivision final : public TVerfahren {
 public:
-    /// threads: Zahl der Threads, 0 heißt std::thread::hardware_concurrency(). grenze: der größte
-    /// Kandidat des schnellen Wegs (Tests setzen eine kleine, um die Fortsetzung zu prüfen).
+    /// threads: Zahl der Threads, 0 heißt alle Kerne, die der Prozess nutzen darf (VerfuegbareKerne).
+    /// grenze: der größte Kandidat des schnellen Wegs (Tests setzen eine kleine, um die Fortsetzung zu
+    /// prüfen).
     explicit TProbedivision(unsigned threads = 0,
                             std::uint64_t grenze = std::numeric_limits<std::uint64_t>::max());
     std::string Name() const override { return "probedivision"; }

@@ -2,19 +2,21 @@
 // Was jeder Teil eines Laufs braucht, ohne ein Verfahren zu kennen: der Stoppwunsch mit EAbbruch, die
 // Rückmeldungen (Fortschritt, Hinweise) und die Threads eines Laufs.
 
+#include "run/Kerne.h"
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
 #include <functional>
 #include <string>
-#include <thread>
 
 namespace PrimzahlLauf {
 
-/// Die Zahl der Threads zu einer Angabe threads: 0 heißt alle Kerne (mindestens einer). Die einzige
-/// Stelle, an der "0" gedeutet wird; jedes Verfahren rechnet danach mit der bestimmten Zahl.
+/// Die Zahl der Threads zu einer Angabe threads: 0 heißt alle Kerne, die der Prozess nutzen darf
+/// (VerfuegbareKerne, mindestens einer). Die einzige Stelle, an der "0" gedeutet wird; jedes Verfahren
+/// rechnet danach mit der bestimmten Zahl.
 inline unsigned ThreadZahl(unsigned threads) {
-    return threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
+    return threads != 0 ? threads : VerfuegbareKerne();
 }
 
 /// Geworfen, wenn ein Lauf auf Wunsch anhält (Abbrechen-Knopf, Strg-C, Schließen des Fensters).

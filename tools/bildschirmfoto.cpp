@@ -1,15 +1,14 @@
 // Bildschirmfotos des Fensters: zeigt TKelvaro, rechnet e = 29 mit einem Klick auf "Rechne" und schreibt
-// das Bild des Fensters als PNG; mit einer zweiten Zieldatei startet es danach einen langen Lauf (eine
-// Zahl aus zwei Primfaktoren zu 30 Ziffern) und nimmt das Fenster während des Laufs auf, sobald es die
-// Dauer der Probedivision nennt. Aufruf: Bildschirmfoto ZIEL [LAUFZIEL] (tools/bildschirmfoto.sh startet
-// es unter Xvfb).
+// das Bild des Fensters als PNG; mit einer zweiten Zieldatei startet es danach einen langen Lauf
+// (2^523 − 1: zusammengesetzt, ECM sucht Minuten nach dem Teiler) und nimmt das Fenster während des
+// Laufs auf, sobald der Fortschritt ECM nennt und der Lauf einige Sekunden läuft. Aufruf:
+// Bildschirmfoto ZIEL [LAUFZIEL] (tools/bildschirmfoto.sh startet es unter Xvfb).
 
 #include "app/Sorvanel.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
@@ -21,8 +20,8 @@
 
 namespace {
 
-// (10^29 + 12.349) · (7 · 10^29 + 68.197), beide Faktoren prim: kein Teiler unter 10^29.
-const char* const langeZahl = "70000000000000000000000015464000000000000000000000842164753";
+// Der lange Lauf: 2^523 − 1, der Lucas-Lehmer-Test sagt "zusammengesetzt", den Teiler sucht ECM.
+constexpr int langerExponent = 523;
 
 bool Speichere(QWidget& fenster, const QString& ziel) {
     const QPixmap bild = fenster.grab();
@@ -68,16 +67,17 @@ int main(int argc, char** argv) {
                 anwendung.quit();
                 return;
             }
-            Kelvaro.findChild<QRadioButton*>(QStringLiteral("eingeben"))->click();
-            Kelvaro.findChild<QLineEdit*>(QStringLiteral("Eingabe"))->setText(QString::fromLatin1(langeZahl));
+            Kelvaro.findChild<QSpinBox*>(QStringLiteral("SpinEditN"))->setValue(langerExponent);
             Kelvaro.findChild<QPushButton*>(QStringLiteral("Rechne"))->click();
-            // Aufgenommen wird, sobald die Schätzung dasteht (spätestens nach 20 s), dann abgebrochen.
+            // Aufgenommen wird, sobald ECM seit einigen Sekunden sucht (spätestens nach 20 s), dann
+            // abgebrochen.
             auto* warten = new QTimer(&Kelvaro);
             const qint64 beginn = QDateTime::currentMSecsSinceEpoch();
             QObject::connect(warten, &QTimer::timeout, [&, warten, beginn] {
                 const auto* text = Kelvaro.findChild<QLabel*>(QStringLiteral("FortschrittText"));
-                const bool schaetzung = text->text().startsWith(QStringLiteral("Die Probedivision"));
-                if (!schaetzung && QDateTime::currentMSecsSinceEpoch() - beginn < 20000) return;
+                const qint64 vergangen = QDateTime::currentMSecsSinceEpoch() - beginn;
+                const bool ecm = text->text().startsWith(QStringLiteral("ECM: Kurve")) && vergangen > 4000;
+                if (!ecm && vergangen < 20000) return;
                 warten->stop();
                 QTimer::singleShot(300, [&] {
                     if (Speichere(Kelvaro, laufZiel)) status = 0;

@@ -119,7 +119,7 @@ private:
                 text += ", Primfaktor " + Kurz(p) + " bewiesen";
             }
             text += teilerSuche ? (prim.empty() ? ", kleinster Teiler wird gesucht: "
-                                                : ", kleinere Teiler werden ausgeschlossen: ")
+                                                : ", kleinerer Teiler erst sicher, wenn der Rest zerlegt ist: ")
                                 : ", ";
             text += suche;
         }

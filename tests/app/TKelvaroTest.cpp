@@ -31,6 +31,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <clocale>
 #include <cmath>
 #include <functional>
@@ -80,6 +81,40 @@ private:
     TMeldung meldung;
 };
 
+// Ein langsamer Stellvertreter, der die Phasen eines Laufs nach Ansage durchgeht: 0 die Wurzel (30 %,
+// 20 s Rest), 1 die Probedivision (Teiler 1000), 2 ECM (nur ein Hinweis, danach keine Meldung mehr),
+// bis der Lauf angehalten wird.
+class TPhasenVerfahren final : public PrimzahlLauf::TVerfahren {
+public:
+    explicit TPhasenVerfahren(std::shared_ptr<std::atomic<int>> phase) : phase(std::move(phase)) {}
+    std::string Name() const override { return "phasen"; }
+    void BerechneWurzel(LangZahlRechnen::TFeld& W, const LangZahlRechnen::TFeld& N,
+                        const PrimzahlLauf::TSteuerung& steuerung) override {
+        while (phase->load() == 0) {
+            steuerung.MeldeFortschritt({PrimzahlLauf::TFortschritt::TPhase::Wurzel, 0, 0, 0.3L, 20});
+            QThread::msleep(5);
+            steuerung.PruefeStop();
+        }
+        LangZahlRechnen::Wurzel(W, N);
+    }
+    PrimzahlLauf::TTeilerErgebnis SucheTeiler(const LangZahlRechnen::TFeld&, const LangZahlRechnen::TFeld& W,
+                                              const PrimzahlLauf::TSteuerung& steuerung) override {
+        while (phase->load() == 1) {
+            steuerung.MeldeFortschritt({PrimzahlLauf::TFortschritt::TPhase::Probedivision, 1000, W[1]});
+            QThread::msleep(5);
+            steuerung.PruefeStop();
+        }
+        steuerung.MeldeHinweis("zusammengesetzt (BPSW-Test), kleinster Teiler wird gesucht: ECM, Kurve 30, B1 = 11000");
+        for (;;) {
+            QThread::msleep(5);
+            steuerung.PruefeStop();
+        }
+    }
+
+private:
+    std::shared_ptr<std::atomic<int>> phase;
+};
+
 // Ein Verfahren, dem der Speicher ausgeht.
 class TSpeicherloserVerfahren final : public PrimzahlLauf::TVerfahren {
 public:
@@ -89,6 +124,12 @@ public:
         throw std::bad_alloc();
     }
 };
+
+// Der Text des Fortschritts: vorn, dann in der letzten Zeile die Laufzeit ("läuft seit 3 s").
+bool MitLaufzeit(const QString& text, const QString& vorn) {
+    static const QRegularExpression laufzeit(QStringLiteral("^läuft seit \\d+ (s|min|h)( \\d+ (s|min))?$"));
+    return text.startsWith(vorn + u'\n') && laufzeit.match(text.mid(vorn.size() + 1)).hasMatch();
+}
 
 Sorvanel::TVerfahrenFabrik Referenz() {
     return [] { return PrimzahlLauf::ErzeugeVerfahren("referenz"); };
@@ -430,7 +471,7 @@ private slots:
         auto* rz = Element<QLabel>(*fenster, "LabelRZ");
         const QString urteil = erg->text();
         const QString zeit = rz->text();
-        const QColor farbe = erg->palette().color(QPalette::WindowText);
+        const QColor farbe = erg->palette().color(QPalette::Active, QPalette::WindowText);
 
         struct TFall {
             const char* text;
@@ -454,18 +495,24 @@ private slots:
             // Die Liste wurde zu Beginn des Laufs geleert; sonst bleibt alles.
             QCOMPARE(fenster->AusgabeZeilen(), QStringList());
             QCOMPARE(erg->text(), urteil);
-            QCOMPARE(erg->palette().color(QPalette::WindowText), farbe);
+            QCOMPARE(erg->palette().color(QPalette::Active, QPalette::WindowText), farbe);
             QCOMPARE(rz->text(), zeit);
             QCOMPARE(eingabe->text(), QString::fromUtf8(fall.text));
             QCOMPARE(QApplication::overrideCursor(), nullptr);
             QVERIFY(Element<QPushButton>(*fenster, "Rechne")->isEnabled());
-            QVERIFY(erg->isEnabled()); // nicht mehr gedimmt
-            QVERIFY(rz->isEnabled());
+            // Urteil und Zeit gehören zu 25, nicht zur falschen Eingabe: gedimmt, der Tooltip sagt es.
+            QVERIFY(!erg->isEnabled());
+            QVERIFY(!rz->isEnabled());
+            QCOMPARE(erg->toolTip(), QStringLiteral("Ergebnis des vorigen Laufs, für 25"));
+            QCOMPARE(rz->toolTip(), erg->toolTip());
         }
-        // Nach OK arbeitet das Fenster weiter.
+        // Nach OK arbeitet das Fenster weiter; erst der fertige Lauf zeigt wieder ein aktuelles Ergebnis.
         eingabe->setText(QStringLiteral("1000000007"));
         Rechne();
         QCOMPARE(erg->text(), QStringLiteral("Primzahl!"));
+        QVERIFY(erg->isEnabled());
+        QVERIFY(rz->isEnabled());
+        QCOMPARE(erg->toolTip(), QString());
     }
 
     void speichermangel() {
@@ -611,7 +658,8 @@ private slots:
         auto* balken = Element<QProgressBar>(*fenster, "Fortschritt");
         auto* text2 = Element<QLabel>(*fenster, "FortschrittText");
         QTRY_COMPARE(balken->value(), 500);
-        QCOMPARE(text2->text(), QStringLiteral("Probedivision: Teiler 15811 von 31622\nRestzeit wird geschätzt …"));
+        QVERIFY2(MitLaufzeit(text2->text(), QStringLiteral("Probedivision: Teiler 15811 von 31622\nRestzeit wird geschätzt …")),
+                 qPrintable(text2->text()));
         // (Der Teiler bleibt stehen: die Restzeit lässt sich nicht schätzen.)
         QVERIFY(text2->heightForWidth(text2->width()) <= text2->height());
 
@@ -636,7 +684,7 @@ private slots:
         auto* text = Element<QLabel>(*fenster, "FortschrittText");
         QTRY_VERIFY_WITH_TIMEOUT(text->text().contains(QStringLiteral("\nRestzeit etwa ")), 10000);
         QVERIFY2(QRegularExpression(QStringLiteral("^Probedivision: Teiler \\d+ von 1518500249\n"
-                                                   "Restzeit etwa \\d+ (s|min|h|Tage)$"))
+                                                   "Restzeit etwa \\d+ (s|min|h|Tage)\nläuft seit \\d+ s$"))
                      .match(text->text())
                      .hasMatch(),
                  qPrintable(text->text()));
@@ -803,18 +851,22 @@ private slots:
         QSignalSpy fertig(fenster.get(), &TKelvaro::LaufBeendet);
         QTest::mouseClick(Element<QPushButton>(*fenster, "Abbrechen"), Qt::LeftButton);
         QVERIFY(fertig.wait(10000));
-        QVERIFY(Normal());
+        // Nach dem Abbruch bleibt das Urteil von 25 gedimmt stehen, der Tooltip nennt seine Zahl.
+        QVERIFY(Gedimmt());
         QCOMPARE(erg->text(), QStringLiteral("keine Primzahl!"));
         QCOMPARE(rz->text(), zeit);
+        QCOMPARE(erg->toolTip(), QStringLiteral("Ergebnis des vorigen Laufs, für 25"));
+        QCOMPARE(rz->toolTip(), erg->toolTip());
 
-        // Ein Fehler: der Kasten erscheint, danach ist das Urteil wieder normal.
+        // Ein Fehler: der Kasten erscheint, danach bleibt das Urteil gedimmt.
         eingabe->setText(QStringLiteral("-7"));
         TGesehenerKasten gesehen;
         SchliesseKastenBald(gesehen);
         Rechne();
         QVERIFY(gesehen.gesehen);
-        QVERIFY(Normal());
+        QVERIFY(Gedimmt());
         QCOMPARE(erg->text(), QStringLiteral("keine Primzahl!"));
+        QCOMPARE(erg->toolTip(), QStringLiteral("Ergebnis des vorigen Laufs, für 25"));
 
         // Die Antwort des nächsten Laufs ersetzt das Urteil und zeigt es normal.
         eingabe->setText(QStringLiteral("1000000007"));
@@ -825,6 +877,17 @@ private slots:
         QVERIFY(Normal());
         QCOMPARE(erg->text(), QStringLiteral("Primzahl!"));
         QCOMPARE(erg->palette().color(QPalette::Active, QPalette::WindowText), QColor(0, 255, 0));
+        QCOMPARE(erg->toolTip(), QString());
+
+        // Der nächste lange Lauf, abgebrochen: jetzt gehört das gedimmte Urteil zu 1000000007; eine
+        // berechnete Zahl heißt 2^e − 1, eine lange eingegebene wird gekürzt.
+        eingabe->setText(langeZahl);
+        QTest::mouseClick(Element<QPushButton>(*fenster, "Rechne"), Qt::LeftButton);
+        QCOMPARE(erg->toolTip(), QStringLiteral("Ergebnis des vorigen Laufs, für 1000000007"));
+        fenster->AbbrechenClick();
+        QVERIFY(fertig.wait(10000));
+        QVERIFY(Gedimmt());
+        QCOMPARE(erg->toolTip(), QStringLiteral("Ergebnis des vorigen Laufs, für 1000000007"));
     }
 
     void kontrastDesUrteils_data() {
@@ -1029,7 +1092,8 @@ private slots:
         Element<QLineEdit>(*fenster, "Eingabe")->setText(QStringLiteral("1000000007"));
         QTest::mouseClick(Element<QPushButton>(*fenster, "Rechne"), Qt::LeftButton);
         auto* fortschritt = Element<QLabel>(*fenster, "FortschrittText");
-        QTRY_COMPARE(fortschritt->text(), QStringLiteral("Die Probedivision bis zur Wurzel würde etwa 40 Jahre dauern. ") + tun);
+        QTRY_VERIFY2(MitLaufzeit(fortschritt->text(), QStringLiteral("Die Probedivision bis 31622 würde etwa 40 Jahre dauern. ") + tun),
+                     qPrintable(fortschritt->text()));
         QCOMPARE(Element<QLabel>(*fenster, "Hinweis")->text(), hinweis);
         QVERIFY(fortschritt->heightForWidth(fortschritt->width()) <= fortschritt->height());
         auto* balken = Element<QProgressBar>(*fenster, "Fortschritt");
@@ -1037,6 +1101,70 @@ private slots:
         QSignalSpy fertig(fenster.get(), &TKelvaro::LaufBeendet);
         fenster->AbbrechenClick();
         QVERIFY(fertig.wait(10000));
+    }
+
+    void phasenDesLaufs() {
+        // Der Fortschritt folgt dem Verfahren, das gerade arbeitet, und nennt immer die Laufzeit; sie zählt
+        // weiter, auch wenn nichts gemeldet wird.
+        auto phase = std::make_shared<std::atomic<int>>(0);
+        ZeigeFenster([phase] { return std::make_unique<TPhasenVerfahren>(phase); });
+        WaehleModus(0);
+        Element<QLineEdit>(*fenster, "Eingabe")->setText(QStringLiteral("1000000007")); // W = 31622
+        QTest::mouseClick(Element<QPushButton>(*fenster, "Rechne"), Qt::LeftButton);
+        auto* text = Element<QLabel>(*fenster, "FortschrittText");
+        auto* balken = Element<QProgressBar>(*fenster, "Fortschritt");
+        QTRY_VERIFY2(MitLaufzeit(text->text(), QStringLiteral("Wurzel wird berechnet …\nRestzeit etwa 20 s")),
+                     qPrintable(text->text()));
+        QCOMPARE(balken->value(), 300);
+
+        phase->store(1);
+        QTRY_VERIFY2(MitLaufzeit(text->text(), QStringLiteral("Probedivision: Teiler 1000 von 31622\nRestzeit wird geschätzt …")),
+                     qPrintable(text->text()));
+        QCOMPARE(balken->maximum(), 1000);
+        QCOMPARE(balken->value(), 31); // 1000 / 31622, abgerundet auf Promille
+
+        phase->store(2);
+        const QString ecm = QStringLiteral("ECM: Kurve 30, B1 = 11.000 (5 von 90 für 20 Ziffern)\n"
+                                           "deckt Teiler bis etwa 15 Ziffern ab; wann ECM trifft, ist offen");
+        QTRY_VERIFY2(MitLaufzeit(text->text(), ecm), qPrintable(text->text()));
+        QCOMPARE(balken->maximum(), 0); // ohne Anteil: der Balken läuft hin und her
+        QVERIFY(text->heightForWidth(text->width()) <= text->height());
+        QCOMPARE(text->toolTip(), text->text());
+        // Ohne jede Meldung: nach gut einer Sekunde steht eine andere Laufzeit da.
+        const QString vorher = text->text();
+        QTest::qWait(1300);
+        QVERIFY2(MitLaufzeit(text->text(), ecm), qPrintable(text->text()));
+        QVERIFY(text->text() != vorher);
+
+        QSignalSpy fertig(fenster.get(), &TKelvaro::LaufBeendet);
+        fenster->AbbrechenClick();
+        QVERIFY(fertig.wait(10000));
+    }
+
+    void langerHinweisGanz() {
+        // Ein Hinweis, der in elf Pixel nicht in seine drei Zeilen passt: die Schrift wird kleiner, Lage und
+        // Größe bleiben, der ganze Satz steht da und im Tooltip; nach dem Lauf gilt wieder die alte Schrift.
+        const QString lang = QStringLiteral(
+            "zusammengesetzt (2^7 − 1 teilt die Zahl), Primfaktor 1,23·10^40 bewiesen, kleinerer Teiler erst "
+            "sicher, wenn der Rest zerlegt ist: Probedivision bis 1,23·10^20 (geschätzt 3 h); ECM, Kurve 12, B1 = 2000");
+        const std::string text = Plattform::ZuUtf8(lang);
+        ZeigeFenster([text] { return std::make_unique<TProbeVerfahren>(text, true); });
+        WaehleModus(0);
+        Element<QLineEdit>(*fenster, "Eingabe")->setText(QStringLiteral("1000000007"));
+        auto* hinweis = Element<QLabel>(*fenster, "Hinweis");
+        const QRect lage = hinweis->geometry();
+        const int pixel = hinweis->font().pixelSize();
+        QTest::mouseClick(Element<QPushButton>(*fenster, "Rechne"), Qt::LeftButton);
+        QTRY_COMPARE(hinweis->text(), lang);
+        QCOMPARE(hinweis->toolTip(), lang);
+        QCOMPARE(hinweis->geometry(), lage);
+        QVERIFY(hinweis->wordWrap());
+        QVERIFY(hinweis->font().pixelSize() < pixel);
+        QVERIFY(hinweis->heightForWidth(hinweis->width()) <= hinweis->height());
+        QSignalSpy fertig(fenster.get(), &TKelvaro::LaufBeendet);
+        fenster->AbbrechenClick();
+        QVERIFY(fertig.wait(10000));
+        QCOMPARE(hinweis->font().pixelSize(), pixel);
     }
 
     void fortschrittDerWurzel() {
@@ -1051,8 +1179,9 @@ private slots:
         QTRY_COMPARE(balken->value(), 250);
         QCOMPARE(balken->maximum(), 1000);
         QCOMPARE(balken->text(), QStringLiteral("25 %"));
-        QCOMPARE(Element<QLabel>(*fenster, "FortschrittText")->text(),
-                 QStringLiteral("Wurzel wird berechnet …\nRestzeit etwa 3 min"));
+        QVERIFY2(MitLaufzeit(Element<QLabel>(*fenster, "FortschrittText")->text(),
+                             QStringLiteral("Wurzel wird berechnet …\nRestzeit etwa 3 min")),
+                 qPrintable(Element<QLabel>(*fenster, "FortschrittText")->text()));
         QSignalSpy fertig(fenster.get(), &TKelvaro::LaufBeendet);
         fenster->AbbrechenClick();
         QVERIFY(fertig.wait(10000));
@@ -1083,7 +1212,7 @@ private slots:
         });
         QTest::mouseClick(Element<QPushButton>(*fenster, "Rechne"), Qt::LeftButton);
         auto* fortschritt = Element<QLabel>(*fenster, "FortschrittText");
-        QTRY_COMPARE(fortschritt->text(), text);
+        QTRY_VERIFY2(MitLaufzeit(fortschritt->text(), text), qPrintable(fortschritt->text()));
         QCOMPARE(Element<QProgressBar>(*fenster, "Fortschritt")->value(), 500);
         QSignalSpy fertig(fenster.get(), &TKelvaro::LaufBeendet);
         fenster->AbbrechenClick();

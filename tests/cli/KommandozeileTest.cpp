@@ -4,14 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
 using Prozess::TProzess;
+
+// 10^18 + 9 (prim) und seine Wurzel 10^9, wie primzahltest sie auflistet.
+const std::string zahl18 = "         1\n 000000000\n 000000009\n";
+const std::string wurzel18 = "\nWurzel=\n         1\n 000000000\n";
 
 // Startet primzahltest mit den Argumenten; nach unterbrechenNach wird SIGINT geschickt.
 TProzess Starte(const std::vector<std::string>& argumente,
@@ -98,6 +105,12 @@ TEST(Kommandozeile, FehlerMitStatusZwei) {
         {{"--exponent"}, "Die Option --exponent braucht einen Wert.\n"},
         {{"--verfahren", "raten", "7"}, "Unbekanntes Verfahren raten (primzahltest --help nennt die Verfahren).\n"},
         {{"--unsinn"}, "Unbekannte Option --unsinn (primzahltest --help zeigt die Optionen).\n"},
+        // Kurze Optionen wie lange (früher ging "-x" als Zahl in die Umwandlung).
+        {{"-x"}, "Unbekannte Option -x (primzahltest --help zeigt die Optionen).\n"},
+        {{"-e5"}, "Unbekannte Option -e5 (primzahltest --help zeigt die Optionen).\n"},
+        // Ein Steuerzeichen erscheint sichtbar, die Meldung bleibt eine Zeile.
+        {{"12\n4"}, "'\\n' ist kein gültiger Integerwert.\n"},
+        {{"--a\x1b[2J"}, "Unbekannte Option --a\\x1b[2J (primzahltest --help zeigt die Optionen).\n"},
         {{}, "Keine Zahl angegeben (primzahltest --help zeigt den Aufruf).\n"},
         {{"7", "11"}, "Bitte nur eine Zahl angeben.\n"},
         {{"7", "-e", "5"}, "Bitte entweder eine Zahl oder --exponent angeben, nicht beides.\n"},
@@ -141,10 +154,11 @@ TEST(Kommandozeile, ZahlAusDerStandardeingabe) {
          "        25\n\nWurzel=\n         5\n\nTeiler sind:\n         5\nund\n         5\nkeine Primzahl!\n", ""},
         {"führende Nullen bleiben", {"-"}, "0000000000007\n", 0,
          "         0\n 000000007\n\nWurzel=\n         2\nPrimzahl!\n", ""},
-        {"zweiter Zeilenumbruch", {"-"}, "8191\n\n", 2, "", "'\n' ist kein gültiger Integerwert.\n"},
-        {"einzelnes \\r", {"-"}, "8191\r", 2, "", "'\r' ist kein gültiger Integerwert.\n"},
-        {"\\r vor \\r\\n", {"-"}, "8191\r\r\n", 2, "", "'\r' ist kein gültiger Integerwert.\n"},
-        {"Zeilenumbruch am Anfang", {"-"}, "\n8191", 2, "", "'\n' ist kein gültiger Integerwert.\n"},
+        // Steuerzeichen in der Meldung sichtbar (\n statt eines Zeilenumbruchs): sie bleibt eine Zeile.
+        {"zweiter Zeilenumbruch", {"-"}, "8191\n\n", 2, "", "'\\n' ist kein gültiger Integerwert.\n"},
+        {"einzelnes \\r", {"-"}, "8191\r", 2, "", "'\\r' ist kein gültiger Integerwert.\n"},
+        {"\\r vor \\r\\n", {"-"}, "8191\r\r\n", 2, "", "'\\r' ist kein gültiger Integerwert.\n"},
+        {"Zeilenumbruch am Anfang", {"-"}, "\n8191", 2, "", "'\\n' ist kein gültiger Integerwert.\n"},
         {"Leerzeichen am Ende", {"-"}, "8191 \n", 2, "", "' ' ist kein gültiger Integerwert.\n"},
         {"Buchstabe", {"-"}, "12a4\n", 2, "", "'a' ist kein gültiger Integerwert.\n"},
         {"ungültiges UTF-8", {"-"}, "12\xff" "4\n", 2, "", "'\xef\xbf\xbd' ist kein gültiger Integerwert.\n"},
@@ -191,8 +205,60 @@ TEST(Kommandozeile, StrgCHaeltDenLaufAn) {
     // sie nicht an, endete sie mit 0 und dem Urteil (oder der Test an seiner Zeitgrenze).
     const TProzess p = Starte({"--verfahren", "referenz", "1000000000000000009"}, std::chrono::milliseconds(300));
     EXPECT_EQ(p.status, 130);
-    EXPECT_EQ(p.aus, "");
+    // Zahl und Wurzel standen schon da (die Wurzel dauert nur Mikrosekunden); Urteil und Zeit fehlen.
+    EXPECT_EQ(p.aus, zahl18 + wurzel18);
     EXPECT_EQ(p.fehler, "Abgebrochen.\n");
+}
+
+TEST(Kommandozeile, AuflistungVorDemEnde) {
+    // Ein Skript liest N und W, während der Lauf noch rechnet: sie stehen auf der Standardausgabe
+    // (auch in eine Pipe weitergegeben), sobald sie feststehen, in derselben Form wie am Ende.
+    Prozess::TAufruf aufruf{{"--verfahren", "referenz", "1000000000000000009"}, std::nullopt,
+                            std::chrono::milliseconds(60000)};
+    aufruf.unterbrechenBeiAusgabe = zahl18 + wurzel18;
+    const TProzess p = Prozess::Starte(PRIMZAHLTEST_PROGRAMM, aufruf);
+    EXPECT_TRUE(p.ausgabeWaehrendDesLaufs) << p.aus;
+    EXPECT_EQ(p.status, 130);
+    EXPECT_EQ(p.aus, zahl18 + wurzel18);
+}
+
+TEST(Kommandozeile, StatusOhneTerminalEineZeileJeVerfahren) {
+    // Die Standardfehlerausgabe ist eine Datei. 2^523 − 1 ist zusammengesetzt, ECM sucht Minuten nach dem
+    // Teiler, und der Hinweis ändert sich mit jeder Kurve (früher je eine Zeile, 27 in 7 s): jetzt eine
+    // Zeile je Wechsel des Verfahrens, keine Fortschrittszeilen, keine Steuerzeichen.
+    const std::string datei = testing::TempDir() + "primzahltest-fehler-" + std::to_string(getpid());
+    Prozess::TAufruf aufruf{{"-e", "523"}, std::nullopt, std::chrono::milliseconds(4000)};
+    aufruf.fehlerDatei = datei;
+    const TProzess p = Prozess::Starte(PRIMZAHLTEST_PROGRAMM, aufruf);
+    std::remove(datei.c_str());
+    EXPECT_EQ(p.status, 130);
+    EXPECT_EQ(p.fehler.find('\r'), std::string::npos) << p.fehler;
+    EXPECT_EQ(p.fehler.find('\033'), std::string::npos) << p.fehler;
+    ASSERT_TRUE(p.fehler.ends_with("\nAbgebrochen.\n")) << p.fehler;
+    std::vector<std::string> zeilen;
+    for (std::size_t von = 0, bis; (bis = p.fehler.find('\n', von)) != std::string::npos; von = bis + 1) {
+        zeilen.push_back(p.fehler.substr(von, bis - von));
+    }
+    zeilen.pop_back(); // "Abgebrochen."
+    ASSERT_GE(zeilen.size(), 1u) << p.fehler;
+    EXPECT_LE(zeilen.size(), 3u) << p.fehler;
+    // Was feststeht, dann das Verfahren; zuletzt arbeitet ECM.
+    for (const std::string& z : zeilen) EXPECT_NE(z.find(" | "), std::string::npos) << z;
+    EXPECT_EQ(zeilen.back().rfind("zusammengesetzt (Lucas-Lehmer-Test)", 0), 0u) << zeilen.back();
+    EXPECT_NE(zeilen.back().find(" | ECM"), std::string::npos) << zeilen.back();
+    // Die Auflistung von N und W stand schon auf der Standardausgabe, ohne Urteil.
+    EXPECT_EQ(p.aus.rfind("     27459\n 190640522\n", 0), 0u) << p.aus;
+    EXPECT_NE(p.aus.find("\nWurzel=\n"), std::string::npos) << p.aus;
+    EXPECT_EQ(p.aus.find("Primzahl"), std::string::npos) << p.aus;
+
+    // In eine Pipe ebenso; mit --leise steht dort nur der Abbruch.
+    const TProzess pipe = Starte({"-e", "523"}, std::chrono::milliseconds(2500));
+    EXPECT_EQ(pipe.status, 130);
+    EXPECT_EQ(pipe.fehler.find('\r'), std::string::npos) << pipe.fehler;
+    EXPECT_LE(std::count(pipe.fehler.begin(), pipe.fehler.end(), '\n'), 4) << pipe.fehler;
+    const TProzess leise = Starte({"--leise", "-e", "523"}, std::chrono::milliseconds(2500));
+    EXPECT_EQ(leise.status, 130);
+    EXPECT_EQ(leise.fehler, "Abgebrochen.\n");
 }
 
 TEST(Kommandozeile, ZuWenigSpeicherGibtMeldungUndStatusDrei) {

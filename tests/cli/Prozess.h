@@ -24,6 +24,8 @@ struct TProzess {
     std::string fehler;
     /// Vom SIGINT bis zum Ende des Prozesses; nur gesetzt, wenn unterbrochen wurde.
     std::chrono::steady_clock::duration nachSignal{};
+    /// true, wenn unterbrechenBeiAusgabe auf der Standardausgabe stand, solange der Prozess noch lief.
+    bool ausgabeWaehrendDesLaufs = false;
 };
 
 struct TAufruf {
@@ -32,6 +34,11 @@ struct TAufruf {
     std::optional<std::string> eingabe;
     /// Nach dieser Zeit (vom Start an) bekommt der Prozess SIGINT.
     std::optional<std::chrono::milliseconds> unterbrechenNach;
+    /// Sobald die Standardausgabe diesen Text enthält, bekommt der Prozess SIGINT.
+    std::optional<std::string> unterbrechenBeiAusgabe = std::nullopt;
+    /// Die Standardfehlerausgabe geht in diese Datei statt in eine Pipe; TProzess::fehler ist dann ihr
+    /// Inhalt nach dem Ende.
+    std::optional<std::string> fehlerDatei = std::nullopt;
 };
 
 /// Startet das Programm, schreibt die Eingabe, sammelt beide Ausgaben und wartet auf das Ende.
@@ -48,7 +55,11 @@ inline TProzess Starte(const char* programm, const TAufruf& aufruf) {
         posix_spawn_file_actions_addopen(&aktionen, 0, "/dev/null", O_RDONLY, 0);
     }
     posix_spawn_file_actions_adddup2(&aktionen, aus[1], 1);
-    posix_spawn_file_actions_adddup2(&aktionen, fehler[1], 2);
+    if (aufruf.fehlerDatei) {
+        posix_spawn_file_actions_addopen(&aktionen, 2, aufruf.fehlerDatei->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    } else {
+        posix_spawn_file_actions_adddup2(&aktionen, fehler[1], 2);
+    }
     for (int fd : {aus[0], fehler[0], ein[1]}) posix_spawn_file_actions_addclose(&aktionen, fd);
     std::vector<std::string> alle{programm};
     alle.insert(alle.end(), aufruf.argumente.begin(), aufruf.argumente.end());
@@ -76,14 +87,28 @@ inline TProzess Starte(const char* programm, const TAufruf& aufruf) {
     std::signal(SIGPIPE, SIG_IGN);
 
     TProzess p;
+    int endStatus = 0;
+    bool beendet = false; // schon abgeholt
     const auto beginn = std::chrono::steady_clock::now();
     std::optional<std::chrono::steady_clock::time_point> unterbrochen;
     pollfd fds[3] = {{aus[0], POLLIN, 0}, {fehler[0], POLLIN, 0}, {schreiben, POLLOUT, 0}};
     int offen = 2;
+    if (aufruf.fehlerDatei) {
+        close(fds[1].fd);
+        fds[1].fd = -1;
+        offen = 1;
+    }
     while (offen > 0) {
         if (aufruf.unterbrechenNach && !unterbrochen &&
             std::chrono::steady_clock::now() - beginn >= *aufruf.unterbrechenNach) {
             kill(pid, SIGINT);
+            unterbrochen = std::chrono::steady_clock::now();
+        }
+        if (aufruf.unterbrechenBeiAusgabe && !unterbrochen && p.aus.find(*aufruf.unterbrechenBeiAusgabe) != std::string::npos) {
+            const pid_t r = waitpid(pid, &endStatus, WNOHANG);
+            p.ausgabeWaehrendDesLaufs = r == 0;
+            if (r == pid) beendet = true;
+            if (r == 0) kill(pid, SIGINT);
             unterbrochen = std::chrono::steady_clock::now();
         }
         if (poll(fds, 3, 5) < 0) break;
@@ -109,8 +134,14 @@ inline TProzess Starte(const char* programm, const TAufruf& aufruf) {
         }
     }
     if (fds[2].fd >= 0) close(fds[2].fd);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    int status = endStatus;
+    if (!beendet) waitpid(pid, &status, 0);
+    if (aufruf.fehlerDatei) {
+        const int fd = open(aufruf.fehlerDatei->c_str(), O_RDONLY);
+        char puffer[1 << 16];
+        for (ssize_t n; fd >= 0 && (n = read(fd, puffer, sizeof puffer)) > 0;) p.fehler.append(puffer, static_cast<std::size_t>(n));
+        if (fd >= 0) close(fd);
+    }
     if (unterbrochen) p.nachSignal = std::chrono::steady_clock::now() - *unterbrochen;
     p.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return p;

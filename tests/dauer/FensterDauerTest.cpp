@@ -99,7 +99,7 @@ private slots:
                 eingabe->setText(QString::fromStdString(f.eingaben.zahlText));
             }
             const QString urteilVorher = erg->text();
-            const QColor farbeVorher = erg->palette().color(QPalette::WindowText);
+            const QColor farbeVorher = erg->palette().color(QPalette::Active, QPalette::WindowText);
             const QString zeitVorher = rz->text();
 
             QString kastenText;
@@ -123,8 +123,10 @@ private slots:
                 const int wie = static_cast<int>(zufall() % 3);
                 if (wie == 1) QTest::qWait(static_cast<int>(zufall() % 60));
                 if (wie == 2) {
-                    QTRY_VERIFY2_WITH_TIMEOUT(!Element<QLabel>(fenster, "FortschrittText")->text().isEmpty(), spur,
-                                              10000);
+                    // Die Laufzeit steht von Anfang an da; gewartet wird auf das Verfahren davor.
+                    QTRY_VERIFY2_WITH_TIMEOUT(!Element<QLabel>(fenster, "FortschrittText")->text().startsWith(
+                                                  QStringLiteral("läuft seit")),
+                                              spur, 10000);
                 }
                 QVERIFY2(fenster.LaeuftGerade(), spur);
                 QTest::mouseClick(abbrechen, Qt::LeftButton);
@@ -152,9 +154,10 @@ private slots:
                 QVERIFY2(Erwartung::PasstZuAbgebrochenemLauf(zeilen, Faelle::ListeDerZahl(f), f.N), spur);
             }
             if (abbruch || !f.meldung.empty()) {
-                // Die Beschriftungen bleiben die des letzten fertigen Laufs.
+                // Die Beschriftungen bleiben die des letzten fertigen Laufs, gedimmt bis zum nächsten.
                 QCOMPARE(erg->text(), urteilVorher);
-                QCOMPARE(erg->palette().color(QPalette::WindowText), farbeVorher);
+                QCOMPARE(erg->palette().color(QPalette::Active, QPalette::WindowText), farbeVorher);
+                QVERIFY2(!erg->isEnabled() && !rz->isEnabled(), spur);
                 QCOMPARE(rz->text(), zeitVorher);
                 continue;
             }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <string>
@@ -23,7 +24,9 @@ TEST(RiesigeEingabeKommandozeile, MillionZiffernStrgCWaehrendDerWurzel) {
     std::printf("vom SIGINT bis zum Ende %.1f ms\n", Ms(p.nachSignal));
     EXPECT_EQ(p.status, 130);
     EXPECT_EQ(p.fehler, "Abgebrochen.\n");
-    EXPECT_EQ(p.aus, "");
+    // Die Zahl stand schon da (111.112 Zeilen), die Wurzel noch nicht.
+    EXPECT_EQ(std::count(p.aus.begin(), p.aus.end(), '\n'), 111112);
+    EXPECT_EQ(p.aus.find("Wurzel="), std::string::npos);
     EXPECT_LT(p.nachSignal, 1s);
 }
 
@@ -49,7 +52,14 @@ TEST(RiesigeEingabeKommandozeile, StrgCWaehrendDerProbedivision) {
         EXPECT_EQ(p.status, 130);
         // Schnell nennt vorher, was es schon weiß (wahrscheinlich prim).
         EXPECT_TRUE(p.fehler.ends_with("Abgebrochen.\n")) << p.fehler;
-        EXPECT_EQ(p.aus, "");
+        // Zahl und Wurzel standen schon da, sobald sie feststanden; Urteil und Zeit fehlen.
+        EXPECT_EQ(p.aus.rfind("         1\n 000000000\n", 0), 0u);
+        // W = ⌊√(10^999 + 7)⌋ hat 500 Ziffern: eine Gruppe "31622" und 55 volle, zuletzt 526120677.
+        const std::size_t wurzel = p.aus.find(" 000000007\n\nWurzel=\n     31622\n");
+        ASSERT_NE(wurzel, std::string::npos) << p.aus.substr(0, 200);
+        EXPECT_EQ(p.aus.size() - wurzel, 11u + 1 + 8 + 56 * 11);
+        EXPECT_TRUE(p.aus.ends_with(" 526120677\n"));
+        EXPECT_EQ(p.aus.find("Primzahl"), std::string::npos);
         EXPECT_LT(p.nachSignal, 1s);
     }
 }

@@ -93,7 +93,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(fenster.AusgabeZeilen().size(), qsizetype{111112}, 30000);
         const qint64 bisZurListe = uhr.elapsed();
         auto* fortschritt = Element<QLabel>(fenster, "FortschrittText");
-        QCOMPARE(fortschritt->text(), QStringLiteral("Wurzel wird berechnet …"));
+        QVERIFY2(fortschritt->text().startsWith(QStringLiteral("Wurzel wird berechnet …\nläuft seit ")),
+                 qPrintable(fortschritt->text()));
         // Die Wurzel rechnet eine Weile; das Fenster bleibt bedienbar, die Liste lässt sich durchblättern.
         auto* ausgabe = Element<QWidget>(fenster, "Ausgabe");
         for (int i = 0; i < 20; ++i) {

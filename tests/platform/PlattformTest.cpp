@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -222,6 +223,45 @@ struct TKastenFall {
     const char* meldung;
     const char* soll;
 };
+
+TEST(Anzeigeformate, DauerInWorten) {
+    // Grob wie eine Schätzung, nie eine lange Ziffernfolge (früher "noch etwa 3759995936814272418…" s).
+    struct TFall {
+        long double sekunden;
+        const char* text;
+    };
+    constexpr long double jahr = 365.25L * 86400;
+    for (const TFall& fall : {TFall{0.2L, "etwa 1 s"}, TFall{89, "etwa 89 s"}, TFall{90, "etwa 2 min"},
+                              TFall{89 * 60, "etwa 89 min"}, TFall{5 * 3600, "etwa 5 h"}, TFall{3 * 86400, "etwa 3 Tage"},
+                              TFall{40 * jahr, "etwa 40 Jahre"}, TFall{1234 * jahr, "etwa 1.234 Jahre"},
+                              TFall{999999 * jahr, "etwa 999.999 Jahre"}, TFall{3.76e39L, "mehr als 10^32 Jahre"},
+                              TFall{1e300L * jahr, "mehr als 10^300 Jahre"},
+                              TFall{std::numeric_limits<long double>::infinity(), "unabsehbar lange"}}) {
+        EXPECT_EQ(DauerWorte(fall.sekunden), fall.text) << static_cast<double>(fall.sekunden);
+    }
+}
+
+TEST(Anzeigeformate, VergangeneZeitProzentUndKurzeZahl) {
+    struct TFall {
+        std::int64_t ms;
+        const char* text;
+    };
+    for (const TFall& fall : {TFall{-5, "0 s"}, TFall{999, "0 s"}, TFall{59999, "59 s"}, TFall{60000, "1 min"},
+                              TFall{72000, "1 min 12 s"}, TFall{3600000, "1 h"}, TFall{7500000, "2 h 5 min"},
+                              TFall{86400000, "1 Tag"}, TFall{3 * 86400000LL + 4 * 3600000, "3 Tage 4 h"}}) {
+        EXPECT_EQ(VergangenText(fall.ms), fall.text) << fall.ms;
+    }
+    // Dezimalkomma; abgerundet, 100 % erst am Ende.
+    EXPECT_EQ(ProzentText(0), "0,0 %");
+    EXPECT_EQ(ProzentText(0.4213L), "42,1 %");
+    EXPECT_EQ(ProzentText(0.99999L), "99,9 %");
+    EXPECT_EQ(ProzentText(1), "100,0 %");
+    EXPECT_EQ(ProzentText(-1), "0,0 %");
+    EXPECT_EQ(KurzeZahl(999999999999.0L), "999999999999");
+    EXPECT_EQ(KurzeZahl(123456789012345.0L), "1,2·10^14");
+    EXPECT_EQ(KurzeZahl(9.96e299L), "1,0·10^300"); // gerundet über die Zehnerpotenz
+    EXPECT_EQ(KurzeZahl(std::numeric_limits<long double>::infinity()), "über 10^4932");
+}
 
 TEST(FehlerkastenText, PunktNurNachZeichenHinterPunkt) {
     const TKastenFall faelle[] = {

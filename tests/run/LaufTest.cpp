@@ -172,4 +172,101 @@ TEST(Lauf, StopWaehrendDerWurzel) {
     EXPECT_EQ(a.ergebnis.zeilen.size(), 20000u / 9 + 1) << "nur die Auflistung von N";
 }
 
+// ---- Der Stand für die Anzeige ----
+
+TFortschritt Probe(long double teiler, long double schranke) {
+    return TFortschritt{TFortschritt::TPhase::Probedivision, teiler, schranke};
+}
+
+TEST(LaufStand, AnteilGehtNieZurueckUndDieRestzeitKommtAusDerRate) {
+    TLaufStand stand(0);
+    stand.Fortschritt({TFortschritt::TPhase::Wurzel, 0, 0, 0.5L, 10}, 100);
+    TLaufStand::TAnzeige a = stand.Stand(100);
+    EXPECT_EQ(a.verfahren, "Wurzel wird berechnet …");
+    EXPECT_EQ(a.erwartung, "Restzeit etwa 10 s");
+    EXPECT_EQ(a.anteil, 0.5L);
+    EXPECT_TRUE(a.phasenwechsel);
+    EXPECT_FALSE(stand.Stand(150).phasenwechsel);
+
+    // Die Probedivision bis 10^6: 1.000 Teiler je Sekunde gemessen, also 900 s für den Rest.
+    stand.Fortschritt(Probe(1000, 1e6L), 1000);
+    stand.Fortschritt(Probe(100000, 1e6L), 100000);
+    a = stand.Stand(100000);
+    EXPECT_TRUE(a.phasenwechsel);
+    EXPECT_EQ(a.verfahren, "Probedivision: Teiler 100000 von 1000000");
+    EXPECT_EQ(a.erwartung, "Restzeit etwa 15 min");
+    EXPECT_NEAR(static_cast<double>(a.anteil), 0.1, 1e-9);
+    EXPECT_EQ(a.seit, "läuft seit 1 min 40 s");
+    // Ein kleinerer Teiler derselben Suche (ein Thread meldet spät): Teiler und Anteil bleiben.
+    stand.Fortschritt(Probe(50000, 1e6L), 100200);
+    a = stand.Stand(100200);
+    EXPECT_EQ(a.verfahren, "Probedivision: Teiler 100000 von 1000000");
+    EXPECT_NEAR(static_cast<double>(a.anteil), 0.1, 1e-9);
+    // Eine neue Schranke ist eine neue Suche: Anteil und Rate beginnen neu.
+    stand.Fortschritt(Probe(20, 1e5L), 101000);
+    a = stand.Stand(101000);
+    EXPECT_EQ(a.verfahren, "Probedivision: Teiler 20 von 100000");
+    EXPECT_EQ(a.erwartung, "Restzeit wird geschätzt …");
+    EXPECT_FALSE(a.phasenwechsel);
+}
+
+TEST(LaufStand, AussichtsloseSucheInWortenStattZiffern) {
+    // 1 Teiler je Millisekunde bis 10^20: 3·10^9 Jahre; der Balken zeigt dann keinen Anteil.
+    TLaufStand stand(0);
+    stand.Hinweis("wahrscheinlich prim (BPSW-Test), Beweis durch Probedivision bis 1,00·10^20 …", 0);
+    stand.Fortschritt(Probe(1000, 1e20L), 1000);
+    stand.Fortschritt(Probe(2000, 1e20L), 2000);
+    const TLaufStand::TAnzeige a = stand.Stand(2000);
+    EXPECT_EQ(a.verfahren, "Die Probedivision bis 1,0·10^20 würde mehr als 10^9 Jahre dauern. "
+                           "Wahrscheinlich prim; den Beweis abwarten oder abbrechen.");
+    EXPECT_LT(a.anteil, 0);
+}
+
+TEST(LaufStand, EcmAusDemHinweis) {
+    // Der Hinweis nennt die Kurve; der Stand die Stufe der Tafel und was die fertigen Stufen abdecken.
+    TLaufStand stand(0);
+    stand.Fortschritt({TFortschritt::TPhase::Wurzel, 0, 0, 0.9L, 1}, 10);
+    stand.Stand(10);
+    stand.Hinweis("zusammengesetzt (Lucas-Lehmer-Test), kleinster Teiler wird gesucht: ECM, Kurve 20, B1 = 2000", 20);
+    TLaufStand::TAnzeige a = stand.Stand(30);
+    EXPECT_TRUE(a.phasenwechsel);
+    EXPECT_EQ(a.verfahren, "ECM: Kurve 20, B1 = 2.000 (20 von 25 für 15 Ziffern)");
+    EXPECT_EQ(a.erwartung, "wann ECM einen Teiler trifft, ist offen");
+    EXPECT_LT(a.anteil, 0);
+    stand.Hinweis("zusammengesetzt (Lucas-Lehmer-Test), kleinster Teiler wird gesucht: ECM, Kurve 444, B1 = 250000",
+                  70000);
+    a = stand.Stand(72000);
+    EXPECT_FALSE(a.phasenwechsel);
+    // 443 fertige Kurven: 25 + 90 + 300 für 15, 20 und 25 Ziffern, dann 28 der 700 für 30 Ziffern.
+    EXPECT_EQ(a.verfahren, "ECM: Kurve 444, B1 = 250.000 (29 von 700 für 30 Ziffern)");
+    EXPECT_EQ(a.erwartung, "deckt Teiler bis etwa 25 Ziffern ab; wann ECM trifft, ist offen");
+    EXPECT_EQ(a.seit, "läuft seit 1 min 12 s");
+
+    // Neben der Probedivision: sie zeigt den Anteil, ECM steht daneben.
+    stand.Hinweis("zusammengesetzt, kleinerer Teiler erst sicher, wenn der Rest zerlegt ist: Probedivision bis "
+                  "1,00·10^9; ECM, Kurve 30, B1 = 11000",
+                  73000);
+    stand.Fortschritt(Probe(1000, 1e9L), 73100);
+    a = stand.Stand(73100);
+    EXPECT_TRUE(a.phasenwechsel);
+    EXPECT_EQ(a.verfahren, "Probedivision: Teiler 1000 von 1000000000");
+    EXPECT_EQ(a.daneben, "daneben ECM: Kurve 30, B1 = 11.000 (5 von 90 für 20 Ziffern)");
+    // Meldet die Probedivision nicht mehr, arbeitet nur noch ECM.
+    EXPECT_EQ(stand.Stand(80000).verfahren, "ECM: Kurve 30, B1 = 11.000 (5 von 90 für 20 Ziffern)");
+}
+
+TEST(LaufStand, AuflistungSobaldSieFeststeht) {
+    // N, dann W, jeweils sobald aufgelistet: der Lauf ist dann noch nicht fertig.
+    TReferenz referenz;
+    TSteuerung steuerung;
+    TLaufErgebnis ergebnis;
+    std::vector<Zeilen> gemeldet;
+    FuehreLaufAus(TEingaben{0, 13, "10403"}, referenz, steuerung, ergebnis,
+                  [&](const Zeilen& zeilen) { gemeldet.push_back(zeilen); });
+    ASSERT_EQ(gemeldet.size(), 2u);
+    EXPECT_EQ(gemeldet[0], (Zeilen{"     10403"}));
+    EXPECT_EQ(gemeldet[1], (Zeilen{"     10403", "", "Wurzel=", "       102"})); // die Wurzel der Einheit
+    EXPECT_EQ(ergebnis.zeilen.size(), 9u); // danach Teiler 101 und Kofaktor 103
+}
+
 } // namespace

@@ -415,6 +415,36 @@ TEST(Probedivision, StopUndFortschrittImLangenLauf) {
     }
 }
 
+TEST(Probedivision, ErreichterTeilerIstLueckenlosErledigt) {
+    // Mehr Threads als Kerne, damit vergebene Blöcke lange offen bleiben: gemeldet wird die Grenze, unter
+    // der jeder Block erledigt ist, nicht der zuletzt vergebene. Sie wächst nur und liegt nie über dem
+    // kleinsten Teiler D = 40000000003 (sein Block endet mit dem Fund, nicht als erledigt); der
+    // Kofaktor 2^1279 − 1 ist prim, N hat 396 Ziffern.
+    TMpz mersenne;
+    mpz_ui_pow_ui(mersenne.get(), 2, 1279);
+    mpz_sub_ui(mersenne.get(), mersenne.get(), 1);
+    const TMpz n = Produkt(TMpz(40000000003ul), mersenne);
+    TFeld N;
+    LangZahlRechnen::TextZuFeld(n.Text(), N);
+    TFeld W;
+    LangZahlRechnen::Wurzel(W, N);
+    TProbedivision verfahren(2 * AlleKerne() + 2);
+    TSteuerung steuerung;
+    std::vector<long double> teiler;
+    steuerung.fortschritt = [&](const TFortschritt& f) { teiler.push_back(f.teiler); };
+    const TTeilerErgebnis e = verfahren.SucheTeiler(N, W, steuerung);
+    ASSERT_FALSE(e.prim);
+    EXPECT_EQ(AusFeld(e.teiler).Text(), "40000000003");
+    ASSERT_GE(teiler.size(), 1u) << "die Suche dauert länger als ein Meldeabstand";
+    for (std::size_t i = 0; i < teiler.size(); ++i) {
+        SCOPED_TRACE("Meldung " + std::to_string(i));
+        EXPECT_LE(teiler[i], 40000000003.0L);
+        if (i > 0) {
+            EXPECT_GE(teiler[i], teiler[i - 1]);
+        }
+    }
+}
+
 TEST(Probedivision, RueckmeldungWirftUndDieThreadsHaltenAn) {
     // Eine Rückmeldung, die selbst wirft (statt Stoppe zu rufen): die Arbeiter dürfen nicht bis zur
     // Wurzel von 2^89 − 1 weiterrechnen, bevor SucheTeiler zurückkehrt.
