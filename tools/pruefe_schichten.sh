@@ -10,6 +10,7 @@
 #     schnell/kern → von run/schnell/ nur kern/
 #   longnum/       → nichts von run/, app/, cli/, dem Qt-Teil von platform/, kein Qt
 #   platform/      → nichts von longnum/, run/, app/, cli/; Plattform.* ohne Qt
+#   alle           → nichts aus tests/, bench/, fuzz/, tools/
 #
 # Jede eigene Kopfdatei wird vom Wurzelordner aus eingebunden ("run/Verfahren.h"), sonst sähe die
 # Prüfung sie nicht. Keine Datei in run/ hat mehr als 700 Zeilen.
@@ -88,6 +89,10 @@ while IFS= read -r eintrag; do
         esac
         continue
     fi
+
+    case "$ziel" in
+    tests/* | bench/* | fuzz/* | tools/*) Melde "$wo: das Produkt bindet keine Tests, Messungen oder Werkzeuge ein" ;;
+    esac
 
     case "$datei" in
     app/* | cli/*)

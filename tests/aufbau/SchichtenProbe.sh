@@ -28,6 +28,7 @@ Datei app/Fenster.h '#include "run/PrimzahlLauf.h"' '#include "platform/Plattfor
 Datei cli/main.cpp '#include "run/Register.h"' '#include "run/Steuerung.h"' '#include "platform/Plattform.h"'
 Zeilen run/Genau700.cpp 700
 Zeilen run/schnell/sieb/Sieb.cpp 701
+Datei tests/run/Hilfe.h '#include "run/schnell/kern/Zahlen.h"'
 
 if ! aus=$(bash "$pruefung" "$baum" 2>&1) || [ -n "$aus" ]; then
     echo "Der saubere Baum gilt als Verstoß:"; echo "$aus"; exit 1
@@ -49,6 +50,7 @@ verstoesse=(
     run/schnell/kern/Montgomery.h:'#include "run/schnell/zerlegen/Rho.h"'
     run/Relativ.cpp:'#include "Verfahren.h"'
     run/Fehlt.cpp:'#include "run/Gibtsnicht.h"'
+    cli/Test.cpp:'#include "tests/run/Hilfe.h"'
 )
 for v in "${verstoesse[@]}"; do Datei "${v%%:*}" "${v#*:}"; done
 Zeilen run/schnell/Lang.cpp 701
