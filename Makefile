@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PRESET ?= default
 
-.PHONY: all einrichten build run test asan bench screenshot package clean
+.PHONY: all einrichten build run test asan tsan bench screenshot package clean
 
 all: build
 
@@ -22,6 +22,9 @@ test: build
 
 asan:
 	@$(MAKE) --no-print-directory test PRESET=asan
+
+tsan:
+	@$(MAKE) --no-print-directory test PRESET=tsan
 
 bench: einrichten
 	@bash tools/einrichten.sh --alles

@@ -262,8 +262,8 @@ TEST(Kommandozeile, StatusOhneTerminalEineZeileJeVerfahren) {
 }
 
 TEST(Kommandozeile, ZuWenigSpeicherGibtMeldungUndStatusDrei) {
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "AddressSanitizer braucht einen Adressraum weit über der Grenze";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "Address- und ThreadSanitizer brauchen einen Adressraum weit über der Grenze";
 #else
     // 64 MiB Adressraum (prlimit aus util-linux) und 50 Millionen Ziffern auf der Standardeingabe: schon
     // das Lesen der Zahl bekommt keinen Speicher mehr. Statt eines Abbruchs des Prozesses eine Meldung.

@@ -3,7 +3,7 @@
 // Kurven nach Suyama, erste Stufe bis B1 und eine einfache zweite Stufe (Baby- und Riesenschritte) bis B2.
 
 #include "run/Verfahren.h"
-#include "run/schnell/zerlegen/Rho.h"
+#include "run/schnell/ablauf/Uhr.h"
 #include "run/schnell/kern/Zahlen.h"
 
 namespace PrimzahlLauf::Schnell {
