@@ -56,7 +56,8 @@ void DivisionDurchNull() { throw EDivisionDurchNull("Division durch Null"); }
 
 std::string FehlerText(const std::exception& fehler) {
     if (dynamic_cast<const EConvertError*>(&fehler) != nullptr ||
-        dynamic_cast<const EDivisionDurchNull*>(&fehler) != nullptr) {
+        dynamic_cast<const EDivisionDurchNull*>(&fehler) != nullptr ||
+        dynamic_cast<const ESystemGrenze*>(&fehler) != nullptr) {
         return fehler.what();
     }
     if (dynamic_cast<const std::bad_alloc*>(&fehler) != nullptr) return "Nicht genug Speicher für diese Rechnung";

@@ -257,6 +257,8 @@ TEST(Fehler, DivisionDurchNullUndFehlerTextAufDeutsch) {
     EXPECT_EQ(FehlerText(EConvertError("'a' ist kein gültiger Integerwert")), "'a' ist kein gültiger Integerwert");
     EXPECT_EQ(FehlerText(EDivisionDurchNull("Division durch Null")), "Division durch Null");
     EXPECT_EQ(FehlerText(std::bad_alloc()), "Nicht genug Speicher für diese Rechnung");
+    EXPECT_EQ(FehlerText(ESystemGrenze("Das System lässt keinen weiteren Prozess zu")),
+              "Das System lässt keinen weiteren Prozess zu");
     EXPECT_EQ(FehlerText(std::length_error("vector::_M_default_append")),
               "Unerwarteter Fehler: vector::_M_default_append");
     EXPECT_EQ(FehlerText(std::runtime_error("x\xff")), "Unerwarteter Fehler: x\xEF\xBF\xBD") << "gültiges UTF-8";

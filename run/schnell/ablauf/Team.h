@@ -26,4 +26,7 @@ unsigned Parallel(unsigned zahl, const std::function<void(unsigned)>& arbeit, st
 /// mit weniger Threads rechnet, als er bekommen sollte).
 unsigned FehlendeThreads() noexcept;
 
+/// Wie viele Arbeiter das letzte Team hatte, dem Threads fehlten (für "nur 1 Thread verfügbar").
+unsigned ThreadsBeiLetztemEngpass() noexcept;
+
 } // namespace PrimzahlLauf::Schnell
