@@ -4,7 +4,6 @@
 // der Standardeingabe, rechnet und schreibt die Antwort auf die Standardausgabe:
 //   ecm SAAT NUMMER ANZAHL MAXMEM N   GMP-ECM-Kurven NUMMER, NUMMER + ANZAHL, …: je Kurve "K i",
 //                                     der Treffer "F i f" (endet erst mit ihm)
-//   flint                             lädt FLINT: "J" geladen, "N" fehlt
 //   aprcl THREADS N                   APR-CL: "P" prim, "Z" zusammengesetzt, "U" unentschieden
 //   sieb THREADS VERZEICHNIS N        FLINTs quadratisches Sieb in VERZEICHNIS: je Faktor "p e"
 //   echo TEXT                         TEXT zurück (für die Tests des Protokolls)
@@ -69,11 +68,6 @@ int FuehreAus(const std::string& auftrag) {
         double maxmem = 0;
         if (!(ein >> saat >> nummer >> anzahl >> maxmem) || !LiesZahl(ein, n)) return kindStatusAuftrag;
         return RechneEcmKurven(STDOUT_FILENO, n, saat, nummer, anzahl, maxmem) ? 0 : 1;
-    }
-    if (art == "flint") {
-        const char geladen = FlintLaedtImProzess();
-        if (geladen == 'S') return kindStatusSpeicher;
-        return SchreibeAlles(STDOUT_FILENO, std::string(1, geladen)) ? 0 : 1;
     }
     if (art == "aprcl") {
         unsigned threads = 0;

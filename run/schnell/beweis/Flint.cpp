@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -292,32 +293,24 @@ bool HatTeilerUnterPotenzen(const mpz_class& n, const mpz_class& s, unsigned lon
 
 namespace {
 
-// Im Hilfsprogramm gefragt, ob FLINT dort lädt: 'J' ja, 'N' nein; ohne Speicher endet es mit
-// kindStatusSpeicher (ein dlopen, das am Speicher scheitert, heißt nicht, dass FLINT fehlt).
-bool FrageKindNachFlint() {
-    const TSteuerung ohneStop;
-    const auto antwort = RechneImKind("flint", ohneStop);
-    return antwort && *antwort == "J";
+// Lädt FLINT: 'J' geladen, 'N' fehlt (oder PRIMZAHLTEST_OHNE_FLINT=1, oder es fehlen Funktionen), 'S' das
+// Laden scheiterte am Speicher (ulimit -v): dann fehlt FLINT nicht.
+char LadeFlintMitGrund() {
+    if (Flint().geladen) return 'J';
+    if (const char* aus = std::getenv("PRIMZAHLTEST_OHNE_FLINT"); aus != nullptr && std::string_view(aus) == "1")
+        return 'N';
+    if (dlopen("libflint.so.17", RTLD_NOW | RTLD_LOCAL) != nullptr) return 'N';
+    const char* fehler = dlerror();
+    const std::string text = fehler != nullptr ? fehler : "";
+    return text.find("memory") != std::string::npos || text.find("map segment") != std::string::npos ? 'S' : 'N';
 }
 
 } // namespace
 
 bool FlintVerfuegbar() {
-    static const bool verfuegbar = FrageKindNachFlint();
-    return verfuegbar;
-}
-
-char FlintLaedtImProzess() {
-    if (const char* aus = std::getenv("PRIMZAHLTEST_OHNE_FLINT"); aus != nullptr && std::string_view(aus) == "1")
-        return 'N';
-    if (Flint().geladen) return 'J';
-    // Scheiterte das Laden am Speicher (ulimit -v), fehlt FLINT nicht: das Kind endet wie ohne Speicher.
-    void* griff = dlopen("libflint.so.17", RTLD_NOW | RTLD_LOCAL);
-    if (griff != nullptr) return 'J';
-    const char* fehler = dlerror();
-    const std::string text = fehler != nullptr ? fehler : "";
-    if (text.find("memory") != std::string::npos || text.find("map segment") != std::string::npos) return 'S';
-    return 'N';
+    const char geladen = LadeFlintMitGrund();
+    if (geladen == 'S') throw std::bad_alloc();
+    return geladen == 'J';
 }
 
 char AprclImProzess(const mpz_class& n, unsigned threads) {

@@ -16,9 +16,9 @@
 
 namespace PrimzahlLauf::Schnell {
 
-/// FLINT (libflint.so.17) ist ladbar. Fragt beim ersten Aufruf das Hilfsprogramm (threadsicher; der
-/// Prozess selbst lädt FLINT nie). Wirft wie AprclIstPrim, wenn das Kind nicht startet oder ihm der
-/// Speicher ausgeht (dann ist die Antwort unbekannt, nicht "fehlt").
+/// FLINT (libflint.so.17) ist ladbar. Lädt die Bibliothek beim ersten Aufruf (threadsicher; gerechnet
+/// wird mit ihr nur im Hilfsprogramm). Wirft std::bad_alloc, wenn das Laden am Speicher scheitert (dann
+/// fehlt FLINT nicht, der Lauf kann nur nicht weiter).
 bool FlintVerfuegbar();
 
 /// APR-CL mit Jacobi-Summen: ist die ungerade Zahl n > 1 prim? Bewiesen, keine Wahrscheinlichkeit.
@@ -58,10 +58,6 @@ std::string SiebAuftrag(const mpz_class& n, unsigned threads, const std::string&
 std::optional<std::vector<mpz_class>> LeseSiebAntwort(const std::string& antwort, const mpz_class& n);
 
 // Die Rechnungen im Prozess selbst, für das Hilfsprogramm (dort ohne Stoppwunsch: es wird beendet).
-
-/// Lädt FLINT im aufrufenden Prozess: 'J' geladen, 'N' fehlt (oder PRIMZAHLTEST_OHNE_FLINT=1), 'S'
-/// das Laden scheiterte am Speicher.
-char FlintLaedtImProzess();
 
 /// APR-CL im aufrufenden Prozess: 'P' prim, 'Z' zusammengesetzt, 'U' unentschieden oder ohne FLINT.
 char AprclImProzess(const mpz_class& n, unsigned threads);
