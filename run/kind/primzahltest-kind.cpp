@@ -4,7 +4,8 @@
 // der Standardeingabe, rechnet und schreibt die Antwort auf die Standardausgabe:
 //   ecm SAAT NUMMER ANZAHL MAXMEM N   GMP-ECM-Kurven NUMMER, NUMMER + ANZAHL, …: je Kurve "K i",
 //                                     der Treffer "F i f" (endet erst mit ihm)
-//   aprcl THREADS N                   APR-CL: "P" prim, "Z" zusammengesetzt, "U" unentschieden
+//   aprcl THREADS N                   APR-CL: "P" prim, "Z" zusammengesetzt, "U" unentschieden; fehlten
+//                                     Threads, folgen " FEHLEND VERFÜGBAR"
 //   sieb THREADS VERZEICHNIS N        FLINTs quadratisches Sieb in VERZEICHNIS: je Faktor "p e"
 //   echo TEXT                         TEXT zurück (für die Tests des Protokolls)
 //   schlafe                           wartet, bis es beendet wird (ebenso)
@@ -15,6 +16,7 @@
 
 #include "run/GmpSpeicher.h"
 #include "run/schnell/ablauf/Kindprozess.h"
+#include "run/schnell/ablauf/Team.h"
 #include "run/schnell/beweis/Flint.h"
 #include "run/schnell/zerlegen/Zerleger.h"
 
@@ -73,8 +75,11 @@ int FuehreAus(const std::string& auftrag) {
         unsigned threads = 0;
         if (!(ein >> threads) || !LiesZahl(ein, n)) return kindStatusAuftrag;
         BeendeFlintBeiSpeichermangel();
-        const char urteil = AprclImProzess(n, threads);
-        return SchreibeAlles(STDOUT_FILENO, std::string(1, urteil)) ? 0 : 1;
+        std::string antwort(1, AprclImProzess(n, threads));
+        // Startete hier ein Thread nicht, erfährt es der Elternprozess für seinen Hinweis.
+        if (FehlendeThreads() > 0)
+            antwort += ' ' + std::to_string(FehlendeThreads()) + ' ' + std::to_string(ThreadsBeiLetztemEngpass());
+        return SchreibeAlles(STDOUT_FILENO, antwort) ? 0 : 1;
     }
     if (art == "sieb") {
         unsigned threads = 0;

@@ -278,6 +278,27 @@ TEST(Fehlerfaelle, GrenzenGebenAntwortOderMeldung) {
     }
 }
 
+// Lässt die Grenze der Prozesse im Kind des Beweises keinen Thread zu, rechnet es allein, und der Lauf
+// sagt es: "nur 1 Thread verfügbar" vor dem Urteil.
+TEST(Fehlerfaelle, WenigerThreadsAlsHinweis) {
+    std::string wieso;
+    const std::vector<std::string> unprivilegiert = AlsUnprivilegierter(wieso);
+    if (geteuid() == 0 && unprivilegiert.empty()) GTEST_SKIP() << wieso;
+    std::string p300 = "1" + std::string(299, '0'); // nextprime(10^299) = 10^299 + 669 (gp)
+    p300.replace(p300.size() - 3, 3, "669");
+    TTemp temp;
+    std::vector<std::string> argv = unprivilegiert;
+    argv.insert(argv.end(), {"/usr/bin/prlimit", "--nproc=2", PRIMZAHLTEST_PROGRAMM, "--threads", "8", p300});
+    const TErgebnis e = Starte({argv, temp.pfad, std::nullopt, false, SIGTERM, 120s});
+    ASSERT_FALSE(e.signalTod) << e.fehler;
+    if (e.status == 3) {
+        PruefeMeldung(e);
+    } else {
+        EXPECT_EQ(e.status, 0) << e.fehler;
+        EXPECT_NE(e.fehler.find("nur 1 Thread verfügbar"), std::string::npos) << e.fehler;
+    }
+}
+
 // --teiler unter einer Grenze des Speichers: auf der Standardausgabe nur "D K" oder nichts (früher
 // stand FLINTs englische Meldung davor: die Kinder teilten unsere Ausgaben).
 TEST(Fehlerfaelle, TeilerUnterSpeichergrenzeNurDK) {

@@ -21,6 +21,12 @@ std::atomic<unsigned> threadsBeiEngpass{0};
 unsigned FehlendeThreads() noexcept { return fehlendeThreads.load(std::memory_order_relaxed); }
 unsigned ThreadsBeiLetztemEngpass() noexcept { return threadsBeiEngpass.load(std::memory_order_relaxed); }
 
+void ZaehleFehlendeThreads(unsigned fehlend, unsigned verfuegbar) noexcept {
+    if (fehlend == 0) return;
+    threadsBeiEngpass.store(verfuegbar);
+    fehlendeThreads.fetch_add(fehlend, std::memory_order_relaxed);
+}
+
 unsigned Parallel(unsigned zahl, const std::function<void(unsigned)>& arbeit, std::atomic<bool>& halt,
                   const std::function<void()>& warte) {
     if (zahl == 0) zahl = 1;

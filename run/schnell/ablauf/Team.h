@@ -29,4 +29,8 @@ unsigned FehlendeThreads() noexcept;
 /// Wie viele Arbeiter das letzte Team hatte, dem Threads fehlten (für "nur 1 Thread verfügbar").
 unsigned ThreadsBeiLetztemEngpass() noexcept;
 
+/// Zählt fehlende Threads, die ein anderer Prozess sah (ein Kind, das mit weniger Threads rechnete):
+/// fehlend kamen nicht, verfuegbar liefen.
+void ZaehleFehlendeThreads(unsigned fehlend, unsigned verfuegbar) noexcept;
+
 } // namespace PrimzahlLauf::Schnell

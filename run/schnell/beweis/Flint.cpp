@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -366,8 +367,11 @@ std::optional<bool> AprclIstPrim(const mpz_class& n, const TSteuerung& steuerung
     if (!FlintVerfuegbar()) return std::nullopt;
     if (n < 2) return false;
     const auto antwort = RechneImKind("aprcl " + std::to_string(ThreadZahl(threads)) + ' ' + n.get_str(), steuerung);
-    if (!antwort || (*antwort != "P" && *antwort != "Z")) return std::nullopt;
-    return *antwort == "P";
+    if (!antwort || antwort->empty() || ((*antwort)[0] != 'P' && (*antwort)[0] != 'Z')) return std::nullopt;
+    unsigned long fehlend = 0, verfuegbar = 0;
+    if (std::sscanf(antwort->c_str() + 1, " %lu %lu", &fehlend, &verfuegbar) == 2)
+        ZaehleFehlendeThreads(static_cast<unsigned>(fehlend), static_cast<unsigned>(verfuegbar));
+    return (*antwort)[0] == 'P';
 }
 
 std::vector<std::optional<bool>> AprclIstPrimAlle(const std::vector<mpz_class>& zahlen, unsigned threads,
