@@ -361,4 +361,21 @@ TEST(Fehlerfaelle, SigtermUndSighupWieStrgC) {
     }
 }
 
+// Das Fenster: SIGTERM und SIGHUP schließen es wie sein Schließknopf; es endet selbst mit 143 und 129
+// (nicht durch das Signal). 3 s nach dem Start, damit es seine Signale schon fängt.
+TEST(Fehlerfaelle, FensterSchliesstBeiSigtermUndSighup) {
+#ifndef PRIMZAHLTEST_FENSTER_PROGRAMM
+    GTEST_SKIP() << "ohne das Fenster gebaut";
+#else
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGHUP");
+        TTemp temp;
+        const TErgebnis e = Starte({{PRIMZAHLTEST_FENSTER_PROGRAMM, "-platform", "offscreen"}, temp.pfad, 3000ms, false,
+                                    signal, 60s});
+        EXPECT_FALSE(e.signalTod) << "durch das Signal beendet statt selbst: " << e.fehler;
+        EXPECT_EQ(e.status, 128 + signal) << e.fehler;
+    }
+#endif
+}
+
 } // namespace
