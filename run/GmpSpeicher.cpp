@@ -42,7 +42,7 @@ void Gib(void* p, std::size_t) { std::free(p); }
 
 void BeendeBeiGmpSpeichermangel(std::string_view meldung, int status) {
     meldungLaenge = std::min(meldung.size(), sizeof meldungText);
-    std::memcpy(meldungText, meldung.data(), meldungLaenge);
+    if (meldungLaenge > 0) std::memcpy(meldungText, meldung.data(), meldungLaenge);
     endStatus = status;
     mp_set_memory_functions(Hole, Vergroessere, Gib);
 }

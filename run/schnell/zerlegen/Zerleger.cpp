@@ -174,6 +174,21 @@ mpz_class EigeneKerne(const mpz_class& n, const TSteuerung& steuerung, unsigned 
     return U128ZuGmp(f);
 }
 
+// Gibt einen Stand weiter, wenn er sich änderte, höchstens alle 250 ms.
+struct TStandMelder {
+    explicit TStandMelder(const std::function<void(const std::string&)>& stand) : stand(stand) {}
+    const std::function<void(const std::string&)>& stand;
+    std::string letzter;
+    TUhr::time_point zuletzt{};
+    void Melde(const std::string& text) {
+        const auto jetzt = TUhr::now();
+        if (text == letzter || jetzt - zuletzt < std::chrono::milliseconds(250)) return;
+        stand(text);
+        letzter = text;
+        zuletzt = jetzt;
+    }
+};
+
 // GMP-ECM in ecmKinder Kindern und, mit siebThreads > 0, FLINTs Sieb in einem weiteren; wer zuerst
 // einen echten Teiler hat, gewinnt, die anderen werden beendet. Startet ein Kind nicht, rechnen die
 // übrigen (der Engpass wird gezählt und gemeldet); startet keines, fliegt der Grund.
@@ -204,8 +219,7 @@ mpz_class SucheInKindern(const mpz_class& n, const TSteuerung& steuerung, unsign
     if (kinder.empty() && !sieb) std::rethrow_exception(startFehler);
 
     std::uint64_t abgeschlossen = 0, hoechste = 0;
-    std::string letzterStand;
-    TUhr::time_point letzteMeldung{};
+    TStandMelder melder(stand);
     mpz_class faktor;
     bool ohneSpeicher = false;
     const auto beende = [&](std::unique_ptr<TKind>& kind) {
@@ -246,12 +260,7 @@ mpz_class SucheInKindern(const mpz_class& n, const TSteuerung& steuerung, unsign
             if (std::any_of(kinder.begin(), kinder.end(), [](const auto& k) { return k != nullptr; }))
                 text = "ECM, Kurve " + std::to_string(abgeschlossen + 1) + ", B1 = " + B1Text(EcmB1(hoechste));
             if (sieb) text += (text.empty() ? "" : " und ") + std::string("quadratisches Sieb (FLINT)");
-            const auto jetzt = TUhr::now();
-            if (text != letzterStand && jetzt - letzteMeldung >= std::chrono::milliseconds(250)) {
-                stand(text);
-                letzterStand = text;
-                letzteMeldung = jetzt;
-            }
+            melder.Melde(text);
         }
     }
 }
