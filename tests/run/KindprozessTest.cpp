@@ -6,7 +6,9 @@
 
 #include "platform/Plattform.h"
 #include "run/schnell/ablauf/Kindprozess.h"
+#include "run/schnell/beweis/Flint.h"
 
+#include <gmpxx.h>
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -128,6 +130,19 @@ TEST(Kindprozess, FehlendesHilfsprogramm) {
         },
         Plattform::ESystemGrenze);
     EXPECT_TRUE(hinweise.empty());
+}
+
+// Ein Kind, das ohne Antwort endet (hier /bin/false statt des Hilfsprogramms): der Beweis bricht mit
+// einer Meldung ab, statt als "unentschieden" in eine Probedivision über Jahre zu fallen; das Sieb
+// gibt nur auf (ECM sucht daneben weiter).
+TEST(Kindprozess, KindOhneAntwort) {
+    const TUmgebung umgebung("PRIMZAHLTEST_KIND", "/bin/false");
+    TSteuerung steuerung;
+    if (!FlintVerfuegbar()) GTEST_SKIP() << "ohne FLINT";
+    const mpz_class p("170141183460469231731687303715884105727"); // 2^127 − 1
+    EXPECT_THROW(AprclIstPrim(p, steuerung, 1), Plattform::ESystemGrenze);
+    EXPECT_FALSE(QuadratischesSieb(p * 3, 1, steuerung));
+    EXPECT_TRUE(KeinKindUebrig());
 }
 
 } // namespace

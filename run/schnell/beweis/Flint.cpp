@@ -1,5 +1,6 @@
 #include "run/schnell/beweis/Flint.h"
 
+#include "platform/Plattform.h"
 #include "run/schnell/ablauf/Kindprozess.h"
 #include "run/schnell/ablauf/Team.h"
 #include "run/schnell/kern/Zahlen.h"
@@ -367,7 +368,11 @@ std::optional<bool> AprclIstPrim(const mpz_class& n, const TSteuerung& steuerung
     if (!FlintVerfuegbar()) return std::nullopt;
     if (n < 2) return false;
     const auto antwort = RechneImKind("aprcl " + std::to_string(ThreadZahl(threads)) + ' ' + n.get_str(), steuerung);
-    if (!antwort || antwort->empty() || ((*antwort)[0] != 'P' && (*antwort)[0] != 'Z')) return std::nullopt;
+    // Ein Kind, das ohne Antwort endet (abgestürzt, von außen beendet), ist kein "unentschieden": der
+    // Lauf fiele sonst auf eine Probedivision über Jahre zurück, als sei das eine Suche.
+    if (!antwort)
+        throw Plattform::ESystemGrenze("Der Beweis mit APR-CL brach ab: sein Rechenprozess endete ohne Antwort");
+    if (antwort->empty() || ((*antwort)[0] != 'P' && (*antwort)[0] != 'Z')) return std::nullopt;
     unsigned long fehlend = 0, verfuegbar = 0;
     if (std::sscanf(antwort->c_str() + 1, " %lu %lu", &fehlend, &verfuegbar) == 2)
         ZaehleFehlendeThreads(static_cast<unsigned>(fehlend), static_cast<unsigned>(verfuegbar));

@@ -23,9 +23,9 @@ bool FlintVerfuegbar();
 
 /// APR-CL mit Jacobi-Summen: ist die ungerade Zahl n > 1 prim? Bewiesen, keine Wahrscheinlichkeit.
 /// Über 64 Bit mit FLINTs Bausteinen, die Prüfungen der Paare (p, q) auf threads Threads nebeneinander
-/// (0: alle Kerne), sonst aprcl_is_prime. nullopt, wenn FLINT fehlt (oder das Kind ohne Antwort endet).
+/// (0: alle Kerne), sonst aprcl_is_prime. nullopt, wenn FLINT fehlt oder unentschieden bleibt.
 /// Wirft EAbbruch binnen einer Sekunde nach dem Stoppwunsch, std::bad_alloc, wenn dem Kind der Speicher
-/// ausging, Plattform::ESystemGrenze, wenn es nicht startet. Kosten: ein Start des Hilfsprogramms je
+/// ausging, Plattform::ESystemGrenze, wenn es nicht startet oder ohne Antwort endet. Kosten: ein Start des Hilfsprogramms je
 /// Aufruf (etwa eine Millisekunde) und die Rechnung.
 std::optional<bool> AprclIstPrim(const mpz_class& n, const TSteuerung& steuerung, unsigned threads = 0);
 
