@@ -6,7 +6,8 @@
 //                                     der Treffer "F i f" (endet erst mit ihm)
 //   aprcl THREADS N                   APR-CL: "P" prim, "Z" zusammengesetzt, "U" unentschieden; fehlten
 //                                     Threads, folgen " FEHLEND VERFÜGBAR"
-//   sieb THREADS VERZEICHNIS N        FLINTs quadratisches Sieb in VERZEICHNIS: je Faktor "p e"
+//   sieb THREADS N VERZEICHNIS        FLINTs quadratisches Sieb in VERZEICHNIS (der Rest der Zeile):
+//                                     je Faktor "p e"
 //   echo TEXT                         TEXT zurück (für die Tests des Protokolls)
 //   schlafe                           wartet, bis es beendet wird (ebenso)
 //   speicher BYTES                    begrenzt den Adressraum auf BYTES und legt mit GMP Speicher an,
@@ -84,7 +85,9 @@ int FuehreAus(const std::string& auftrag) {
     if (art == "sieb") {
         unsigned threads = 0;
         std::string verzeichnis;
-        if (!(ein >> threads >> verzeichnis) || !LiesZahl(ein, n)) return kindStatusAuftrag;
+        if (!(ein >> threads) || !LiesZahl(ein, n) || ein.get() != ' ' || !std::getline(ein, verzeichnis) ||
+            verzeichnis.empty())
+            return kindStatusAuftrag;
         if (chdir(verzeichnis.c_str()) != 0) return 1;
         BeendeFlintBeiSpeichermangel();
         const auto zeilen = SiebImProzess(n, threads);

@@ -396,7 +396,8 @@ std::vector<std::optional<bool>> AprclIstPrimAlle(const std::vector<mpz_class>& 
 }
 
 std::string SiebAuftrag(const mpz_class& n, unsigned threads, const std::string& verzeichnis) {
-    return "sieb " + std::to_string(threads == 0 ? 1 : threads) + ' ' + verzeichnis + ' ' + n.get_str();
+    // Das Verzeichnis zuletzt: der Rest der Zeile, auch mit Leerzeichen ($TMPDIR).
+    return "sieb " + std::to_string(threads == 0 ? 1 : threads) + ' ' + n.get_str() + ' ' + verzeichnis;
 }
 
 std::optional<std::vector<mpz_class>> LeseSiebAntwort(const std::string& antwort, const mpz_class& n) {

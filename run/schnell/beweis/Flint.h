@@ -50,7 +50,7 @@ std::optional<std::vector<mpz_class>> QuadratischesSieb(const mpz_class& n, unsi
                                                         const TSteuerung& steuerung);
 
 /// Der Auftrag des Siebs an das Hilfsprogramm (threads wie bei QuadratischesSieb; verzeichnis: das
-/// Arbeitsverzeichnis des Kinds für die Relationendatei, ohne Leerzeichen).
+/// Arbeitsverzeichnis des Kinds für die Relationendatei).
 std::string SiebAuftrag(const mpz_class& n, unsigned threads, const std::string& verzeichnis);
 
 /// Die Faktoren aus der Antwort des Siebs (je Primzahlpotenz eine Zeile "p e"); nullopt, wenn die
