@@ -12,7 +12,9 @@
 #           GRENZE_S=Sekunden, nach denen ein Aufruf abgebrochen wird (voreingestellt 60);
 #           FACTOR_GRENZE_S=dasselbe nur für factor (voreingestellt GRENZE_S; factor scheitert an
 #           langen Zahlen mit großen Faktoren, eine kürzere Grenze spart dort Zeit);
-#           NUR=Muster: nur die Lasten, deren Name es enthält (grep -E).
+#           NUR=Muster: nur die Lasten, deren Name es enthält (grep -E);
+#           VORHER=Pfad zu einem anderen primzahltest (etwa dem Stand vor einem Umbau): misst ihn in
+#           derselben Runde mit und fügt die Spalten "vorher" und "vorher / primzahltest" an.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 laeufe=${1:-5}
@@ -20,6 +22,7 @@ bau=${BAU:-build/schnell-bench}
 grenze_s=${GRENZE_S:-60}
 factor_grenze_s=${FACTOR_GRENZE_S:-$grenze_s}
 nur=${NUR:-}
+vorher=${VORHER:-}
 
 # shellcheck source=bench/gemeinsam.sh
 source bench/gemeinsam.sh
@@ -94,7 +97,12 @@ zeit_text() {
 }
 
 kopf="| Last | primzahltest | gp | factor | gp / primzahltest | factor / primzahltest | Antwort |"
-tabelle="$kopf"$'\n'"|---|---:|---:|---:|---:|---:|---|"
+trenner="|---|---:|---:|---:|---:|---:|---|"
+if [ -n "$vorher" ]; then
+    kopf+=" vorher | vorher / primzahltest |"
+    trenner+="---:|---:|"
+fi
+tabelle="$kopf"$'\n'"$trenner"
 langsamer=()
 while IFS='|' read -r name arg dezimal ausdruck prim; do
     [ -z "$nur" ] || printf '%s\n' "$name" | grep -Eq -- "$nur" || continue
@@ -127,6 +135,10 @@ while IFS='|' read -r name arg dezimal ausdruck prim; do
     fi
     v_gp=$(verhaeltnis "$t_gp" "$t_pt")
     zeile="| $name | $(zeit_text "$t_pt") | $(zeit_text "$t_gp") | $(zeit_text "$t_factor") | $v_gp | $(verhaeltnis "$t_factor" "$t_pt") | $antwort |"
+    if [ -n "$vorher" ]; then
+        t_vorher=$(median_ms "$vorher" "${args[@]}")
+        zeile+=" $(zeit_text "$t_vorher") | $(verhaeltnis "$t_vorher" "$t_pt") |"
+    fi
     echo "$zeile" >&2
     tabelle+=$'\n'"$zeile"
     if python3 -c 'import sys; v=sys.argv[1]; sys.exit(0 if v != "–" and not v.startswith(">") and float(v) < 1 else 1)' "$v_gp"; then

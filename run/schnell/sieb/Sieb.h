@@ -3,6 +3,10 @@
 // Multiplikator nach Knuth–Schroeppel, Faktorbasis von primesieve, je A die 2^(s−1) Polynome B in
 // Gray-Folge, Byte-Logarithmen in Blöcken zu 32 KiB, eine große Primzahl je Relation, Gauß über GF(2)
 // auf 64-Bit-Wörtern. Jeder Thread siebt seine eigenen A.
+// Ein Schritt eine Datei in diesem Ordner (Namensraum Sieb, nur für das Sieb und seine Tests): Parameter
+// (Tafel je Länge, Multiplikator), Faktorbasis, Polynome (A, B, Wurzeln), Relationen (Sieben, Prüfen der
+// Kandidaten, Sammlung), Matrix (Abhängigkeiten über GF(2)), Quadratwurzel (ggT), Modular (Rechnung
+// modulo p); Sieb.cpp lenkt.
 
 #include "run/Verfahren.h"
 
@@ -12,7 +16,8 @@
 
 namespace PrimzahlLauf::Schnell {
 
-/// Ein echter Teiler f von n (1 < f < n) aus dem quadratischen Sieb auf threads Threads (0: alle Kerne).
+/// Ein echter Teiler f von n (1 < f < n) aus dem quadratischen Sieb auf threads Threads (0: alle Kerne;
+/// startet ein Thread nicht, siebt einer weniger).
 /// Voraussetzung: n ist ungerade, zusammengesetzt, keine echte Potenz und hat keinen Primfaktor unter
 /// 2^16. Verletzt n sie, ist das Ergebnis ein echter Teiler oder nullopt, nie ein falscher Wert.
 /// nullopt sofort für n außerhalb von 10^19 ≤ n < 10^60 (20 bis 60 Ziffern), sonst, wenn auch nach

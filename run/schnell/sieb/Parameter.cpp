@@ -1,0 +1,74 @@
+#include "run/schnell/sieb/Parameter.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+
+namespace PrimzahlLauf::Schnell::Sieb {
+
+namespace {
+
+constexpr std::array<TSiebParameter, 9> parameterTafel = {{
+    {20, 120, 1, 20, 15},
+    {25, 150, 1, 25, 17},
+    {30, 200, 1, 30, 19},
+    {35, 300, 1, 30, 21},
+    {40, 480, 1, 40, 23},
+    {45, 720, 1, 40, 25},
+    {50, 1200, 1, 50, 27},
+    {55, 1800, 2, 60, 29},
+    {60, 2600, 3, 70, 31},
+}};
+
+} // namespace
+
+TSiebParameter WaehleParameter(double ziffern) {
+    if (ziffern <= parameterTafel.front().ziffern) return parameterTafel.front();
+    for (std::size_t i = 1; i < parameterTafel.size(); ++i) {
+        const TSiebParameter& a = parameterTafel[i - 1];
+        const TSiebParameter& b = parameterTafel[i];
+        if (ziffern <= b.ziffern) {
+            const double t = (ziffern - a.ziffern) / (b.ziffern - a.ziffern);
+            return {ziffern, a.fb + t * (b.fb - a.fb), a.bloecke,
+                    a.grossFaktor + t * (b.grossFaktor - a.grossFaktor),
+                    a.toleranz + t * (b.toleranz - a.toleranz)};
+        }
+    }
+    return parameterTafel.back();
+}
+
+u32 WaehleMultiplikator(const mpz_class& n, const std::vector<u32>& primzahlen,
+                        const std::vector<u32>& nModP) {
+    static constexpr std::array<u32, 31> kandidaten = {1,  3,  5,  7,  11, 13, 15, 17, 19, 21, 23,
+                                                       29, 31, 33, 35, 37, 39, 41, 43, 47, 51, 53,
+                                                       55, 57, 59, 61, 65, 67, 69, 71, 73};
+    const u32 n8 = static_cast<u32>(mpz_fdiv_ui(n.get_mpz_t(), 8));
+    // je p einmal: (n/p) und log p / p, (kN/p) = (k/p)(n/p)
+    const std::size_t anzahl = std::min<std::size_t>(primzahlen.size(), 300);
+    std::vector<int> nSymbol(anzahl);
+    std::vector<double> lp(anzahl);
+    for (std::size_t i = 1; i < anzahl; ++i) {
+        nSymbol[i] = Legendre(nModP[i], primzahlen[i]);
+        lp[i] = std::log(static_cast<double>(primzahlen[i]));
+    }
+    u32 besterK = 1;
+    double besterWert = -1e30;
+    for (u32 k : kandidaten) {
+        const u32 kn8 = k * n8 % 8;
+        double wert = -0.5 * std::log(static_cast<double>(k));
+        // p = 2: kN ≡ 1 (mod 8) lässt jedes ungerade Ax + B ein Q(x) mit dem Faktor 8 (bzw. 2) geben
+        wert += (kn8 == 1 ? 2.0 : kn8 == 5 ? 1.0 : 0.5) * std::log(2.0);
+        for (std::size_t i = 1; i < anzahl; ++i) {
+            const u32 p = primzahlen[i];
+            if (k % p == 0)
+                wert += lp[i] / p;
+            else if (nSymbol[i] * Legendre(k, p) == 1)
+                wert += 2.0 * lp[i] / (p - 1);
+        }
+        if (wert > besterWert) besterWert = wert, besterK = k;
+    }
+    return besterK;
+}
+
+} // namespace PrimzahlLauf::Schnell::Sieb

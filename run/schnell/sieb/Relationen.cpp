@@ -1,0 +1,177 @@
+#include "run/schnell/sieb/Relationen.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace PrimzahlLauf::Schnell::Sieb {
+
+void TSammlung::FuegeHinzu(std::vector<TRelation>& neue) {
+    const std::lock_guard<std::mutex> sperre(mutex);
+    for (TRelation& r : neue) {
+        if (r.grossPrim == 1) {
+            voll.push_back(std::move(r));
+            continue;
+        }
+        auto [stelle, neu] = teil.try_emplace(r.grossPrim);
+        if (neu) {
+            stelle->second = std::move(r);
+            continue;
+        }
+        // (x1 x2)² ≡ F1 L · F2 L: verbunden trägt die Relation L einmal auf der Seite der Wurzel
+        const TRelation& erste = stelle->second;
+        TRelation v;
+        v.x = erste.x * r.x % n;
+        v.faktoren.resize(erste.faktoren.size() + r.faktoren.size());
+        std::merge(erste.faktoren.begin(), erste.faktoren.end(), r.faktoren.begin(), r.faktoren.end(),
+                   v.faktoren.begin());
+        v.grossPrim = r.grossPrim;
+        voll.push_back(std::move(v));
+    }
+    neue.clear();
+    if (voll.size() >= ziel) genug.store(true, std::memory_order_relaxed);
+}
+
+void TSammlung::SetzeZiel(std::size_t neuesZiel) {
+    const std::lock_guard<std::mutex> sperre(mutex);
+    ziel = neuesZiel;
+    genug.store(voll.size() >= ziel, std::memory_order_relaxed);
+}
+
+TSiebArbeiter::TSiebArbeiter(const TFaktorBasis& basis, const TSiebParameter& parameter, TSammlung& sammlung,
+                             TVergebeneA& vergebeneA, u64 saat)
+    : basis(basis), sammlung(sammlung), vergebeneA(vergebeneA), bloecke(2 * parameter.bloecke),
+      m(parameter.bloecke * blockLaenge), polynome(basis, m, saat) {
+    const std::size_t f = basis.prim.size();
+    const u32 pmax = basis.prim.back();
+    grossSchranke = static_cast<u64>(parameter.grossFaktor * pmax);
+    // max |Q(x)| ≈ M · √(kN/2) bei A ≈ √(2kN)/M
+    const double log2Q =
+        std::log2(static_cast<double>(m)) + 0.5 * mpz_sizeinbase(basis.kN.get_mpz_t(), 2) - 0.5;
+    double kleinBeitrag = 0; // mittlerer Beitrag der nicht gesiebten Primzahlen zu log2 Q
+    for (std::size_t j = 0; j < basis.ersterGesiebt; ++j) {
+        const double p = basis.prim[j];
+        kleinBeitrag += (j == 0 ? 2.0 : 2.0 / (p - 1)) * std::log2(p);
+    }
+    const double schwelle = std::clamp(log2Q - parameter.toleranz - kleinBeitrag, 10.0, 120.0);
+    startWert = static_cast<u8>(128 - std::lround(schwelle));
+    n1.resize(f);
+    n2.resize(f);
+    sieb.resize(blockLaenge);
+}
+
+void TSiebArbeiter::Laufe(const TSteuerung& steuerung) {
+    std::vector<TRelation> neue;
+    // ein Stapel von etwa 1 % des Ziels: das Ziel wird höchstens um einen Stapel je Thread verfehlt
+    const std::size_t stapel = std::max<std::size_t>(4, sammlung.ziel / 100);
+    while (!sammlung.genug.load(std::memory_order_relaxed) && !steuerung.StopGewuenscht()) {
+        if (!polynome.NeuesA(vergebeneA)) return;
+        const u32 anzahl = polynome.Anzahl();
+        for (u32 g = 0; g < anzahl; ++g) {
+            if (g > 0) polynome.NaechstesB(g);
+            SiebePolynom(neue);
+            // gesammelt abgeben: weniger Wettstreit um den Mutex, zuletzt wird alles abgegeben
+            if (neue.size() >= stapel || g + 1 == anzahl) sammlung.FuegeHinzu(neue);
+            if (sammlung.genug.load(std::memory_order_relaxed) || steuerung.StopGewuenscht()) {
+                sammlung.FuegeHinzu(neue);
+                return;
+            }
+        }
+    }
+}
+
+void TSiebArbeiter::SiebePolynom(std::vector<TRelation>& neue) {
+    const TPolynom& polynom = polynome.Aktuell();
+    const std::size_t f = basis.prim.size();
+    for (std::size_t j = basis.ersterGesiebt; j < f; ++j) n1[j] = polynom.w1[j], n2[j] = polynom.w2[j];
+    for (u32 blk = 0; blk < bloecke; ++blk) {
+        std::memset(sieb.data(), startWert, blockLaenge);
+        u8* feld = sieb.data();
+        for (std::size_t j = basis.ersterGesiebt; j < f; ++j) {
+            const u8 lg = polynom.logp[j];
+            u32 x1 = n1[j], x2 = n2[j];
+            if (lg == 0) continue;
+            const u32 p = basis.prim[j];
+            // beide Wurzeln im Gleichschritt, solange die größere im Block liegt
+            if (x1 > x2) std::swap(x1, x2);
+            while (x2 < blockLaenge) {
+                feld[x1] += lg;
+                feld[x2] += lg;
+                x1 += p;
+                x2 += p;
+            }
+            if (x1 < blockLaenge) {
+                feld[x1] += lg;
+                x1 += p;
+            }
+            n1[j] = x1 - blockLaenge;
+            n2[j] = x2 - blockLaenge;
+        }
+        for (u32 i = 0; i < blockLaenge; i += 8) {
+            u64 wort;
+            std::memcpy(&wort, feld + i, 8);
+            if ((wort & 0x8080808080808080ULL) == 0) continue;
+            for (u32 k = 0; k < 8; ++k)
+                if ((feld[i + k] & 0x80u) != 0) PruefeKandidat(blk * blockLaenge + i + k, neue);
+        }
+    }
+}
+
+// Teilt q durch prim[j], so oft es geht, und notiert die Spalte je Mal.
+void TSiebArbeiter::TeileAus(std::size_t j, std::vector<u32>& faktoren) {
+    const u32 p = basis.prim[j];
+    while (mpz_divisible_ui_p(q.get_mpz_t(), p) != 0) {
+        mpz_divexact_ui(q.get_mpz_t(), q.get_mpz_t(), p);
+        faktoren.push_back(static_cast<u32>(j + 1));
+    }
+}
+
+// Zerlegt A · Q(x) = (Ax + B)² − kN an der Stelle i = x + M über der Faktorbasis; die Teiler unter den
+// gesiebten Primzahlen erkennt die Stelle selbst (i ≡ Wurzel mod p), ohne Division von Q.
+void TSiebArbeiter::PruefeKandidat(u32 i, std::vector<TRelation>& neue) {
+    const TPolynom& polynom = polynome.Aktuell();
+    const long x = static_cast<long>(i) - static_cast<long>(m);
+    v = polynom.a * x + polynom.b;
+    q = v * v - basis.kN;
+    mpz_divexact(q.get_mpz_t(), q.get_mpz_t(), polynom.a.get_mpz_t());
+    if (sgn(q) == 0) return; // (Ax + B)² = kN: nur bei Quadraten n, außerhalb der Voraussetzung
+    TRelation r;
+    if (sgn(q) < 0) {
+        r.faktoren.push_back(0);
+        q = -q;
+    }
+    for (u32 j : polynom.aIndizes) r.faktoren.push_back(j + 1);
+    TeileAus(0, r.faktoren);
+    const std::size_t f = basis.prim.size();
+    for (std::size_t j = 1; j < f; ++j) {
+        if (polynom.logp[j] == 0) {
+            TeileAus(j, r.faktoren); // p | A oder p | k: eine Wurzel, direkt geteilt
+            continue;
+        }
+        const u32 rest = RestSchnell(i, basis.magie[j], basis.prim[j]);
+        if (rest == polynom.w1[j] || rest == polynom.w2[j]) TeileAus(j, r.faktoren);
+    }
+    if (q != 1) {
+        if (!q.fits_ulong_p() || q.get_ui() >= grossSchranke) return;
+        r.grossPrim = static_cast<u32>(q.get_ui());
+    }
+    // Probe vor der Aufnahme: ∏ Faktoren · L = (Ax + B)² − kN
+    mpz_class produkt = r.grossPrim;
+    for (u32 c : r.faktoren) {
+        if (c == 0)
+            produkt = -produkt;
+        else
+            produkt *= basis.prim[c - 1];
+    }
+    if (produkt != v * v - basis.kN) {
+        assert(false && "Relation stimmt nicht");
+        return;
+    }
+    r.x = v % basis.n;
+    std::sort(r.faktoren.begin(), r.faktoren.end()); // für die Matrix
+    neue.push_back(std::move(r));
+}
+
+} // namespace PrimzahlLauf::Schnell::Sieb
