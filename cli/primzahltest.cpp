@@ -1,6 +1,7 @@
 // primzahltest: der Primzahltest-Lauf auf der Kommandozeile, für Skripte und Messungen.
 
 #include "platform/Plattform.h"
+#include "run/GmpSpeicher.h"
 #include "run/PrimzahlLauf.h"
 #include "run/Register.h"
 
@@ -41,14 +42,27 @@ public:
 constexpr int statusPrim = 0;
 constexpr int statusNichtPrim = 1;
 constexpr int statusFehler = 2;
-constexpr int statusAbgebrochen = 130;
+constexpr int statusAbgebrochen = 130; // Strg-C; SIGTERM und SIGHUP wie die Shell: 128 + Signal
 constexpr int statusUnerwartet = 3; // zu wenig Speicher oder ein anderer Fehler, den kein Aufrufer erwartet
 
 TSteuerung* laufendeSteuerung = nullptr;
+volatile std::sig_atomic_t haltSignal = 0;
 
-extern "C" void BeiStrgC(int) {
+// Strg-C, SIGTERM und SIGHUP: der Stoppwunsch; der Lauf beendet seine Kinder, entfernt seine Dateien
+// und endet mit "Abgebrochen.".
+extern "C" void BeiHaltSignal(int signal) {
+    if (haltSignal == 0) haltSignal = signal;
     if (laufendeSteuerung != nullptr) laufendeSteuerung->Stoppe();
 }
+
+void FangeHaltSignale() {
+    struct sigaction aktion{};
+    aktion.sa_handler = BeiHaltSignal;
+    sigemptyset(&aktion.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &aktion, nullptr);
+}
+
+int StatusAbgebrochen() { return haltSignal == SIGINT || haltSignal == 0 ? statusAbgebrochen : 128 + haltSignal; }
 
 std::string Hilfe() {
     std::string verfahren;
@@ -81,7 +95,9 @@ std::string Hilfe() {
            "                      ist der Text \"-\", nicht die Standardeingabe)\n"
            "\n"
            "Rückgabewert: 0 Primzahl, 1 keine Primzahl, 2 falsche Eingabe oder Bedienung,\n"
-           "              3 unerwarteter Fehler (etwa zu wenig Speicher), 130 abgebrochen.\n";
+           "              3 unerwarteter Fehler oder eine Grenze des Systems (zu wenig Speicher,\n"
+           "              Threads oder Prozesse), 130 abgebrochen (Strg-C), 143 beendet (SIGTERM),\n"
+           "              129 beendet (SIGHUP).\n";
 }
 
 int LeseGanzzahl(std::string_view text, int kleinste, int groesste, const std::string& fehler) {
@@ -336,6 +352,8 @@ struct TPost {
 } // namespace
 
 int main(int argc, char** argv) {
+    // GMP bräche ohne Speicher mit einer englischen Meldung und SIGABRT ab.
+    BeendeBeiGmpSpeichermangel("Nicht genug Speicher für diese Rechnung.\n", statusUnerwartet);
     try {
         const TOptionen optionen = LeseOptionen(argc, argv);
         if (optionen.hilfe) {
@@ -376,7 +394,7 @@ int main(int argc, char** argv) {
             post.neu.notify_one();
         };
         laufendeSteuerung = &steuerung;
-        std::signal(SIGINT, BeiStrgC);
+        FangeHaltSignale();
 
         const TStatus::TArt art = optionen.leise               ? TStatus::TArt::Leise
                                   : isatty(STDERR_FILENO) != 0 ? TStatus::TArt::Terminal
@@ -436,7 +454,7 @@ int main(int argc, char** argv) {
                 std::rethrow_exception(fehler);
             } catch (const EAbbruch&) {
                 std::fprintf(stderr, "Abgebrochen.\n");
-                return statusAbgebrochen;
+                return StatusAbgebrochen();
             }
         }
 
@@ -462,6 +480,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", Sichtbar(fehler.what()).c_str());
         return statusFehler;
     } catch (const std::exception& fehler) {
+        // Ein Fehler, der nach einem Haltsignal kommt (ein Kind, das am Terminal mit getroffen wurde),
+        // ist der Abbruch.
+        if (haltSignal != 0) {
+            std::fprintf(stderr, "Abgebrochen.\n");
+            return StatusAbgebrochen();
+        }
         // Zuletzt alles Unvorhergesehene, etwa zu wenig Speicher für eine riesige Zahl: eine Meldung statt
         // eines Abbruchs des Prozesses.
         std::fprintf(stderr, "%s\n",

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <new>
+#include <system_error>
 
 namespace Plattform {
 
@@ -58,10 +59,18 @@ void DivisionDurchNull() { throw EDivisionDurchNull("Division durch Null"); }
 
 std::string FehlerText(const std::exception& fehler) {
     if (dynamic_cast<const EConvertError*>(&fehler) != nullptr ||
-        dynamic_cast<const EDivisionDurchNull*>(&fehler) != nullptr) {
+        dynamic_cast<const EDivisionDurchNull*>(&fehler) != nullptr ||
+        dynamic_cast<const ESystemGrenze*>(&fehler) != nullptr) {
         return fehler.what();
     }
     if (dynamic_cast<const std::bad_alloc*>(&fehler) != nullptr) return "Nicht genug Speicher für diese Rechnung";
+    // Ein Thread, der nicht startet (std::thread wirft dann EAGAIN, auch wenn sein Stapel keinen Platz
+    // im Adressraum fand), oder ein Systemaufruf ohne Speicher: der Grund auf Deutsch.
+    if (const auto* system = dynamic_cast<const std::system_error*>(&fehler)) {
+        if (system->code() == std::errc::resource_unavailable_try_again)
+            return "Das System lässt keinen weiteren Thread zu (Grenze der Prozesse oder des Speichers erreicht)";
+        if (system->code() == std::errc::not_enough_memory) return "Nicht genug Speicher für diese Rechnung";
+    }
     return "Unerwarteter Fehler: " + GueltigesUtf8(fehler.what());
 }
 

@@ -23,11 +23,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+/// Der Rechner gibt nicht her, was ein Lauf braucht (Threads, Prozesse, Speicher), oder ein Teil der
+/// Installation fehlt; what() ist der deutsche Satz mit dem Grund, ohne Punkt am Ende.
+class ESystemGrenze : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 /// Wirft EDivisionDurchNull mit "Division durch Null".
 [[noreturn]] void DivisionDurchNull();
 
 /// Der deutsche Text zu einem Fehler, der einen Lauf beendet: die Meldung des Systems für dessen eigene
-/// Fehler, "Nicht genug Speicher für diese Rechnung" für std::bad_alloc, sonst "Unerwarteter Fehler: "
+/// Fehler und für ESystemGrenze, "Nicht genug Speicher für diese Rechnung" für std::bad_alloc, sonst "Unerwarteter Fehler: "
 /// und what() (ungültige Bytes als U+FFFD). Ohne Punkt am Ende, wie die Meldungen des Systems.
 std::string FehlerText(const std::exception& fehler);
 

@@ -6,6 +6,7 @@
 #include "run/schnell/beweis/Primtests.h"
 #include "run/schnell/zerlegen/Rho.h"
 #include "run/schnell/Teilersuche.h"
+#include "run/schnell/ablauf/Kindprozess.h"
 #include "run/schnell/kern/Zahlen.h"
 
 #include <gmpxx.h>
@@ -35,6 +36,7 @@ TTeilerErgebnis TSchnell::SucheTeiler(const TFeld& N, const TFeld& W, const TSte
     const mpz_class n = FeldZuGross(N);
     const mpz_class w = FeldZuGross(W);
     steuerung.PruefeStop();
+    const TEngpassHinweis engpass(steuerung); // fehlten dem Lauf Threads oder Kinder, sagt er es am Ende
 
     // 1. Kleine Primzahlen: der kleinste ungerade Teiler ist der kleinste Primfaktor. Bis 128 Bit
     //    zerlegen rho und ECM vollständig (Primfaktoren bis 2^16 in einigen hundert Schritten): dort

@@ -2,11 +2,12 @@
 # Prüft, dass die Stockwerke nach unten zeigen und die Dateien in run/ kurz bleiben:
 #
 #   app/, cli/     → von run/ nur die Schnittstelle (PrimzahlLauf.h, Register.h, Verfahren.h,
-#                    Steuerung.h, Kerne.h); cli/ nichts von app/ und kein Qt
+#                    Steuerung.h, Kerne.h, GmpSpeicher.h); cli/ nichts von app/ und kein Qt
 #   run/           → nichts von app/, cli/, dem Qt-Teil von platform/, kein Qt
 #     Basis        → (run/*, run/detail/* außer Schnell.*, Register.*, PrimzahlLauf.*) nichts von
 #                    run/schnell/, Schnell.h, Register.h, PrimzahlLauf.h
-#     Schnell      → (run/Schnell.*, run/schnell/**) nichts von Register.h, PrimzahlLauf.h
+#     Schnell      → (run/Schnell.*, run/schnell/**) nichts von Register.h, PrimzahlLauf.h; das
+#                    Hilfsprogramm der Kindprozesse (run/kind/) steht wie Schnell über der Basis
 #     schnell/kern → von run/schnell/ nur kern/
 #   longnum/       → nichts von run/, app/, cli/, dem Qt-Teil von platform/, kein Qt
 #   platform/      → nichts von longnum/, run/, app/, cli/; Plattform.* ohne Qt
@@ -47,7 +48,7 @@ Einbindungen() {
 
 IstBasis() {
     case "$1" in
-    run/schnell/*) return 1 ;;
+    run/schnell/* | run/kind/*) return 1 ;;
     run/Schnell.* | run/Register.* | run/PrimzahlLauf.*) return 1 ;;
     run/*) return 0 ;;
     esac
@@ -56,7 +57,7 @@ IstBasis() {
 
 IstSchnittstelle() {
     case "$1" in
-    run/PrimzahlLauf.h | run/Register.h | run/Verfahren.h | run/Steuerung.h | run/Kerne.h) return 0 ;;
+    run/PrimzahlLauf.h | run/Register.h | run/Verfahren.h | run/Steuerung.h | run/Kerne.h | run/GmpSpeicher.h) return 0 ;;
     esac
     return 1
 }
@@ -125,7 +126,8 @@ while IFS= read -r eintrag; do
         else
             case "$datei:$ziel" in
             run/Schnell.*:run/Register.h | run/Schnell.*:run/PrimzahlLauf.h | \
-            run/schnell/*:run/Register.h | run/schnell/*:run/PrimzahlLauf.h)
+            run/schnell/*:run/Register.h | run/schnell/*:run/PrimzahlLauf.h | \
+            run/kind/*:run/Register.h | run/kind/*:run/PrimzahlLauf.h)
                 Melde "$wo: ein Verfahren kennt weder Register noch Lauf" ;;
             esac
         fi

@@ -10,7 +10,7 @@ rm -rf "$baum"
 Datei() { mkdir -p "$baum/$(dirname "$1")"; printf '%s\n' "${@:2}" > "$baum/$1"; }
 Zeilen() { mkdir -p "$baum/$(dirname "$1")"; seq "$2" > "$baum/$1"; }
 
-# Der saubere Baum: jede erlaubte Richtung einmal, eine Datei mit genau 700 Zeilen, Sieb.cpp noch lang.
+# Der saubere Baum: jede erlaubte Richtung einmal, eine Datei mit genau 700 Zeilen.
 Datei platform/Plattform.h '#pragma once' '#include <string>'
 Datei platform/PlattformQt.h '#include "platform/Plattform.h"' '#include <QString>'
 Datei longnum/LangZahlRechnen.h '#include "platform/Plattform.h"'
@@ -27,7 +27,6 @@ Datei run/schnell/zerlegen/Rho.h '#include "run/schnell/kern/Zahlen.h"' '  #  in
 Datei app/Fenster.h '#include "run/PrimzahlLauf.h"' '#include "platform/PlattformQt.h"' '#include <QWidget>'
 Datei cli/main.cpp '#include "run/Register.h"' '#include "run/Steuerung.h"' '#include "platform/Plattform.h"'
 Zeilen run/Genau700.cpp 700
-Zeilen run/schnell/sieb/Sieb.cpp 701
 Datei tests/run/Hilfe.h '#include "run/schnell/kern/Zahlen.h"'
 
 if ! aus=$(bash "$pruefung" "$baum" 2>&1) || [ -n "$aus" ]; then
@@ -54,17 +53,16 @@ verstoesse=(
 )
 for v in "${verstoesse[@]}"; do Datei "${v%%:*}" "${v#*:}"; done
 Zeilen run/schnell/Lang.cpp 701
-rm "$baum/run/schnell/sieb/Sieb.cpp"
 
 if aus=$(bash "$pruefung" "$baum" 2>&1); then
     echo "Die Verstöße bleiben unbemerkt:"; echo "$aus"; exit 1
 fi
 fehlt=0
-for d in "${verstoesse[@]%%:*}" run/schnell/Lang.cpp run/schnell/sieb/Sieb.cpp; do
+for d in "${verstoesse[@]%%:*}" run/schnell/Lang.cpp; do
     if ! grep -q "^$d:" <<< "$aus"; then echo "Nicht gemeldet: $d"; fehlt=1; fi
 done
 # Nur die Verstöße, nicht mehr: eine Zeile je Datei.
-if [ "$(wc -l <<< "$aus")" -ne $((${#verstoesse[@]} + 2)) ]; then
+if [ "$(wc -l <<< "$aus")" -ne $((${#verstoesse[@]} + 1)) ]; then
     echo "Mehr gemeldet als gesät:"; echo "$aus"; fehlt=1
 fi
 exit "$fehlt"

@@ -2,7 +2,7 @@
 
 # Die Dateien unter dem Präfix, relativ zu ihm, sortiert.
 function(ErwarteteDateien ergebnis fenster)
-    set(dateien bin/primzahltest share/man/man1/primzahltest.1.gz)
+    set(dateien bin/primzahltest libexec/primzahltest/primzahltest-kind share/man/man1/primzahltest.1.gz)
     if(fenster)
         list(APPEND dateien bin/ProjectNardel
              share/applications/primzahltest.desktop

@@ -10,6 +10,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -297,6 +298,13 @@ TEST(Fehler, DivisionDurchNullUndFehlerTextAufDeutsch) {
     EXPECT_EQ(FehlerText(EConvertError("'a' ist kein gültiger Integerwert")), "'a' ist kein gültiger Integerwert");
     EXPECT_EQ(FehlerText(EDivisionDurchNull("Division durch Null")), "Division durch Null");
     EXPECT_EQ(FehlerText(std::bad_alloc()), "Nicht genug Speicher für diese Rechnung");
+    EXPECT_EQ(FehlerText(ESystemGrenze("Das System lässt keinen weiteren Prozess zu")),
+              "Das System lässt keinen weiteren Prozess zu");
+    // So wirft std::thread, wenn kein Thread mehr startet (ulimit -u, ulimit -v).
+    EXPECT_EQ(FehlerText(std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again))),
+              "Das System lässt keinen weiteren Thread zu (Grenze der Prozesse oder des Speichers erreicht)");
+    EXPECT_EQ(FehlerText(std::system_error(std::make_error_code(std::errc::not_enough_memory))),
+              "Nicht genug Speicher für diese Rechnung");
     EXPECT_EQ(FehlerText(std::length_error("vector::_M_default_append")),
               "Unerwarteter Fehler: vector::_M_default_append");
     EXPECT_EQ(FehlerText(std::runtime_error("x\xff")), "Unerwarteter Fehler: x\xEF\xBF\xBD") << "gültiges UTF-8";

@@ -1,15 +1,8 @@
-// Die gemeinsamen Bausteine der Vektorwege der Probedivision und der Kindprozesse der schnellen Engine.
+// Die gemeinsamen Bausteine der Vektorwege der Probedivision.
 
 #include "run/detail/Teilbarkeit.h"
-#include "run/schnell/ablauf/Kindprozess.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <optional>
@@ -53,47 +46,4 @@ TEST(Bausteine, MitFesterLimbzahl) {
         const int fest = MitFesterLimbzahl<2, 4>(k, [](auto K) { return K.value; });
         EXPECT_EQ(fest, k >= 2 && k <= 4 ? static_cast<int>(k) : 0) << k;
     }
-}
-
-// Ein Kind behält nur seine Röhre: die Leseseite einer zweiten Röhre sieht ihr Ende, obwohl das Kind
-// noch läuft, und der lange Text (größer als der Puffer der Röhre) kommt ganz an.
-TEST(Bausteine, KindBehaeltNurSeineRoehre) {
-    int roehre[2];
-    int andere[2];
-    ASSERT_EQ(pipe(roehre), 0);
-    ASSERT_EQ(pipe(andere), 0);
-    const std::string text(200000, 'x');
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    struct TEnde {
-        pid_t pid;
-        ~TEnde() {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    };
-    if (pid == 0) {
-        Schnell::BehalteNurDatei(roehre[1]);
-        if (!Schnell::SchreibeAlles(roehre[1], text)) _exit(1);
-        for (;;) pause(); // läuft weiter, bis der Test es beendet
-    }
-    const TEnde ende{pid};
-    close(roehre[1]);
-    close(andere[1]);
-    std::string gelesen;
-    char puffer[4096];
-    while (gelesen.size() < text.size()) {
-        const ssize_t n = read(roehre[0], puffer, sizeof puffer);
-        if (n <= 0) break;
-        gelesen.append(puffer, static_cast<std::size_t>(n));
-    }
-    EXPECT_EQ(gelesen, text);
-    // Das Kind hat BehalteNurDatei hinter sich: hielte es die Schreibseite der anderen Röhre noch, käme
-    // kein Ende, und poll liefe ab.
-    pollfd p{andere[0], POLLIN, 0};
-    ASSERT_EQ(poll(&p, 1, 2000), 1) << "das Kind hält eine fremde Röhre offen";
-    char c;
-    EXPECT_EQ(read(andere[0], &c, 1), 0);
-    close(roehre[0]);
-    close(andere[0]);
 }

@@ -221,6 +221,26 @@ TEST(Flint, StopBeendetSiebUndRaeumtAuf) {
     std::filesystem::remove_all(tmp);
 }
 
+// Das Arbeitsverzeichnis geht als Rest der Auftragszeile an das Kind: ein $TMPDIR mit Leerzeichen trägt.
+TEST(Flint, SiebMitLeerzeichenImTmpdir) {
+    const auto tmp = std::filesystem::temp_directory_path() / ("primzahltest flinttest " + std::to_string(getpid()));
+    std::filesystem::create_directories(tmp);
+    const char* alt = std::getenv("TMPDIR");
+    const std::string altText = alt != nullptr ? alt : "";
+    setenv("TMPDIR", tmp.c_str(), 1);
+    const mpz_class p("1000000000000037"), q("3000000000000037");
+    const TSteuerung steuerung;
+    const auto faktoren = QuadratischesSieb(p * q, 1, steuerung);
+    if (alt != nullptr)
+        setenv("TMPDIR", altText.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    ASSERT_TRUE(faktoren);
+    EXPECT_EQ(*faktoren, (std::vector<mpz_class>{p, q}));
+    EXPECT_TRUE(std::filesystem::is_empty(tmp));
+    std::filesystem::remove_all(tmp);
+}
+
 // Läuft nur mit PRIMZAHLTEST_OHNE_FLINT=1 (eigener CTest-Eintrag): die Funktionen geben nullopt, damit
 // der Aufrufer ausweicht.
 TEST(FlintAbgeschaltet, GibtNulloptZurueck) {

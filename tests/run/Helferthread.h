@@ -11,11 +11,8 @@
 
 namespace Helferthread {
 
-/// Startet f in einem eigenen Thread und wartet, bis er läuft. Im Bau mit AddressSanitizer (GCC 12)
-/// richtet ein neuer Thread beim Start seinen Speicher ein und hält dabei Sperren des Allokators;
-/// forkt die Engine in diesem Augenblick (APR-CL, GMP-ECM, Sieb), erbt das Kind die gehaltene Sperre
-/// und bleibt bei seiner ersten Anforderung stehen (gesehen: 2 von 6 parallelen Läufen). Danach darf f
-/// nur schlafen und Atomare setzen, solange die Engine forken kann.
+/// Startet f in einem eigenen Thread und wartet, bis er läuft (ein Stopper, der erst läuft, wenn die
+/// Rechnung schon fertig ist, mäße nichts).
 template <typename TFunktion> std::thread StarteHelfer(TFunktion&& f) {
     std::atomic<bool> laeuft{false};
     std::thread t([&laeuft, f = std::forward<TFunktion>(f)]() mutable {

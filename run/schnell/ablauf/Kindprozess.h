@@ -1,8 +1,24 @@
 #pragma once
-// Kleine Bausteine für die Kindprozesse der schnellen Engine (FLINT, GMP-ECM): Schreiben in die Röhre
-// und das Schließen geerbter Dateien. Beide laufen im Kind nach fork: kein Wurf, keine Ausgabe.
+// Die Kindprozesse der schnellen Engine (GMP-ECM, FLINTs APR-CL und quadratisches Sieb): unser
+// Hilfsprogramm primzahltest-kind, gestartet mit posix_spawn. Nie fork: aus einem Prozess mit Threads
+// darf ein geforktes Kind bis zum exec nur async-signal-sichere Aufrufe machen, GMP-ECM und FLINT
+// legen aber Speicher an und starten Threads.
+//
+// Ein Protokoll für jedes Kind: der Auftrag als eine Zeile auf seiner Standardeingabe, die Antwort auf
+// seiner Standardausgabe, seine Standardfehlerausgabe in eine Röhre, die nur wir lesen (kein Text einer
+// Bibliothek erreicht unsere Ausgaben); sonst erbt es keine Datei. Es stirbt mit dem Thread, der es
+// startete (PR_SET_PDEATHSIG im Hilfsprogramm), und wird beim Verlassen des Bereichs beendet und abgeholt.
 
+#include "run/Steuerung.h"
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
+
+struct pollfd;
 
 #if defined(__SANITIZE_ADDRESS__)
 #define PRIMZAHLTEST_MIT_ASAN 1
@@ -14,22 +30,105 @@
 
 namespace PrimzahlLauf::Schnell {
 
-/// Gebaut mit AddressSanitizer? Dessen Speicher- und Thread-Verwaltung (GCC 12) ist über fork nicht
-/// sicher: forkt ein Thread, während ein anderer eine ihrer Sperren hält, bleibt das Kind bei der
-/// ersten Anforderung stehen. Die glibc räumt ihre Sperren im Kind auf. In diesem Bau forken die
-/// Engines deshalb so wenig nebeneinander wie möglich.
+/// Gebaut mit AddressSanitizer? Dort rechnen die eigenen Kerne einige Male langsamer (für Fristen).
 #ifdef PRIMZAHLTEST_MIT_ASAN
 inline constexpr bool mitAddressSanitizer = true;
 #else
 inline constexpr bool mitAddressSanitizer = false;
 #endif
 
+/// Der Rückgabewert des Hilfsprogramms, wenn ihm der Speicher ausging (GMP, FLINT oder new).
+inline constexpr int kindStatusSpeicher = 3;
+/// Der Rückgabewert des Hilfsprogramms bei einem Auftrag, den es nicht versteht.
+inline constexpr int kindStatusAuftrag = 4;
+
+/// Der Pfad des Hilfsprogramms primzahltest-kind: PRIMZAHLTEST_KIND aus der Umgebung, wenn gesetzt;
+/// sonst neben dem laufenden Programm (/proc/self/exe), dann im libexec-Ordner der Installation
+/// (bin/../libexec/primzahltest), zuletzt, wenn das Programm im Bauverzeichnis liegt, das dort gebaute.
+/// Leer, wenn keines ausführbar ist.
+std::string KindProgramm();
+
+/// Wie ein Kind endete.
+enum class TKindEnde {
+    Fertig,   ///< Rückgabewert 0
+    Speicher, ///< der Speicher ging aus (eigener Rückgabewert oder die Meldung einer Bibliothek)
+    Fehler,   ///< jedes andere Ende, auch durch ein Signal
+};
+
+/// Ein laufendes Hilfsprogramm mit seinem Auftrag. Nicht kopierbar; der Destruktor beendet das Kind mit
+/// SIGKILL, holt es ab und schließt die Röhren (sofort, ohne auf das Kind zu warten).
+class TKind {
+public:
+    /// Startet primzahltest-kind und schreibt ihm auftrag (ohne Zeilenende) auf die Standardeingabe.
+    /// Wirft Plattform::ESystemGrenze mit dem Grund, wenn das nicht geht: das Hilfsprogramm fehlt, das
+    /// System lässt keinen weiteren Prozess oder keine weitere Datei zu, der Speicher reicht nicht.
+    explicit TKind(std::string_view auftrag);
+    ~TKind();
+    TKind(const TKind&) = delete;
+    TKind& operator=(const TKind&) = delete;
+
+    /// Die offenen Leseseiten (Ausgabe, Fehlertext) für poll; hängt sie an warte an.
+    void MerkeZumWarten(std::vector<pollfd>& warte) const;
+    /// Liest, was auf Ausgabe und Fehlertext da ist, ohne zu warten. false, sobald die Ausgabe zu Ende
+    /// ist (das Kind schließt sie, wenn es endet).
+    bool Lies();
+    /// Wartet höchstens ms Millisekunden auf Ausgabe und liest sie (Lies).
+    bool WarteUndLies(int ms);
+    /// Die bisher gelesene Ausgabe; der Aufrufer darf verbrauchte Zeilen vorne entfernen.
+    std::string& Antwort() { return antwort; }
+    /// Wartet, bis das Kind geendet hat (nach dem Ende seiner Ausgabe), und deutet sein Ende.
+    TKindEnde Ende();
+
+private:
+    pid_t pid = -1;
+    int aus = -1;    // Leseseite seiner Standardausgabe
+    int fehler = -1; // Leseseite seiner Standardfehlerausgabe
+    std::string antwort;
+    std::string fehlerText; // die ersten Kilobytes, nur um ein Ende aus Speichermangel zu erkennen
+};
+
+/// Rechnet auftrag in einem Kind und gibt dessen ganze Ausgabe, wenn es mit 0 endet, nullopt bei jedem
+/// anderen Ende. Wirft EAbbruch binnen 50 ms nach dem Stoppwunsch (das Kind ist dann beendet und
+/// abgeholt), std::bad_alloc, wenn dem Kind der Speicher ausging, und wie TKind, wenn es nicht startet.
+std::optional<std::string> RechneImKind(std::string_view auftrag, const TSteuerung& steuerung);
+
+/// Wie viele Kinder seit dem Start des Prozesses nicht starten konnten.
+unsigned FehlendeKinder() noexcept;
+
+/// Meldet am Ende seines Bereichs einen Hinweis, wenn darin Threads oder Kinder nicht starten konnten
+/// und der Lauf deshalb mit weniger rechnete ("nur 1 Thread verfügbar"); nicht, wenn der Bereich mit
+/// einer Ausnahme endet (deren Meldung nennt dann den Grund).
+class TEngpassHinweis {
+public:
+    explicit TEngpassHinweis(const TSteuerung& steuerung);
+    ~TEngpassHinweis();
+    TEngpassHinweis(const TEngpassHinweis&) = delete;
+    TEngpassHinweis& operator=(const TEngpassHinweis&) = delete;
+
+private:
+    const TSteuerung& steuerung;
+    unsigned threadsVorher;
+    unsigned kinderVorher;
+    int ausnahmenVorher;
+};
+
+/// Ein eigenes, leeres Verzeichnis für die Dateien eines Kindes (die Relationen des Siebs) unter $TMPDIR
+/// (sonst /tmp), namens primzahltest-sieb-XXXXXX; am Ende des Bereichs samt Inhalt entfernt. Wirft
+/// Plattform::ESystemGrenze, wenn es sich nicht anlegen lässt.
+class TArbeitsverzeichnis {
+public:
+    TArbeitsverzeichnis();
+    ~TArbeitsverzeichnis();
+    TArbeitsverzeichnis(const TArbeitsverzeichnis&) = delete;
+    TArbeitsverzeichnis& operator=(const TArbeitsverzeichnis&) = delete;
+    const std::string& Pfad() const { return pfad; }
+
+private:
+    std::string pfad;
+};
+
 /// Schreibt den ganzen Text in fd (wiederholt nach EINTR und Teilschreiben); false, wenn das nicht
 /// gelang (der Leser ist fort).
 bool SchreibeAlles(int fd, std::string_view text);
-
-/// Schließt im Kind jede Datei ab 3 außer fd: sonst hielte ein Kind die Röhre eines gleichzeitig
-/// gestarteten Geschwisters offen, und dessen Leser sähe ihr Ende erst mit diesem Kind.
-void BehalteNurDatei(int fd);
 
 } // namespace PrimzahlLauf::Schnell

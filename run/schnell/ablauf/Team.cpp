@@ -15,9 +15,17 @@ namespace PrimzahlLauf::Schnell {
 
 namespace {
 std::atomic<unsigned> fehlendeThreads{0};
+std::atomic<unsigned> threadsBeiEngpass{0};
 } // namespace
 
 unsigned FehlendeThreads() noexcept { return fehlendeThreads.load(std::memory_order_relaxed); }
+unsigned ThreadsBeiLetztemEngpass() noexcept { return threadsBeiEngpass.load(std::memory_order_relaxed); }
+
+void ZaehleFehlendeThreads(unsigned fehlend, unsigned verfuegbar) noexcept {
+    if (fehlend == 0) return;
+    threadsBeiEngpass.store(verfuegbar);
+    fehlendeThreads.fetch_add(fehlend, std::memory_order_relaxed);
+}
 
 unsigned Parallel(unsigned zahl, const std::function<void(unsigned)>& arbeit, std::atomic<bool>& halt,
                   const std::function<void()>& warte) {
@@ -58,6 +66,7 @@ unsigned Parallel(unsigned zahl, const std::function<void(unsigned)>& arbeit, st
         }
     }
     const unsigned gestartet = static_cast<unsigned>(threads.size());
+    if (gestartet + erster < zahl) threadsBeiEngpass.store(gestartet + erster + (warte && gestartet == 0 ? 1 : 0));
     std::exception_ptr warteFehler;
     if (!warte || gestartet == 0) {
         arbeiter(0);

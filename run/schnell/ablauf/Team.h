@@ -26,4 +26,11 @@ unsigned Parallel(unsigned zahl, const std::function<void(unsigned)>& arbeit, st
 /// mit weniger Threads rechnet, als er bekommen sollte).
 unsigned FehlendeThreads() noexcept;
 
+/// Wie viele Arbeiter das letzte Team hatte, dem Threads fehlten (für "nur 1 Thread verfügbar").
+unsigned ThreadsBeiLetztemEngpass() noexcept;
+
+/// Zählt fehlende Threads, die ein anderer Prozess sah (ein Kind, das mit weniger Threads rechnete):
+/// fehlend kamen nicht, verfuegbar liefen.
+void ZaehleFehlendeThreads(unsigned fehlend, unsigned verfuegbar) noexcept;
+
 } // namespace PrimzahlLauf::Schnell

@@ -1,6 +1,8 @@
 #include "run/schnell/beweis/Flint.h"
 
+#include "platform/Plattform.h"
 #include "run/schnell/ablauf/Kindprozess.h"
+#include "run/schnell/ablauf/Team.h"
 #include "run/schnell/kern/Zahlen.h"
 
 // Nur die Typen und Signaturen: gebunden wird libflint nicht, die Funktionen kommen aus dlsym.
@@ -11,32 +13,23 @@
 #include <flint/qsieve.h>
 
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
+#include <cstddef>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <exception>
-#include <filesystem>
-#include <functional>
-#include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 
 namespace PrimzahlLauf::Schnell {
 
 namespace {
 
 // Die Funktionen, die wir aus libflint.so.17 brauchen. fmpz_init ist inline (setzt 0); fmpz_clear
-// braucht der Kindprozess nicht, er endet mit _exit.
+// braucht das Hilfsprogramm nicht, es endet nach der einen Rechnung.
 struct TFlint {
     bool geladen = false;
     decltype(&::aprcl_is_prime) aprclIstPrim = nullptr;
@@ -89,7 +82,7 @@ TFlint LadeFlint() {
                   Hole(griff, "_aprcl_is_prime_jacobi_check_2k", f.pruefe2k) &&
                   Hole(griff, "_aprcl_is_prime_jacobi_additional_test", f.zusatztest) &&
                   Hole(griff, "fmpz_tdiv_q_ui", f.teileGanz) && Hole(griff, "fmpz_clear", f.zahlFrei);
-    // Die Bibliothek bleibt geladen, solange der Prozess läuft (kein dlclose: ihre Kinder erben sie).
+    // Die Bibliothek bleibt geladen, solange der Prozess läuft (kein dlclose).
     return f;
 }
 
@@ -98,126 +91,10 @@ const TFlint& Flint() {
     return flint;
 }
 
-// Ein Kindprozess, der beim Verlassen des Bereichs (Stoppwunsch, Ausnahme) beendet und abgeholt wird.
-class TKind {
-public:
-    explicit TKind(pid_t pid) : pid(pid) {}
-    TKind(const TKind&) = delete;
-    TKind& operator=(const TKind&) = delete;
-    ~TKind() {
-        if (pid <= 0) return;
-        kill(pid, SIGKILL);
-        Warte();
-    }
-    /// Wartet auf das Ende; true, wenn das Kind mit 0 endete.
-    bool Warte() {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        pid = -1;
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-
-private:
-    pid_t pid;
-};
-
-// Eine Datei, die der Bereich schließt.
-struct TDatei {
-    int fd = -1;
-    ~TDatei() {
-        if (fd >= 0) close(fd);
-    }
-};
-
-// Führt arbeit in einem Kindprozess aus, der seine Antwort in die Röhre schreibt (arbeit gibt false,
-// wenn das nicht gelang). Das Kind ruft nur FLINT, schreibt und endet mit _exit: es entsteht aus einem
-// Prozess mit weiteren Threads (ECM), von denen es nichts erbt als den Speicher. verzeichnis: das
-// Arbeitsverzeichnis des Kinds, oder leer. Ergebnis: die Antwort, oder nullopt, wenn das Kind nicht
-// regulär endete (FLINT brach ab, kein fork möglich). Prüft den Stoppwunsch alle 50 ms; auf ihn hin
-// wird das Kind mit SIGKILL beendet und abgeholt, dann fliegt EAbbruch.
-std::optional<std::string> ImKind(const std::function<bool(int)>& arbeit, const std::string& verzeichnis,
-                                  const TSteuerung& steuerung) {
-    steuerung.PruefeStop();
-    int roehre[2];
-    if (pipe2(roehre, O_CLOEXEC) != 0) return std::nullopt;
-    TDatei lesen{roehre[0]};
-    TDatei schreiben{roehre[1]};
-    const pid_t pid = fork();
-    if (pid < 0) return std::nullopt;
-    if (pid == 0) {
-        // Nur die eigene Schreibseite bleibt offen.
-        const int fd = roehre[1];
-        BehalteNurDatei(fd);
-        if (!verzeichnis.empty() && chdir(verzeichnis.c_str()) != 0) _exit(3);
-        _exit(arbeit(fd) ? 0 : 4);
-    }
-    TKind kind(pid);
-    close(schreiben.fd);
-    schreiben.fd = -1;
-    std::string antwort;
-    char puffer[4096];
-    for (;;) {
-        steuerung.PruefeStop();
-        pollfd p{lesen.fd, POLLIN, 0};
-        const int bereit = poll(&p, 1, 50);
-        if (bereit < 0 && errno != EINTR) return std::nullopt;
-        if (bereit <= 0) continue;
-        const ssize_t n = read(lesen.fd, puffer, sizeof puffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
-        if (n == 0) break;
-        antwort.append(puffer, static_cast<std::size_t>(n));
-    }
-    if (!kind.Warte()) return std::nullopt;
-    return antwort;
-}
-
 // Liest den Dezimaltext in die FLINT-Zahl (im Kind).
 bool SetzeZahl(const TFlint& f, fmpz_t z, const std::string& text) {
     fmpz_init(z);
     return f.setzeText(z, text.c_str(), 10) == 0;
-}
-
-// Ein eigenes, leeres Verzeichnis für die Relationendatei des Siebs; entfernt es am Ende samt Inhalt.
-class TArbeitsverzeichnis {
-public:
-    TArbeitsverzeichnis() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string muster = (tmp != nullptr && *tmp != '\0' ? std::string(tmp) : std::string("/tmp")) +
-                             "/primzahltest-sieb-XXXXXX";
-        if (mkdtemp(muster.data()) != nullptr) pfad = std::move(muster);
-    }
-    TArbeitsverzeichnis(const TArbeitsverzeichnis&) = delete;
-    TArbeitsverzeichnis& operator=(const TArbeitsverzeichnis&) = delete;
-    ~TArbeitsverzeichnis() {
-        if (pfad.empty()) return;
-        std::error_code fehler;
-        std::filesystem::remove_all(pfad, fehler);
-    }
-    const std::string& Pfad() const { return pfad; }
-
-private:
-    std::string pfad;
-};
-
-
-// Teile 0 … zahl − 1 einer Arbeit nebeneinander: teil(0) im aufrufenden Thread, die übrigen in eigenen.
-// Lässt sich kein Thread mehr starten, rechnet der aufrufende die übrigen Teile selbst. Kehrt zurück,
-// wenn alle fertig sind.
-void Nebeneinander(std::size_t zahl, const std::function<void(std::size_t)>& teil) {
-    std::vector<std::thread> helfer;
-    std::size_t t = 1;
-    for (; t < zahl; ++t) {
-        try {
-            helfer.emplace_back(teil, t);
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    for (std::size_t rest = t; rest < zahl; ++rest) teil(rest);
-    teil(0);
-    for (std::thread& h : helfer) h.join();
 }
 
 // APR-CL mit Jacobi-Summen (Cohen, Algorithmus 9.1.28), die Prüfungen nebeneinander. FLINTs
@@ -342,7 +219,8 @@ char AprclNebeneinander(const TFlint& f, const std::string& text, unsigned threa
             if (teile[i].zusammengesetzt) zusammengesetzt.store(true);
         }
     };
-    Nebeneinander(std::min<std::size_t>(threads, paare.size()), [&](std::size_t) { arbeite(); });
+    std::atomic<bool> halt{false};
+    Parallel(static_cast<unsigned>(std::min<std::size_t>(threads, paare.size())), [&](unsigned) { arbeite(); }, halt);
     if (zusammengesetzt.load()) return 'Z';
     for (std::size_t i = 0; i < paare.size(); ++i)
         if (teile[i].lambda) lambdas[paare[i].pIndex] = 1;
@@ -360,12 +238,37 @@ char AprclNebeneinander(const TFlint& f, const std::string& text, unsigned threa
     return HatTeilerUnterPotenzen(nz, sz, konfig->R, threads) ? 'Z' : 'P';
 }
 
+// Die Speicherhaken im Hilfsprogramm: ohne Speicher endet es mit seinem Rückgabewert dafür (FLINT und
+// GMP brächen sonst mit einer englischen Meldung und SIGABRT ab).
+[[noreturn]] void EndeOhneSpeicher() { _exit(kindStatusSpeicher); }
+void* SpeicherOderEnde(std::size_t groesse) {
+    void* p = std::malloc(groesse);
+    if (p == nullptr) EndeOhneSpeicher();
+    return p;
+}
+void* SpeicherNullOderEnde(std::size_t zahl, std::size_t groesse) {
+    void* p = std::calloc(zahl, groesse);
+    if (p == nullptr) EndeOhneSpeicher();
+    return p;
+}
+void* SpeicherNeuOderEnde(void* alt, std::size_t groesse) {
+    void* p = std::realloc(alt, groesse);
+    if (p == nullptr) EndeOhneSpeicher();
+    return p;
+}
+void* GmpSpeicherNeuOderEnde(void* alt, std::size_t, std::size_t groesse) { return SpeicherNeuOderEnde(alt, groesse); }
+void GmpSpeicherFrei(void* p, std::size_t) { std::free(p); }
+
 } // namespace
 
 bool HatTeilerUnterPotenzen(const mpz_class& n, const mpz_class& s, unsigned long R, unsigned threads) {
     const mpz_class basis = n % s;
     std::atomic<bool> gefunden{false};
     const unsigned long zahl = std::max(1ul, std::min<unsigned long>(ThreadZahl(threads), R / 256));
+    // Abschnitte der i über einen gemeinsamen Zähler, etwa acht je Thread: jeder beginnt mit einer
+    // eigenen Potenz basis^von, startet ein Thread nicht, rechnen die übrigen seine Abschnitte.
+    const unsigned long abschnitt = std::max(256ul, (R + 8 * zahl - 1) / (8 * zahl));
+    std::atomic<unsigned long> naechster{0};
     const auto pruefe = [&](unsigned long von, unsigned long bis) { // i von … bis − 1
         mpz_class x;
         mpz_powm_ui(x.get_mpz_t(), basis.get_mpz_t(), von, s.get_mpz_t());
@@ -379,113 +282,136 @@ bool HatTeilerUnterPotenzen(const mpz_class& n, const mpz_class& s, unsigned lon
             mpz_tdiv_r(x.get_mpz_t(), x.get_mpz_t(), s.get_mpz_t());
         }
     };
-    const unsigned long abschnitt = (R + zahl - 1) / zahl;
-    Nebeneinander(zahl, [&](std::size_t t) {
-        const unsigned long von = 1 + t * abschnitt;
-        if (von <= R) pruefe(von, std::min(R + 1, von + abschnitt));
-    });
+    std::atomic<bool> halt{false};
+    Parallel(static_cast<unsigned>(zahl), [&](unsigned) {
+        for (;;) {
+            const unsigned long von = 1 + naechster.fetch_add(1) * abschnitt;
+            if (von > R || gefunden.load(std::memory_order_relaxed)) return;
+            pruefe(von, std::min(R + 1, von + abschnitt));
+        }
+    }, halt);
     return gefunden.load();
 }
 
-bool FlintVerfuegbar() { return Flint().geladen; }
+namespace {
 
-std::optional<bool> AprclIstPrim(const mpz_class& n, const TSteuerung& steuerung, unsigned threads) {
+// Lädt FLINT: 'J' geladen, 'N' fehlt (oder PRIMZAHLTEST_OHNE_FLINT=1, oder es fehlen Funktionen), 'S' das
+// Laden scheiterte am Speicher (ulimit -v): dann fehlt FLINT nicht.
+char LadeFlintMitGrund() {
+    if (Flint().geladen) return 'J';
+    if (const char* aus = std::getenv("PRIMZAHLTEST_OHNE_FLINT"); aus != nullptr && std::string_view(aus) == "1")
+        return 'N';
+    if (dlopen("libflint.so.17", RTLD_NOW | RTLD_LOCAL) != nullptr) return 'N';
+    const char* fehler = dlerror();
+    const std::string text = fehler != nullptr ? fehler : "";
+    return text.find("memory") != std::string::npos || text.find("map segment") != std::string::npos ? 'S' : 'N';
+}
+
+} // namespace
+
+bool FlintVerfuegbar() {
+    const char geladen = LadeFlintMitGrund();
+    if (geladen == 'S') throw std::bad_alloc();
+    return geladen == 'J';
+}
+
+char AprclImProzess(const mpz_class& n, unsigned threads) {
     const TFlint& f = Flint();
-    if (!f.geladen) return std::nullopt;
-    if (n < 2) return false;
+    if (!f.geladen) return 'U';
+    if (n < 2) return 'Z';
     const std::string text = n.get_str();
     // Bis 64 Bit entscheidet aprcl_is_prime ohne Jacobi-Summen (n_is_prime), darüber die Paare nebeneinander.
-    const bool nebeneinander = f.bausteine && mpz_sizeinbase(n.get_mpz_t(), 2) > 64;
-    // Im Bau mit AddressSanitizer rechnet das Kind auf einem Thread (siehe mitAddressSanitizer; gesehen:
-    // ein Kind, das Threads startete, blieb stehen).
-    const unsigned zahl = mitAddressSanitizer ? 1 : ThreadZahl(threads);
-    const auto antwort = ImKind(
-        [&](int fd) {
-            if (nebeneinander) {
-                const char urteil = AprclNebeneinander(f, text, zahl);
-                return SchreibeAlles(fd, urteil == 'P' ? "1" : urteil == 'Z' ? "0" : "?");
-            }
-            fmpz_t z;
-            if (!SetzeZahl(f, z, text)) return false;
-            return SchreibeAlles(fd, f.aprclIstPrim(z) != 0 ? "1" : "0");
-        },
-        {}, steuerung);
-    if (!antwort || (*antwort != "1" && *antwort != "0")) return std::nullopt;
-    return *antwort == "1";
+    if (f.bausteine && mpz_sizeinbase(n.get_mpz_t(), 2) > 64) return AprclNebeneinander(f, text, ThreadZahl(threads));
+    fmpz_t z;
+    if (!SetzeZahl(f, z, text)) return 'U';
+    return f.aprclIstPrim(z) != 0 ? 'P' : 'Z';
+}
+
+std::optional<std::string> SiebImProzess(const mpz_class& n, unsigned threads) {
+    const TFlint& f = Flint();
+    if (!f.geladen) return std::nullopt;
+    fmpz_t z;
+    if (!SetzeZahl(f, z, n.get_str())) return std::nullopt;
+    f.setzeThreads(threads == 0 ? 1 : static_cast<int>(threads));
+    fmpz_factor_t faktoren;
+    f.faktorInit(faktoren);
+    f.qsieveFaktor(faktoren, z);
+    std::string zeilen;
+    for (slong i = 0; i < faktoren->num; ++i) {
+        char* p = f.holeText(nullptr, 10, faktoren->p + i);
+        zeilen += p;
+        zeilen += ' ';
+        zeilen += std::to_string(faktoren->exp[i]);
+        zeilen += '\n';
+    }
+    return zeilen;
+}
+
+void BeendeFlintBeiSpeichermangel() {
+    if (!Flint().geladen) return;
+    using TSetze = void (*)(void* (*)(std::size_t), void* (*)(std::size_t, std::size_t),
+                            void* (*)(void*, std::size_t), void (*)(void*));
+    using TSetzeGmp = void (*)(void* (*)(std::size_t), void* (*)(void*, std::size_t, std::size_t),
+                               void (*)(void*, std::size_t));
+    // FLINT hat seine eigenen Haken, sein GMP (libgmp.so, von FLINT geladen) andere als unser gebundenes.
+    if (void* griff = dlopen("libflint.so.17", RTLD_NOW | RTLD_NOLOAD)) {
+        if (const auto setze = reinterpret_cast<TSetze>(dlsym(griff, "__flint_set_memory_functions")))
+            setze(SpeicherOderEnde, SpeicherNullOderEnde, SpeicherNeuOderEnde, std::free);
+    }
+    if (void* griff = dlopen("libgmp.so.10", RTLD_NOW | RTLD_NOLOAD)) {
+        if (const auto setze = reinterpret_cast<TSetzeGmp>(dlsym(griff, "__gmp_set_memory_functions")))
+            setze(SpeicherOderEnde, GmpSpeicherNeuOderEnde, GmpSpeicherFrei);
+    }
+}
+
+std::optional<bool> AprclIstPrim(const mpz_class& n, const TSteuerung& steuerung, unsigned threads) {
+    if (!FlintVerfuegbar()) return std::nullopt;
+    if (n < 2) return false;
+    const auto antwort = RechneImKind("aprcl " + std::to_string(ThreadZahl(threads)) + ' ' + n.get_str(), steuerung);
+    // Ein Kind, das ohne Antwort endet (abgestürzt, von außen beendet), ist kein "unentschieden": der
+    // Lauf fiele sonst auf eine Probedivision über Jahre zurück, als sei das eine Suche.
+    if (!antwort)
+        throw Plattform::ESystemGrenze("Der Beweis mit APR-CL brach ab: sein Rechenprozess endete ohne Antwort");
+    if (antwort->empty() || ((*antwort)[0] != 'P' && (*antwort)[0] != 'Z')) return std::nullopt;
+    unsigned long fehlend = 0, verfuegbar = 0;
+    if (std::sscanf(antwort->c_str() + 1, " %lu %lu", &fehlend, &verfuegbar) == 2)
+        ZaehleFehlendeThreads(static_cast<unsigned>(fehlend), static_cast<unsigned>(verfuegbar));
+    return (*antwort)[0] == 'P';
 }
 
 std::vector<std::optional<bool>> AprclIstPrimAlle(const std::vector<mpz_class>& zahlen, unsigned threads,
                                                   const TSteuerung& steuerung) {
     std::vector<std::optional<bool>> ergebnis(zahlen.size());
-    threads = static_cast<unsigned>(std::min<std::size_t>(ThreadZahl(threads), zahlen.size()));
-    // Im Bau mit AddressSanitizer nur ein Arbeiter, der forkt (siehe mitAddressSanitizer; gesehen: ein
-    // Kind blieb in FLINTs unity_zp_sqr stehen).
-    if constexpr (mitAddressSanitizer) threads = std::min(threads, 1u);
+    if (zahlen.empty()) return ergebnis;
     std::atomic<std::size_t> naechste{0};
-    std::mutex mutex;
-    std::exception_ptr fehler;
-    {
-        std::vector<std::jthread> arbeiter;
-        for (unsigned t = 0; t < threads; ++t) {
-            arbeiter.emplace_back([&] {
-                try {
-                    for (std::size_t i; (i = naechste.fetch_add(1)) < zahlen.size();)
-                        ergebnis[i] = AprclIstPrim(zahlen[i], steuerung, 1);
-                } catch (const EAbbruch&) {
-                    // Alle Arbeiter sehen denselben Stoppwunsch; geworfen wird unten einmal.
-                } catch (...) {
-                    const std::lock_guard<std::mutex> sperre(mutex);
-                    if (!fehler) fehler = std::current_exception();
-                    naechste.store(zahlen.size());
-                }
-            });
-        }
-    }
-    if (fehler) std::rethrow_exception(fehler);
+    std::atomic<bool> halt{false};
+    Parallel(static_cast<unsigned>(std::min<std::size_t>(ThreadZahl(threads), zahlen.size())),
+             [&](unsigned) {
+                 for (std::size_t i; !halt.load() && (i = naechste.fetch_add(1)) < zahlen.size();)
+                     ergebnis[i] = AprclIstPrim(zahlen[i], steuerung, 1);
+             },
+             halt);
     steuerung.PruefeStop();
     return ergebnis;
 }
 
-std::optional<std::vector<mpz_class>> QuadratischesSieb(const mpz_class& n, unsigned threads,
-                                                        const TSteuerung& steuerung) {
-    const TFlint& f = Flint();
-    if (!f.geladen) return std::nullopt;
-    const TArbeitsverzeichnis verzeichnis;
-    if (verzeichnis.Pfad().empty()) return std::nullopt;
-    const std::string text = n.get_str();
-    const int zahlThreads = threads == 0 ? 1 : static_cast<int>(threads);
-    // Antwort: je Primzahlpotenz eine Zeile "p e".
-    const auto antwort = ImKind(
-        [&](int fd) {
-            fmpz_t z;
-            if (!SetzeZahl(f, z, text)) return false;
-            f.setzeThreads(zahlThreads);
-            fmpz_factor_t faktoren;
-            f.faktorInit(faktoren);
-            f.qsieveFaktor(faktoren, z);
-            std::string zeilen;
-            for (slong i = 0; i < faktoren->num; ++i) {
-                char* p = f.holeText(nullptr, 10, faktoren->p + i);
-                zeilen += p;
-                zeilen += ' ';
-                zeilen += std::to_string(faktoren->exp[i]);
-                zeilen += '\n';
-            }
-            return SchreibeAlles(fd, zeilen);
-        },
-        verzeichnis.Pfad(), steuerung);
-    if (!antwort) return std::nullopt;
+std::string SiebAuftrag(const mpz_class& n, unsigned threads, const std::string& verzeichnis) {
+    // Das Verzeichnis zuletzt: der Rest der Zeile, auch mit Leerzeichen ($TMPDIR).
+    return "sieb " + std::to_string(threads == 0 ? 1 : threads) + ' ' + n.get_str() + ' ' + verzeichnis;
+}
+
+std::optional<std::vector<mpz_class>> LeseSiebAntwort(const std::string& antwort, const mpz_class& n) {
     // Nur eine Antwort, deren Produkt n ist, gilt: alles andere hieße, FLINT versagte.
     std::vector<mpz_class> ergebnis;
     mpz_class produkt = 1;
     std::size_t anfang = 0;
-    while (anfang < antwort->size()) {
-        const std::size_t ende = antwort->find('\n', anfang);
-        const std::size_t leer = antwort->find(' ', anfang);
+    while (anfang < antwort.size()) {
+        const std::size_t ende = antwort.find('\n', anfang);
+        const std::size_t leer = antwort.find(' ', anfang);
         if (ende == std::string::npos || leer == std::string::npos || leer > ende) return std::nullopt;
         mpz_class p;
-        if (p.set_str(antwort->substr(anfang, leer - anfang), 10) != 0 || p < 2) return std::nullopt;
-        const unsigned long e = std::strtoul(antwort->c_str() + leer + 1, nullptr, 10);
+        if (p.set_str(antwort.substr(anfang, leer - anfang), 10) != 0 || p < 2) return std::nullopt;
+        const unsigned long e = std::strtoul(antwort.c_str() + leer + 1, nullptr, 10);
         if (e == 0 || e > 100000) return std::nullopt;
         for (unsigned long i = 0; i < e; ++i) {
             ergebnis.push_back(p);
@@ -495,6 +421,16 @@ std::optional<std::vector<mpz_class>> QuadratischesSieb(const mpz_class& n, unsi
     }
     if (produkt != n) return std::nullopt;
     return ergebnis;
+}
+
+std::optional<std::vector<mpz_class>> QuadratischesSieb(const mpz_class& n, unsigned threads,
+                                                        const TSteuerung& steuerung) {
+    if (!FlintVerfuegbar()) return std::nullopt;
+    // Das Verzeichnis vor dem Kind: es wird erst entfernt, wenn das Kind beendet und abgeholt ist.
+    const TArbeitsverzeichnis verzeichnis;
+    const auto antwort = RechneImKind(SiebAuftrag(n, threads, verzeichnis.Pfad()), steuerung);
+    if (!antwort) return std::nullopt;
+    return LeseSiebAntwort(*antwort, n);
 }
 
 } // namespace PrimzahlLauf::Schnell

@@ -3,6 +3,7 @@
 #include "run/schnell/beweis/Beweis.h"
 #include "run/schnell/zerlegen/Ecm.h"
 #include "run/schnell/beweis/Flint.h"
+#include "platform/Plattform.h"
 #include "run/schnell/ablauf/Kindprozess.h"
 #include "run/schnell/ablauf/Rennen.h"
 #include "run/schnell/zerlegen/Rho.h"
@@ -10,24 +11,20 @@
 
 #include <ecm.h>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <exception>
 #include <memory>
-#include <mutex>
+#include <new>
 #include <random>
 #include <stdexcept>
-#include <string_view>
-#include <thread>
+#include <system_error>
 
 namespace PrimzahlLauf::Schnell {
 
@@ -71,86 +68,21 @@ int EcmKurveRechnen(mpz_class& faktor, const mpz_class& n, double b1, std::uint6
     return r;
 }
 
-// Im Kind: die Kurven nummer, nummer + anzahl, …; je Kurve eine Zeile "K i", ein Treffer "F i f".
-// Endet erst mit dem Treffer (oder wenn der Leser fort ist).
-[[noreturn]] void EcmKind(int fd, const mpz_class& n, std::uint64_t saat, unsigned nummer, unsigned anzahl,
-                          double maxmem) {
-    mpz_class f;
-    for (std::uint64_t kurve = nummer;; kurve += anzahl) {
-        const int r = EcmKurveRechnen(f, n, EcmB1(kurve), saat, kurve, maxmem, nullptr);
-        if (r > 0 && f > 1 && f < n) {
-            SchreibeAlles(fd, "F " + std::to_string(kurve) + ' ' + f.get_str() + '\n');
-            _exit(0);
-        }
-        if (!SchreibeAlles(fd, "K " + std::to_string(kurve) + '\n')) _exit(5);
-    }
+// Der Auftrag an das Hilfsprogramm: die Kurven nummer, nummer + anzahl, … (RechneEcmKurven).
+std::string EcmAuftrag(const mpz_class& n, std::uint64_t saat, unsigned nummer, unsigned anzahl, double maxmem) {
+    return "ecm " + std::to_string(saat) + ' ' + std::to_string(nummer) + ' ' + std::to_string(anzahl) + ' ' +
+           std::to_string(static_cast<std::uint64_t>(maxmem)) + ' ' + n.get_str();
 }
 
-// Ein ECM-Kindprozess mit seiner Leseseite; beim Verlassen des Bereichs beendet und abgeholt.
-struct TEcmKind {
-    pid_t pid = -1;
-    int fd = -1;
-    std::string puffer;
-    bool offen = true;
-    TEcmKind() = default;
-    TEcmKind(const TEcmKind&) = delete;
-    TEcmKind& operator=(const TEcmKind&) = delete;
-    ~TEcmKind() {
-        if (fd >= 0) close(fd);
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-            }
-        }
-    }
-};
-
-// Startet ein Kind; false, wenn fork oder pipe scheitern.
-bool StarteEcmKind(TEcmKind& kind, const mpz_class& n, std::uint64_t saat, unsigned nummer, unsigned anzahl,
-                   double maxmem) {
-    int roehre[2];
-    if (pipe2(roehre, O_CLOEXEC) != 0) return false;
-    const pid_t eltern = getpid();
-    const pid_t pid = fork();
-    if (pid < 0) {
-        close(roehre[0]);
-        close(roehre[1]);
-        return false;
-    }
-    if (pid == 0) {
-        // Stirbt mit dem Thread, der es startete (auch wenn der Prozess hart endet).
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != eltern) _exit(6);
-        const int fd = roehre[1];
-        BehalteNurDatei(fd);
-        EcmKind(fd, n, saat, nummer, anzahl, maxmem);
-    }
-    close(roehre[1]);
-    kind.pid = pid;
-    kind.fd = roehre[0];
-    return true;
-}
-
-// Liest, was da ist; true, wenn eine Zeile "F i f" einen echten Faktor brachte (in faktor).
-// abgeschlossen: Zahl der fertigen Kurven, hoechste: die höchste begonnene Kurve (für den Stand).
-bool LeseKind(TEcmKind& kind, const mpz_class& n, mpz_class& faktor, std::uint64_t& abgeschlossen,
-              std::uint64_t& hoechste) {
-    char block[4096];
-    for (;;) {
-        const ssize_t r = read(kind.fd, block, sizeof block);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) break; // EAGAIN: nichts mehr da
-        if (r == 0) {
-            kind.offen = false;
-            break;
-        }
-        kind.puffer.append(block, static_cast<std::size_t>(r));
-        if (static_cast<std::size_t>(r) < sizeof block) break;
-    }
+// Verbraucht die vollständigen Zeilen eines ECM-Kinds; true, wenn eine Zeile "F i f" einen echten
+// Faktor brachte (in faktor). abgeschlossen: Zahl der fertigen Kurven, hoechste: die höchste begonnene
+// Kurve (für den Stand).
+bool LeseEcmZeilen(std::string& puffer, const mpz_class& n, mpz_class& faktor, std::uint64_t& abgeschlossen,
+                   std::uint64_t& hoechste) {
     std::size_t anfang = 0;
     bool treffer = false;
-    for (std::size_t ende; (ende = kind.puffer.find('\n', anfang)) != std::string::npos; anfang = ende + 1) {
-        const std::string zeile = kind.puffer.substr(anfang, ende - anfang);
+    for (std::size_t ende; (ende = puffer.find('\n', anfang)) != std::string::npos; anfang = ende + 1) {
+        const std::string zeile = puffer.substr(anfang, ende - anfang);
         if (zeile.size() > 2 && zeile[0] == 'K') {
             ++abgeschlossen;
             hoechste = std::max<std::uint64_t>(hoechste, std::strtoull(zeile.c_str() + 2, nullptr, 10));
@@ -164,8 +96,18 @@ bool LeseKind(TEcmKind& kind, const mpz_class& n, mpz_class& faktor, std::uint64
             }
         }
     }
-    kind.puffer.erase(0, anfang);
+    puffer.erase(0, anfang);
     return treffer;
+}
+
+// Speicher der zweiten Stufe je Kind: ein Drittel des Hauptspeichers, auf die Kinder verteilt; unter
+// einer Grenze des Adressraums (ulimit -v, sie gilt je Kind) höchstens ein Viertel davon.
+double SpeicherJeKindMitGrenze(unsigned kinder) {
+    double speicher = SpeicherJeKind(kinder);
+    rlimit grenze{};
+    if (getrlimit(RLIMIT_AS, &grenze) == 0 && grenze.rlim_cur != RLIM_INFINITY)
+        speicher = std::min(speicher, static_cast<double>(grenze.rlim_cur) / 4);
+    return speicher;
 }
 
 bool IstKleinePrimzahl(unsigned long p) {
@@ -232,23 +174,96 @@ mpz_class EigeneKerne(const mpz_class& n, const TSteuerung& steuerung, unsigned 
     return U128ZuGmp(f);
 }
 
-// Das quadratische Sieb in einem eigenen Thread; sein Ergebnis, sobald es da ist.
-struct TSieb {
-    TSteuerung steuerung; // gestoppt, wenn der Lauf endet oder ECM traf
-    std::mutex mutex;
-    std::optional<mpz_class> faktor;
-    std::atomic<bool> fertig{false};
-    int wecker[2] = {-1, -1}; // das Sieb schreibt ein Byte, wenn es endet: weckt die Schleife sofort
-    TSieb() {
-        if (pipe2(wecker, O_CLOEXEC | O_NONBLOCK) != 0) wecker[0] = wecker[1] = -1;
-    }
-    TSieb(const TSieb&) = delete;
-    TSieb& operator=(const TSieb&) = delete;
-    ~TSieb() {
-        for (const int fd : wecker)
-            if (fd >= 0) close(fd);
+// Gibt einen Stand weiter, wenn er sich änderte, höchstens alle 250 ms.
+struct TStandMelder {
+    explicit TStandMelder(const std::function<void(const std::string&)>& stand) : stand(stand) {}
+    const std::function<void(const std::string&)>& stand;
+    std::string letzter;
+    TUhr::time_point zuletzt{};
+    void Melde(const std::string& text) {
+        const auto jetzt = TUhr::now();
+        if (text == letzter || jetzt - zuletzt < std::chrono::milliseconds(250)) return;
+        stand(text);
+        letzter = text;
+        zuletzt = jetzt;
     }
 };
+
+// GMP-ECM in ecmKinder Kindern und, mit siebThreads > 0, FLINTs Sieb in einem weiteren; wer zuerst
+// einen echten Teiler hat, gewinnt, die anderen werden beendet. Startet ein Kind nicht, rechnen die
+// übrigen (der Engpass wird gezählt und gemeldet); startet keines, fliegt der Grund.
+mpz_class SucheInKindern(const mpz_class& n, const TSteuerung& steuerung, unsigned ecmKinder, unsigned siebThreads,
+                         std::uint64_t kurvenSaat, const std::function<void(const std::string&)>& stand) {
+    const double maxmem = SpeicherJeKindMitGrenze(ecmKinder);
+    // Das Verzeichnis vor den Kindern: entfernt erst, wenn das Kind des Siebs beendet und abgeholt ist.
+    std::optional<TArbeitsverzeichnis> verzeichnis;
+    std::vector<std::unique_ptr<TKind>> kinder;
+    std::unique_ptr<TKind> sieb;
+    std::exception_ptr startFehler;
+    for (unsigned i = 0; i < ecmKinder; ++i) {
+        try {
+            kinder.push_back(std::make_unique<TKind>(EcmAuftrag(n, kurvenSaat, i, ecmKinder, maxmem)));
+        } catch (const Plattform::ESystemGrenze&) {
+            startFehler = std::current_exception();
+            break;
+        }
+    }
+    if (siebThreads > 0) {
+        try {
+            verzeichnis.emplace();
+            sieb = std::make_unique<TKind>(SiebAuftrag(n, siebThreads, verzeichnis->Pfad()));
+        } catch (const Plattform::ESystemGrenze&) {
+            if (!startFehler) startFehler = std::current_exception();
+        }
+    }
+    if (kinder.empty() && !sieb) std::rethrow_exception(startFehler);
+
+    std::uint64_t abgeschlossen = 0, hoechste = 0;
+    TStandMelder melder(stand);
+    mpz_class faktor;
+    bool ohneSpeicher = false;
+    const auto beende = [&](std::unique_ptr<TKind>& kind) {
+        ohneSpeicher |= kind->Ende() == TKindEnde::Speicher;
+        kind.reset();
+    };
+    for (;;) {
+        steuerung.PruefeStop();
+        std::vector<pollfd> warte;
+        for (const auto& k : kinder)
+            if (k) k->MerkeZumWarten(warte);
+        if (sieb) sieb->MerkeZumWarten(warte);
+        if (warte.empty()) {
+            // Alle endeten ohne Teiler: ein Grund, den der Benutzer ändern kann, sonst der Fehlschlag.
+            if (ohneSpeicher) throw std::bad_alloc();
+            throw Plattform::ESystemGrenze("Die Teilersuche endete ohne Ergebnis: jeder ihrer Rechenprozesse brach ab");
+        }
+        if (poll(warte.data(), warte.size(), 50) < 0 && errno != EINTR && errno != EAGAIN && errno != ENOMEM)
+            throw std::system_error(errno, std::generic_category());
+        for (auto& k : kinder) {
+            if (!k) continue;
+            const bool offen = k->Lies();
+            if (LeseEcmZeilen(k->Antwort(), n, faktor, abgeschlossen, hoechste)) return faktor;
+            if (!offen) beende(k);
+        }
+        if (sieb && !sieb->Lies()) {
+            const std::string antwort = std::move(sieb->Antwort());
+            const TKindEnde ende = sieb->Ende();
+            ohneSpeicher |= ende == TKindEnde::Speicher;
+            sieb.reset();
+            if (ende == TKindEnde::Fertig)
+                if (const auto faktoren = LeseSiebAntwort(antwort, n))
+                    for (const mpz_class& f : *faktoren)
+                        if (f > 1 && f < n) return f;
+        }
+        if (stand) {
+            std::string text;
+            if (std::any_of(kinder.begin(), kinder.end(), [](const auto& k) { return k != nullptr; }))
+                text = "ECM, Kurve " + std::to_string(abgeschlossen + 1) + ", B1 = " + B1Text(EcmB1(hoechste));
+            if (sieb) text += (text.empty() ? "" : " und ") + std::string("quadratisches Sieb (FLINT)");
+            melder.Melde(text);
+        }
+    }
+}
 
 } // namespace
 
@@ -386,95 +401,18 @@ mpz_class FindeEchtenTeiler(const mpz_class& n, const TSteuerung& steuerung, uns
     // das 1,04- bis 1,4-fache des Siebs allein.
     // Bis 55 Ziffern ist das Sieb schon mit wenigen Threads schnell (FLINT: 40 Ziffern auf einem Thread
     // 70 ms, auf 15 Threads 123 ms), dort bekommt ECM vier Fünftel der Threads.
-    // Im Bau mit AddressSanitizer bleibt es bei einem Kind neben dem Sieb: jedes fork aus einem Prozess
-    // mit weiteren Threads kann dort ein Kind für immer anhalten (siehe mitAddressSanitizer).
-    const unsigned ecmKinder = !sieb                                   ? threads
-                               : ziffern <= 55 && !mitAddressSanitizer ? std::max(1u, threads * 4 / 5)
-                                                                       : std::max(1u, threads / 8);
+    const unsigned ecmKinder = !sieb ? threads : ziffern <= 55 ? std::max(1u, threads * 4 / 5) : std::max(1u, threads / 8);
     const unsigned siebThreads = sieb ? std::max(1u, threads - ecmKinder) : 0;
+    return SucheInKindern(n, steuerung, ecmKinder, siebThreads, kurvenSaat, stand);
+}
 
-    // Erst die Kinder von ECM, dann der Thread des Siebs: so forkt der Hauptthread, solange er allein ist.
-    const double maxmem = SpeicherJeKind(ecmKinder);
-    std::vector<std::unique_ptr<TEcmKind>> kinder;
-    for (unsigned i = 0; i < ecmKinder; ++i) {
-        auto kind = std::make_unique<TEcmKind>();
-        if (!StarteEcmKind(*kind, n, kurvenSaat, i, ecmKinder, maxmem)) break;
-        fcntl(kind->fd, F_SETFL, fcntl(kind->fd, F_GETFL) | O_NONBLOCK);
-        kinder.push_back(std::move(kind));
-    }
-    auto siebLauf = std::make_shared<TSieb>();
-    std::jthread siebThread;
-    if (sieb) {
-        siebThread = std::jthread([siebLauf, n, siebThreads] {
-            try {
-                if (const auto faktoren = QuadratischesSieb(n, siebThreads, siebLauf->steuerung)) {
-                    for (const mpz_class& f : *faktoren) {
-                        if (f > 1 && f < n) {
-                            const std::lock_guard<std::mutex> sperre(siebLauf->mutex);
-                            siebLauf->faktor = f;
-                            break;
-                        }
-                    }
-                }
-            } catch (...) {
-                // Abbruch oder Fehler des Siebs: ECM läuft weiter.
-            }
-            siebLauf->fertig.store(true);
-            if (siebLauf->wecker[1] >= 0 && write(siebLauf->wecker[1], "1", 1) < 0) {
-                // Die Schleife merkt das Ende dann spätestens nach 50 ms.
-            }
-        });
-    }
-    // Beendet das Sieb beim Verlassen (Treffer, Abbruch, Ausnahme), bevor sein Thread abgeholt wird.
-    struct TSiebEnde {
-        TSieb& s;
-        std::jthread& t;
-        ~TSiebEnde() {
-            s.steuerung.Stoppe();
-            if (t.joinable()) t.join();
-        }
-    } siebEnde{*siebLauf, siebThread};
-
-    if (kinder.empty() && !sieb) throw std::runtime_error("FindeEchtenTeiler: kein Kindprozess startbar");
-
-    std::uint64_t abgeschlossen = 0, hoechste = 0;
-    std::string letzterStand;
-    TUhr::time_point letzteMeldung{};
-    mpz_class faktor;
-    for (;;) {
-        steuerung.PruefeStop();
-        std::vector<pollfd> warte;
-        for (const auto& k : kinder)
-            if (k->offen) warte.push_back({k->fd, POLLIN, 0});
-        const bool nurSieb = warte.empty();
-        if (sieb && siebLauf->wecker[0] >= 0 && !siebLauf->fertig.load())
-            warte.push_back({siebLauf->wecker[0], POLLIN, 0});
-        if (nurSieb && (!sieb || siebLauf->fertig.load()))
-            throw std::runtime_error("FindeEchtenTeiler: alle Suchen endeten ohne Teiler");
-        if (warte.empty())
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        else if (poll(warte.data(), warte.size(), 50) < 0 && errno != EINTR)
-            throw std::runtime_error("FindeEchtenTeiler: poll");
-        for (const auto& k : kinder)
-            if (k->offen && LeseKind(*k, n, faktor, abgeschlossen, hoechste)) return faktor;
-        if (sieb) {
-            const std::lock_guard<std::mutex> sperre(siebLauf->mutex);
-            if (siebLauf->faktor) return *siebLauf->faktor;
-        }
-        if (stand) {
-            std::string text;
-            if (!kinder.empty())
-                text =
-                    "ECM, Kurve " + std::to_string(abgeschlossen + 1) + ", B1 = " + B1Text(EcmB1(hoechste));
-            if (sieb && !siebLauf->fertig.load())
-                text += (text.empty() ? "" : " und ") + std::string("quadratisches Sieb (FLINT)");
-            const auto jetzt = TUhr::now();
-            if (text != letzterStand && jetzt - letzteMeldung >= std::chrono::milliseconds(250)) {
-                stand(text);
-                letzterStand = text;
-                letzteMeldung = jetzt;
-            }
-        }
+bool RechneEcmKurven(int fd, const mpz_class& n, std::uint64_t saat, std::uint64_t nummer, std::uint64_t anzahl,
+                     double maxmem) {
+    mpz_class f;
+    for (std::uint64_t kurve = nummer;; kurve += std::max<std::uint64_t>(1, anzahl)) {
+        const int r = EcmKurveRechnen(f, n, EcmB1(kurve), saat, kurve, maxmem, nullptr);
+        if (r > 0 && f > 1 && f < n) return SchreibeAlles(fd, "F " + std::to_string(kurve) + ' ' + f.get_str() + '\n');
+        if (!SchreibeAlles(fd, "K " + std::to_string(kurve) + '\n')) return false;
     }
 }
 

@@ -5,7 +5,7 @@
 // das quadratische Sieb von FLINT. Unter 2^128 rechnen unsere eigenen Kerne (rho, ECM), bis 170 Bit
 // zuerst unsere Kurven auf allen Threads mit einer Frist (80 ms bis 145 Bit, sonst 30 ms).
 //
-// GMP-ECM läuft in Kindprozessen, einem je Thread: sein Haken params->stop_asap wird in der schnellen
+// GMP-ECM läuft in Kindprozessen (dem Hilfsprogramm primzahltest-kind), einem je Thread: sein Haken params->stop_asap wird in der schnellen
 // Stufe 1 (Batch-Parametrisierung) nur einmal je Kurve gefragt, gemessen 115 s nach dem Stoppwunsch
 // bei B1 = 11e7 und 5 s bei B1 = 3e6 (100 Ziffern). Ein Kind lässt sich dagegen sofort beenden, und
 // jedes hat seinen eigenen Speicher (die zweite Stufe braucht viel davon).
@@ -68,11 +68,20 @@ std::uint64_t EcmSaat();
 ///   der Rest wird beendet.
 /// stand bekommt einen kurzen deutschen Stand, wenn er sich ändert (höchstens einige Male je Sekunde),
 /// etwa "ECM, Kurve 412, B1 = 250000". Ein Stoppwunsch beendet alles binnen 0,1 s (EAbbruch).
+/// Startet kein Kind, wirft es Plattform::ESystemGrenze mit dem Grund; enden alle ohne Teiler, ebenso
+/// (oder std::bad_alloc, wenn ihnen der Speicher ausging).
 /// saat: der Zufall der Kurven (nullopt: EcmSaat()). Wirft std::invalid_argument, wenn n < 4 oder
 /// wahrscheinlich prim ist (dort gibt es keinen echten Teiler, die Suche endete nie).
 mpz_class FindeEchtenTeiler(const mpz_class& n, const TSteuerung& steuerung, unsigned threads,
                             const std::function<void(const std::string&)>& stand,
                             std::optional<std::uint64_t> saat = std::nullopt);
+
+/// Im Hilfsprogramm: rechnet die GMP-ECM-Kurven nummer, nummer + anzahl, … von n (Zufall wie
+/// EcmEineKurve aus (saat, kurve), B1 nach EcmB1, höchstens maxmem Bytes für die zweite Stufe) und
+/// schreibt nach jeder Kurve eine Zeile "K i" nach fd, einen Treffer als "F i f". Kehrt erst mit dem
+/// Treffer zurück (true, wenn er geschrieben ist) oder wenn fd nicht mehr geschrieben werden kann (false).
+bool RechneEcmKurven(int fd, const mpz_class& n, std::uint64_t saat, std::uint64_t nummer, std::uint64_t anzahl,
+                     double maxmem);
 
 /// Bis zu dieser Länge läuft das quadratische Sieb neben ECM.
 inline constexpr unsigned SiebBisZiffern = 90;
