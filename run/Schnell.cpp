@@ -4,6 +4,7 @@
 #include "run/schnell/Beweis.h"
 #include "run/schnell/Primtests.h"
 #include "run/schnell/Rho.h"
+#include "run/schnell/Tabelle.h"
 #include "run/schnell/Teilersuche.h"
 #include "run/schnell/Zahlen.h"
 
@@ -34,6 +35,14 @@ TTeilerErgebnis TSchnell::SucheTeiler(const TFeld& N, const TFeld& W, const TSte
     const mpz_class n = FeldZuGross(N);
     const mpz_class w = FeldZuGross(W);
     steuerung.PruefeStop();
+
+    // 0. 2^e − 1 bis e = 999: die Tabelle bekannter Zerlegungen, jeder Faktor in diesem Lauf bewiesen.
+    if (const unsigned e = mitTabelle ? TabellenExponent(n) : 0; e != 0) {
+        const TTabellenAntwort t =
+            TeilerAusTabelle(tabelle.empty() ? StandardTabellenPfad() : tabelle, n, e, steuerung, threads);
+        steuerung.MeldeHinweis(t.hinweis);
+        if (t.gilt) return t.kleinster == n ? TTeilerErgebnis{} : Teiler(t.kleinster, w);
+    }
 
     // 1. Kleine Primzahlen: der kleinste ungerade Teiler ist der kleinste Primfaktor. Bis 128 Bit
     //    zerlegen rho und ECM vollständig (Primfaktoren bis 2^16 in einigen hundert Schritten): dort
