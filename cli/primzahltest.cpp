@@ -61,6 +61,9 @@ std::string Hilfe() {
            "  --verfahren NAME    das Verfahren der Probedivision: " + verfahren + "\n"
            "                      (voreingestellt: " + VerfahrenNamen().front() + ")\n"
            "  --threads N         Zahl der Threads (voreingestellt: alle Kerne)\n"
+           "  --ohne-tabelle      2^E - 1 ohne die Tabelle bekannter Zerlegungen rechnen (sonst nimmt\n"
+           "                      schnell für E von 82 bis 999 deren Faktoren, jeden im Lauf\n"
+           "                      bewiesen)\n"
            "  --teiler            statt der Auflistung nur den Teiler und seinen Kofaktor als bloße\n"
            "                      Ziffern in einer Zeile: \"D K\"; ohne Teiler keine Ausgabe\n"
            "  -h, --help          diese Hilfe zeigen\n"
@@ -111,6 +114,7 @@ struct TOptionen {
     std::string verfahren;
     unsigned threads = 0;
     bool nurTeiler = false;
+    bool ohneTabelle = false;
     bool hilfe = false;
     bool version = false;
 };
@@ -138,6 +142,8 @@ TOptionen LeseOptionen(int argc, char** argv) {
         } else if (!nurNochZahl && arg == "--threads") {
             o.threads = static_cast<unsigned>(
                 LeseGanzzahl(wert(), 1, 4096, "Die Zahl der Threads muss eine ganze Zahl von 1 bis 4096 sein."));
+        } else if (!nurNochZahl && arg == "--ohne-tabelle") {
+            o.ohneTabelle = true;
         } else if (!nurNochZahl && arg == "--teiler") {
             o.nurTeiler = true;
         } else if (!nurNochZahl && arg == "--") {
@@ -263,8 +269,9 @@ int main(int argc, char** argv) {
             return 0;
         }
         std::unique_ptr<TVerfahren> verfahren = optionen.verfahren.empty()
-                                                    ? ErzeugeStandardVerfahren(optionen.threads)
-                                                    : ErzeugeVerfahren(optionen.verfahren, optionen.threads);
+                                                    ? ErzeugeStandardVerfahren(optionen.threads, !optionen.ohneTabelle)
+                                                    : ErzeugeVerfahren(optionen.verfahren, optionen.threads,
+                                                                       !optionen.ohneTabelle);
         if (!verfahren) {
             throw EBedienung("Unbekanntes Verfahren " + Plattform::GueltigesUtf8(optionen.verfahren) +
                              " (primzahltest --help nennt die Verfahren).");

@@ -16,7 +16,7 @@ namespace PrimzahlLauf {
 ///   zuerst, 2^e − 1 in seine algebraischen Teile (Lucas-Lehmer für primes e, Kandidaten 2kp + 1),
 ///   BPSW und ein Beweis für jede wahrscheinliche Primzahl, Zerlegen ohne Zeitbudget, Ausschluss
 ///   kleinerer Primfaktoren nur, wo die Schranke in Reichweite ist, neben dem Zerlegen.
-/// Vor allem anderen, für N = 2^e − 1 mit e ≤ 999 und mitTabelle: die Tabelle bekannter Zerlegungen
+/// Vor allem anderen, für N = 2^e − 1 mit 82 ≤ e ≤ 999 und mitTabelle: die Tabelle bekannter Zerlegungen
 /// (run/schnell/Tabelle.h), übernommen nur, wenn jeder Faktor im Lauf bewiesen ist; sonst ein Hinweis
 /// und die Rechnung wie ohne Tabelle.
 /// "prim" heißt bewiesen. Was bewiesen ist und was gesucht wird, meldet MeldeHinweis, sobald es sich

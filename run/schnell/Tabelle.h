@@ -22,6 +22,11 @@ namespace PrimzahlLauf::Schnell {
 /// Der größte Exponent der Tabelle.
 inline constexpr unsigned tabelleBisExponent = 999;
 
+/// Der kleinste Exponent, ab dem das Verfahren schnell die Tabelle fragt: darunter liegt 2^e − 1 unter
+/// der Miller-Rabin-Schranke und wird in Mikrosekunden ganz in bewiesene Primfaktoren zerlegt, mit
+/// derselben Gewissheit und ohne die Datei zu lesen.
+inline constexpr unsigned tabelleAbExponent = 82;
+
 /// Der Name der Datei (im Quellbaum unter data/, installiert unter share/primzahltest/).
 inline constexpr std::string_view tabellenDateiName = "zerlegungen-2hoch-e-minus-1.txt";
 
@@ -55,7 +60,7 @@ private:
     std::vector<std::vector<mpz_class>> teile; // teile[d]: die Primfaktoren von Φ_d(2)
 };
 
-/// e, wenn n = 2^e − 1 mit 2 ≤ e ≤ tabelleBisExponent, sonst 0.
+/// e, wenn n = 2^e − 1 mit tabelleAbExponent ≤ e ≤ tabelleBisExponent, sonst 0.
 unsigned TabellenExponent(const mpz_class& n);
 
 /// Was BeweiseFaktoren ergab: alle bewiesen prim, oder der erste Faktor (in der Reihenfolge der
@@ -80,7 +85,7 @@ struct TTabellenAntwort {
     std::string hinweis;   ///< deutscher Satz: woher die Antwort kommt oder warum die Tabelle nicht gilt
 };
 
-/// Der kleinste Primfaktor von n = 2^e − 1 aus der Tabelle in pfad, geprüft wie oben. Gilt er nicht
+/// Der kleinste Primfaktor von n = 2^e − 1 (2 ≤ e ≤ 999) aus der Tabelle in pfad, geprüft wie oben. Gilt er nicht
 /// (Datei fehlt, beschädigt, ein Faktor teilt n nicht, das Produkt ist nicht n, ein Faktor ist nicht
 /// bewiesen prim), sagt hinweis warum; der Aufrufer rechnet dann wie ohne Tabelle. Meldet vor den
 /// Beweisen über steuerung.MeldeHinweis, was läuft. Wirft EAbbruch binnen einer Sekunde nach dem
