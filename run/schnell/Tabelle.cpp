@@ -84,12 +84,10 @@ TTabelle TTabelle::AusText(std::string_view text) {
         if (kopf.empty() || kopf.size() > 4 || kopf.find_first_not_of("0123456789") != std::string_view::npos)
             throw ETabelle(ZeilenFehler(nummer, "\"" + std::string(kopf) + "\" ist kein Exponent"));
         const unsigned d = static_cast<unsigned>(std::stoul(std::string(kopf)));
-        if (d != naechstes) {
-            throw ETabelle(ZeilenFehler(nummer, naechstes > tabelleBisExponent
-                                                    ? "Zeile für d = " + std::to_string(d) + " zu viel"
-                                                    : "die Zeile für d = " + std::to_string(naechstes) +
-                                                          " fehlt"));
-        }
+        if (d > tabelleBisExponent)
+            throw ETabelle(ZeilenFehler(nummer, "Zeile für d = " + std::to_string(d) + " zu viel"));
+        if (d != naechstes)
+            throw ETabelle(ZeilenFehler(nummer, "die Zeile für d = " + std::to_string(naechstes) + " fehlt"));
         ++naechstes;
         std::string_view rest = zeile.substr(doppelpunkt + 1);
         std::vector<mpz_class>& faktoren = t.teile[d];
