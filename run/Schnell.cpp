@@ -36,7 +36,7 @@ TTeilerErgebnis TSchnell::SucheTeiler(const TFeld& N, const TFeld& W, const TSte
     const mpz_class w = FeldZuGross(W);
     steuerung.PruefeStop();
 
-    // 0. 2^e − 1 bis e = 999: die Tabelle bekannter Zerlegungen, jeder Faktor in diesem Lauf bewiesen.
+    // 0. 2^e − 1 mit 82 ≤ e ≤ 999: die Tabelle bekannter Zerlegungen, jeder Faktor in diesem Lauf bewiesen.
     if (const unsigned e = mitTabelle ? TabellenExponent(n) : 0; e != 0) {
         const TTabellenAntwort t =
             TeilerAusTabelle(tabelle.empty() ? StandardTabellenPfad() : tabelle, n, e, steuerung, threads);

@@ -5,6 +5,7 @@
 #include "run/Verfahren.h"
 
 #include <filesystem>
+#include <utility>
 
 namespace PrimzahlLauf {
 

@@ -1,5 +1,6 @@
 #include "run/schnell/Tabelle.h"
 
+#include "run/schnell/Kindprozess.h"
 #include "run/schnell/Primtests.h"
 
 #include <unistd.h>
@@ -183,7 +184,8 @@ TFaktorenBeweis BeweiseFaktoren(const std::vector<mpz_class>& faktoren, const TS
     };
     {
         std::vector<std::jthread> arbeiter;
-        const std::size_t zahl = std::min<std::size_t>(budget, teuer);
+        // Im Bau mit AddressSanitizer nur ein Arbeiter, der forkt (siehe mitAddressSanitizer).
+        const std::size_t zahl = mitAddressSanitizer ? 1 : std::min<std::size_t>(budget, teuer);
         for (std::size_t t = 1; t < zahl; ++t) {
             try {
                 arbeiter.emplace_back(arbeite);
