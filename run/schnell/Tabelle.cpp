@@ -135,11 +135,9 @@ unsigned TabellenExponent(const mpz_class& n) {
 TFaktorenBeweis BeweiseFaktoren(const std::vector<mpz_class>& faktoren, const TSteuerung& steuerung,
                                 unsigned threads) {
     TFaktorenBeweis ergebnis;
-    std::vector<mpz_class> gross;
-    for (const mpz_class& p : faktoren) {
-        if (std::find(gross.begin(), gross.end(), p) != gross.end()) continue;
-        gross.push_back(p);
-    }
+    std::vector<mpz_class> gross = faktoren;
+    std::sort(gross.begin(), gross.end());
+    gross.erase(std::unique(gross.begin(), gross.end()), gross.end());
     // Die teuersten Beweise zuerst, damit am Ende nicht einer allein rechnet.
     std::stable_sort(gross.begin(), gross.end(), [](const mpz_class& a, const mpz_class& b) {
         return mpz_sizeinbase(a.get_mpz_t(), 2) > mpz_sizeinbase(b.get_mpz_t(), 2);
@@ -150,7 +148,7 @@ TFaktorenBeweis BeweiseFaktoren(const std::vector<mpz_class>& faktoren, const TS
     std::size_t teuer = 0;
     while (teuer < gross.size() && !UnterMillerRabinSchranke(gross[teuer])) ++teuer;
     for (std::size_t i = teuer; i < gross.size(); ++i) {
-        const bool prim = gross[i] >= 0 && IstPrimBewiesen(GmpZuU128(gross[i]));
+        const bool prim = gross[i] > 1 && IstPrimBewiesen(GmpZuU128(gross[i]));
         urteile[i] = {prim ? TBeweis::Prim : TBeweis::Zusammengesetzt, "Miller-Rabin-Test"};
     }
     const unsigned budget = ThreadZahl(threads);

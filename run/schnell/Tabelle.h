@@ -63,8 +63,8 @@ private:
 /// e, wenn n = 2^e − 1 mit tabelleAbExponent ≤ e ≤ tabelleBisExponent, sonst 0.
 unsigned TabellenExponent(const mpz_class& n);
 
-/// Was BeweiseFaktoren ergab: alle bewiesen prim, oder der erste Faktor (in der Reihenfolge der
-/// Eingabe), für den das nicht gelang, mit dem Urteil seines Beweises.
+/// Was BeweiseFaktoren ergab: alle bewiesen prim, oder ein Faktor, für den das nicht gelang, mit dem
+/// Urteil seines Beweises (nach dem ersten Scheitern beginnt kein weiterer Beweis).
 struct TFaktorenBeweis {
     bool alleBewiesen = false;
     mpz_class faktor;      ///< der Faktor ohne Beweis (wenn nicht alleBewiesen)
