@@ -237,7 +237,8 @@ TKelvaro::TKelvaro(TVerfahrenFabrik fabrik, QWidget* eltern)
     : QWidget(eltern, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       verfahrenFabrik(std::move(fabrik)) {
-    if (!verfahrenFabrik) verfahrenFabrik = [] { return ErzeugeStandardVerfahren(); };
+    // Das voreingestellte Verfahren liest den Eintrag "ohne Tabelle rechnen" bei jedem Lauf.
+    if (!verfahrenFabrik) verfahrenFabrik = [this] { return ErzeugeStandardVerfahren(0, !ohneTabelle->isChecked()); };
     setObjectName(QStringLiteral("Kelvaro"));
     setWindowTitle(QStringLiteral("Primzahltest für lange Zahlen"));
     QIcon symbol;
@@ -304,6 +305,15 @@ void TKelvaro::BaueElemente() {
     kopiereZahl = NeuerEintrag("KopiereZahl", QStringLiteral("Zahl kopieren"), &TKelvaro::KopiereZahl);
     kopiereTeiler = NeuerEintrag("KopiereTeiler", QStringLiteral("Teiler kopieren"), &TKelvaro::KopiereTeiler);
     kopiereKofaktor = NeuerEintrag("KopiereKofaktor", QStringLiteral("Kofaktor kopieren"), &TKelvaro::KopiereKofaktor);
+    // 2^e − 1 ohne die Tabelle bekannter Zerlegungen rechnen (voreingestellt: mit, jeder Faktor bewiesen).
+    auto* trennerTabelle = new QAction(ausgabe);
+    trennerTabelle->setSeparator(true);
+    ausgabe->addAction(trennerTabelle);
+    ohneTabelle = new QAction(QStringLiteral("Ohne Tabelle bekannter Zerlegungen rechnen"), ausgabe);
+    ohneTabelle->setObjectName(QStringLiteral("OhneTabelle"));
+    ohneTabelle->setCheckable(true);
+    ohneTabelle->setChecked(false);
+    ausgabe->addAction(ohneTabelle);
     ausgabe->setContextMenuPolicy(Qt::ActionsContextMenu);
 
     rechne = new QPushButton(QStringLiteral("Rechne"), this);

@@ -123,6 +123,7 @@ private:
     QAction* kopiereZahl = nullptr;
     QAction* kopiereTeiler = nullptr;
     QAction* kopiereKofaktor = nullptr;
+    QAction* ohneTabelle = nullptr; ///< im Kontextmenü der Liste, abgehakt: schnell ohne Tabelle
 
     // Der laufende Lauf: Nummer 0 heißt keiner. Meldungen früherer Läufe werden an der Nummer erkannt.
     unsigned laufNummer = 0;

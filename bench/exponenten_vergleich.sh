@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Alle Exponenten: 2^e − 1 für e = VON … BIS mit primzahltest (Verfahren schnell, alle Kerne) und mit
+# Alle Exponenten: 2^e − 1 für e = VON … BIS mit primzahltest (Verfahren schnell, alle Kerne, ohne die
+# Tabelle bekannter Zerlegungen: hier rechnet es selbst; mit ihr misst bench/tabelle_vergleich.sh) und mit
 # gp (`isprime` für Primzahlen, sonst `vecmin(factor(n)[,1])`, parisizemax = 2^33, alle Threads),
 # ganze Prozesse nacheinander, je ein Lauf mit einer Grenze. gp bekommt das GP_FAKTOR-fache der Zeit von
 # primzahltest (mindestens 1 s, höchstens die Grenze; die ganze Grenze, wo primzahltest nicht
@@ -49,7 +50,7 @@ csv=${CSV:-bench/exponenten.csv}
 # NUR_ZUSAMMENFASSUNG=1: keine Messung, nur die Zusammenfassung aus einer vorhandenen Datei.
 [ -n "${NUR_ZUSAMMENFASSUNG:-}" ] || echo "e,primzahltest_ms,gp_ms,gp_grenze_ms,primzahltest,gp" >"$csv"
 for ((e = von; e <= bis && ${NUR_ZUSAMMENFASSUNG:-0} == 0; ++e)); do
-    t_pt=$(lauf_ms "$grenze_s" "$pt" --teiler -e "$e")
+    t_pt=$(lauf_ms "$grenze_s" "$pt" --ohne-tabelle --teiler -e "$e")
     a_pt="-"
     if [ "$t_pt" != "-" ]; then
         # 0: Primzahl; sonst der Teiler vor dem Kofaktor, ohne Teiler (die Eins) "1"
@@ -81,7 +82,7 @@ for z in csv.DictReader(open(sys.argv[1])):
     if z["primzahltest_ms"] != "-" and z["gp_ms"] != "-" and int(z["gp_ms"]) < int(sys.argv[2]) * int(z["primzahltest_ms"]):
         print(z["e"])' "$csv" "$gp_faktor"); do
         gp_fall "$e"
-        hyperfine -N -i --warmup 1 --runs 5 --export-json "$arbeit/h.json" "$pt --teiler -e $e" "gp -q -f $arbeit/fall.gp" >/dev/null 2>&1
+        hyperfine -N -i --warmup 1 --runs 5 --export-json "$arbeit/h.json" "$pt --ohne-tabelle --teiler -e $e" "gp -q -f $arbeit/fall.gp" >/dev/null 2>&1
         python3 -c 'import json, sys; r = json.load(open(sys.argv[1]))["results"]; print("%s,%.2f,%.2f" % (sys.argv[2], r[0]["median"] * 1000, r[1]["median"] * 1000))' "$arbeit/h.json" "$e" | tee -a "$knapp" >&2
     done
 fi
@@ -105,7 +106,7 @@ summe_gp = sum(int(z["gp_ms"]) for z in beide)
 print("# 2^e − 1 für alle e gegen gp")
 print()
 print(f"`bench/exponenten_vergleich.sh`: e = {von} … {bis}, ganze Prozesse nacheinander, je ein Lauf, Grenze {grenze} s;")
-print("primzahltest `--teiler -e E` (schnell, alle Kerne), gp `isprime` bzw. `vecmin(factor(n)[,1])`, mit")
+print("primzahltest `--ohne-tabelle --teiler -e E` (schnell, alle Kerne), gp `isprime` bzw. `vecmin(factor(n)[,1])`, mit")
 print(f"dem {faktor}-fachen der Zeit von primzahltest als Grenze (mindestens 1 s; die volle Grenze, wo")
 print("primzahltest nicht antwortet).")
 print(f"Jede Zeile in {pfad}.")

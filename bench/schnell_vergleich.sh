@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Vergleich des Verfahrens Schnell mit PARI/GP (`gp -q`, isprime bzw. factor) und GNU coreutils
+# Vergleich des Verfahrens Schnell (mit --ohne-tabelle: es rechnet selbst) mit PARI/GP (`gp -q`, isprime bzw. factor) und GNU coreutils
 # `factor`, ganze Prozesse, in einem Lauf: Wandzeit je Aufruf als Median über mehrere Läufe
 # (hyperfine). Schwere Lasten aus jeder Klasse: Primzahlen von 30 bis 300 Ziffern (zufällig und mit
 # schwerem n − 1), ausgewogene Halbprimzahlen von 30 bis 70 Ziffern, ein kleiner Faktor neben einem
@@ -114,7 +114,7 @@ while IFS='|' read -r name arg dezimal ausdruck prim; do
     t_gp=$(median_ms gp -q -f "$arbeit/fall.gp")
     gp_antwort=$(grep -v '^ *\*\*\*' "$arbeit/aus.txt" | tail -1 || true)
     t_factor=$(median_ms factor "$dezimal")
-    t_pt=$(median_ms "$pt" "${args[@]}")
+    t_pt=$(median_ms "$pt" --ohne-tabelle "${args[@]}")
 
     # Die Antwort von primzahltest (aus seinem Probelauf) gegen gp.
     if [[ "$t_pt" == ">"* ]]; then

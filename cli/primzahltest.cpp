@@ -86,6 +86,9 @@ std::string Hilfe() {
            "                      (voreingestellt: " + VerfahrenNamen().front() + ")\n"
            "  --threads N         Zahl der Threads (voreingestellt: alle Kerne, die der Prozess nutzen\n"
            "                      darf: Affinitätsmaske und CPU-Quote)\n"
+           "  --ohne-tabelle      2^E - 1 ohne die Tabelle bekannter Zerlegungen rechnen (sonst nimmt\n"
+           "                      schnell für E von 82 bis 999 deren Faktoren, jeden im Lauf\n"
+           "                      bewiesen)\n"
            "  --teiler            statt der Auflistung nur den Teiler und seinen Kofaktor als bloße\n"
            "                      Ziffern in einer Zeile: \"D K\"; ohne Teiler keine Ausgabe\n"
            "  --leise             keine Statuszeile auf der Standardfehlerausgabe\n"
@@ -140,6 +143,7 @@ struct TOptionen {
     unsigned threads = 0;
     bool nurTeiler = false;
     bool leise = false;
+    bool ohneTabelle = false;
     bool hilfe = false;
     bool version = false;
 };
@@ -167,6 +171,8 @@ TOptionen LeseOptionen(int argc, char** argv) {
         } else if (!nurNochZahl && arg == "--threads") {
             o.threads = static_cast<unsigned>(
                 LeseGanzzahl(wert(), 1, 4096, "Die Zahl der Threads muss eine ganze Zahl von 1 bis 4096 sein."));
+        } else if (!nurNochZahl && arg == "--ohne-tabelle") {
+            o.ohneTabelle = true;
         } else if (!nurNochZahl && arg == "--teiler") {
             o.nurTeiler = true;
         } else if (!nurNochZahl && arg == "--leise") {
@@ -276,6 +282,13 @@ public:
     void Hinweis(const std::string& text, std::int64_t jetzt) {
         stand.Hinweis(text, jetzt);
         hinweis = text;
+        // Eine beschädigte oder fehlende Tabelle bekannter Zerlegungen ist eine Warnung über die Installation:
+        // ohne Terminal steht sie sofort als eigene Zeile da, auch in einem kurzen Lauf.
+        if (art == TArt::Zeilen && text.starts_with("Tabelle bekannter Zerlegungen nicht benutzt")) {
+            std::fprintf(stderr, "%s\n", Sichtbar(text).c_str());
+            std::fflush(stderr);
+            geschrieben = text;
+        }
     }
 
     // Einige Male je Sekunde gerufen.
@@ -295,6 +308,7 @@ public:
             if (!a.verfahren.empty()) zeile += " | " + a.verfahren;
             std::fprintf(stderr, "%s\n", zeile.c_str());
             std::fflush(stderr);
+            geschrieben = hinweis;
             return;
         }
         std::string zeile = a.verfahren;
@@ -316,6 +330,15 @@ public:
         sichtbar = true;
     }
 
+    // Am Ende eines fertigen Laufs ohne Terminal: der letzte Hinweis, wenn er noch nicht dasteht. Er sagt,
+    // worauf die Antwort steht (etwa die Tabelle bekannter Zerlegungen), auch nach einem kurzen Lauf.
+    void SchreibeLetztenHinweis() {
+        if (art != TArt::Zeilen || hinweis.empty() || hinweis == geschrieben) return;
+        std::fprintf(stderr, "%s\n", Sichtbar(hinweis).c_str());
+        std::fflush(stderr);
+        geschrieben = hinweis;
+    }
+
     // Vor jeder anderen Ausgabe auf dasselbe Terminal und am Ende.
     void Loesche() {
         if (sichtbar) {
@@ -332,6 +355,7 @@ private:
     std::int64_t beginn;
     TLaufStand stand;
     std::string hinweis;
+    std::string geschrieben; // der zuletzt als Zeile geschriebene Hinweis
     bool wechselOffen = false; // das Verfahren wechselte, die Zeile dazu steht noch aus
     bool sichtbar = false;
 };
@@ -365,8 +389,9 @@ int main(int argc, char** argv) {
             return 0;
         }
         std::unique_ptr<TVerfahren> verfahren = optionen.verfahren.empty()
-                                                    ? ErzeugeStandardVerfahren(optionen.threads)
-                                                    : ErzeugeVerfahren(optionen.verfahren, optionen.threads);
+                                                    ? ErzeugeStandardVerfahren(optionen.threads, !optionen.ohneTabelle)
+                                                    : ErzeugeVerfahren(optionen.verfahren, optionen.threads,
+                                                                       !optionen.ohneTabelle);
         if (!verfahren) {
             throw EBedienung("Unbekanntes Verfahren " + Plattform::GueltigesUtf8(optionen.verfahren) +
                              " (primzahltest --help nennt die Verfahren).");
@@ -457,6 +482,7 @@ int main(int argc, char** argv) {
                 return StatusAbgebrochen();
             }
         }
+        status.SchreibeLetztenHinweis();
 
         std::string ausgabe;
         if (optionen.nurTeiler) {

@@ -14,10 +14,11 @@ namespace PrimzahlLauf {
 std::vector<std::string> VerfahrenNamen();
 
 /// Das Verfahren dieses Namens (klein geschrieben, wie VerfahrenNamen sie nennt) oder nullptr.
-/// threads: Zahl der Threads für Verfahren, die mehrere nutzen; 0 heißt alle Kerne.
-std::unique_ptr<TVerfahren> ErzeugeVerfahren(std::string_view name, unsigned threads = 0);
+/// threads: Zahl der Threads für Verfahren, die mehrere nutzen; 0 heißt alle Kerne. mitTabelle: das
+/// Verfahren schnell prüft 2^e − 1 zuerst gegen die Tabelle bekannter Zerlegungen (die anderen nie).
+std::unique_ptr<TVerfahren> ErzeugeVerfahren(std::string_view name, unsigned threads = 0, bool mitTabelle = true);
 
 /// Das voreingestellte Verfahren (das schnellste, das dieselben Antworten gibt).
-std::unique_ptr<TVerfahren> ErzeugeStandardVerfahren(unsigned threads = 0);
+std::unique_ptr<TVerfahren> ErzeugeStandardVerfahren(unsigned threads = 0, bool mitTabelle = true);
 
 } // namespace PrimzahlLauf

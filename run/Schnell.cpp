@@ -5,6 +5,7 @@
 #include "run/schnell/beweis/Beweis.h"
 #include "run/schnell/beweis/Primtests.h"
 #include "run/schnell/zerlegen/Rho.h"
+#include "run/schnell/Tabelle.h"
 #include "run/schnell/Teilersuche.h"
 #include "run/schnell/ablauf/Kindprozess.h"
 #include "run/schnell/kern/Zahlen.h"
@@ -37,6 +38,14 @@ TTeilerErgebnis TSchnell::SucheTeiler(const TFeld& N, const TFeld& W, const TSte
     const mpz_class w = FeldZuGross(W);
     steuerung.PruefeStop();
     const TEngpassHinweis engpass(steuerung); // fehlten dem Lauf Threads oder Kinder, sagt er es am Ende
+
+    // 0. 2^e − 1 mit 82 ≤ e ≤ 999: die Tabelle bekannter Zerlegungen, jeder Faktor in diesem Lauf bewiesen.
+    if (const unsigned e = mitTabelle ? TabellenExponent(n) : 0; e != 0) {
+        const TTabellenAntwort t =
+            TeilerAusTabelle(tabelle.empty() ? StandardTabellenPfad() : tabelle, n, e, steuerung, threads);
+        steuerung.MeldeHinweis(t.hinweis);
+        if (t.gilt) return t.kleinster == n ? TTeilerErgebnis{} : Teiler(t.kleinster, w);
+    }
 
     // 1. Kleine Primzahlen: der kleinste ungerade Teiler ist der kleinste Primfaktor. Bis 128 Bit
     //    zerlegen rho und ECM vollständig (Primfaktoren bis 2^16 in einigen hundert Schritten): dort

@@ -4,6 +4,9 @@
 
 #include "run/Verfahren.h"
 
+#include <filesystem>
+#include <utility>
+
 namespace PrimzahlLauf {
 
 /// Findet den kleinsten ungeraden Teiler D ≤ W wie TReferenz, aber:
@@ -14,12 +17,17 @@ namespace PrimzahlLauf {
 ///   zuerst, 2^e − 1 in seine algebraischen Teile (Lucas-Lehmer für primes e, Kandidaten 2kp + 1),
 ///   BPSW und ein Beweis für jede wahrscheinliche Primzahl, Zerlegen ohne Zeitbudget, Ausschluss
 ///   kleinerer Primfaktoren nur, wo die Schranke in Reichweite ist, neben dem Zerlegen.
+/// Vor allem anderen, für N = 2^e − 1 mit 82 ≤ e ≤ 999 und mitTabelle: die Tabelle bekannter Zerlegungen
+/// (run/schnell/Tabelle.h), übernommen nur, wenn jeder Faktor im Lauf bewiesen ist; sonst ein Hinweis
+/// und die Rechnung wie ohne Tabelle.
 /// "prim" heißt bewiesen. Was bewiesen ist und was gesucht wird, meldet MeldeHinweis, sobald es sich
 /// ändert. Der Stoppwunsch wirkt in jeder Phase binnen einer Sekunde (EAbbruch).
 class TSchnell final : public TVerfahren {
 public:
-    /// threads: für Zerlegen und Probedivision, 0 heißt alle Kerne.
-    explicit TSchnell(unsigned threads = 0) : threads(threads) {}
+    /// threads: für Zerlegen, Beweise und Probedivision, 0 heißt alle Kerne. mitTabelle: die Tabelle
+    /// bekannter Zerlegungen nutzen; tabelle: ihre Datei, leer heißt Schnell::StandardTabellenPfad().
+    explicit TSchnell(unsigned threads = 0, bool mitTabelle = true, std::filesystem::path tabelle = {})
+        : threads(threads), mitTabelle(mitTabelle), tabelle(std::move(tabelle)) {}
     std::string Name() const override { return "schnell"; }
     TTeilerErgebnis SucheTeiler(const LangZahlRechnen::TFeld& N, const LangZahlRechnen::TFeld& W,
                                 const TSteuerung& steuerung) override;
@@ -29,6 +37,8 @@ public:
 
 private:
     unsigned threads;
+    bool mitTabelle;
+    std::filesystem::path tabelle;
 };
 
 } // namespace PrimzahlLauf

@@ -6,6 +6,7 @@
 
 #include "app/Sorvanel.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDateTime>
 #include <QLabel>
@@ -20,7 +21,8 @@
 
 namespace {
 
-// Der lange Lauf: 2^523 − 1, der Lucas-Lehmer-Test sagt "zusammengesetzt", den Teiler sucht ECM.
+// Der lange Lauf: 2^523 − 1 ohne die Tabelle, der Lucas-Lehmer-Test sagt "zusammengesetzt", den Teiler
+// sucht ECM.
 constexpr int langerExponent = 523;
 
 bool Speichere(QWidget& fenster, const QString& ziel) {
@@ -67,6 +69,8 @@ int main(int argc, char** argv) {
                 anwendung.quit();
                 return;
             }
+            // Ohne die Tabelle bekannter Zerlegungen: mit ihr stünde die Antwort sofort da.
+            Kelvaro.findChild<QAction*>(QStringLiteral("OhneTabelle"))->setChecked(true);
             Kelvaro.findChild<QSpinBox*>(QStringLiteral("SpinEditN"))->setValue(langerExponent);
             Kelvaro.findChild<QPushButton*>(QStringLiteral("Rechne"))->click();
             // Aufgenommen wird, sobald ECM seit einigen Sekunden sucht (spätestens nach 20 s), dann

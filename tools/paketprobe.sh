@@ -45,6 +45,18 @@ if [ "$kopf" != "$erwartet" ] || ! [[ "$rest" =~ ^Rechenzeit=[0-9]+\.[0-9]{2}\ S
     exit 1
 fi
 
+# Die Tabelle bekannter Zerlegungen liegt unter /usr/share/primzahltest/ und wird gefunden: 2^523 − 1
+# (69 und 90 Ziffern) beantwortet sonst niemand binnen Minuten.
+status=0
+teiler=$(timeout 60 /usr/bin/primzahltest --teiler -e 523 2>/tmp/paketprobe-hinweis.txt) || status=$?
+if [ "$status" -ne 1 ] || [ "${teiler%% *}" != 160188778313202118610543685368878688932828701136501444932217468039063 ] ||
+    ! grep -q "aus der Tabelle bekannter Zerlegungen" /tmp/paketprobe-hinweis.txt; then
+    printf '/usr/bin/primzahltest --teiler -e 523 endet mit %s und schreibt:\n%s\n' "$status" "$teiler" >&2
+    cat /tmp/paketprobe-hinweis.txt >&2
+    exit 1
+fi
+rm -f /tmp/paketprobe-hinweis.txt
+
 # Mit dem Fenster: der Menüeintrag und das Symbol sind da, und das Programm, das der Eintrag startet,
 # läuft (ohne Bildschirm auf der offscreen-Plattform), bis timeout es beendet.
 if dpkg -L "$name" | grep -qx /usr/share/applications/primzahltest.desktop; then

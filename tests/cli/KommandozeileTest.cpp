@@ -227,7 +227,7 @@ TEST(Kommandozeile, StatusOhneTerminalEineZeileJeVerfahren) {
     // Teiler, und der Hinweis ändert sich mit jeder Kurve (früher je eine Zeile, 27 in 7 s): jetzt eine
     // Zeile je Wechsel des Verfahrens, keine Fortschrittszeilen, keine Steuerzeichen.
     const std::string datei = testing::TempDir() + "primzahltest-fehler-" + std::to_string(getpid());
-    Prozess::TAufruf aufruf{{"-e", "523"}, std::nullopt, std::chrono::milliseconds(4000)};
+    Prozess::TAufruf aufruf{{"--ohne-tabelle", "-e", "523"}, std::nullopt, std::chrono::milliseconds(4000)};
     aufruf.fehlerDatei = datei;
     const TProzess p = Prozess::Starte(PRIMZAHLTEST_PROGRAMM, aufruf);
     std::remove(datei.c_str());
@@ -252,11 +252,11 @@ TEST(Kommandozeile, StatusOhneTerminalEineZeileJeVerfahren) {
     EXPECT_EQ(p.aus.find("Primzahl"), std::string::npos) << p.aus;
 
     // In eine Pipe ebenso; mit --leise steht dort nur der Abbruch.
-    const TProzess pipe = Starte({"-e", "523"}, std::chrono::milliseconds(2500));
+    const TProzess pipe = Starte({"--ohne-tabelle", "-e", "523"}, std::chrono::milliseconds(2500));
     EXPECT_EQ(pipe.status, 130);
     EXPECT_EQ(pipe.fehler.find('\r'), std::string::npos) << pipe.fehler;
     EXPECT_LE(std::count(pipe.fehler.begin(), pipe.fehler.end(), '\n'), 4) << pipe.fehler;
-    const TProzess leise = Starte({"--leise", "-e", "523"}, std::chrono::milliseconds(2500));
+    const TProzess leise = Starte({"--leise", "--ohne-tabelle", "-e", "523"}, std::chrono::milliseconds(2500));
     EXPECT_EQ(leise.status, 130);
     EXPECT_EQ(leise.fehler, "Abgebrochen.\n");
 }

@@ -2,7 +2,8 @@
 
 # Die Dateien unter dem Präfix, relativ zu ihm, sortiert.
 function(ErwarteteDateien ergebnis fenster)
-    set(dateien bin/primzahltest libexec/primzahltest/primzahltest-kind share/man/man1/primzahltest.1.gz)
+    set(dateien bin/primzahltest libexec/primzahltest/primzahltest-kind share/man/man1/primzahltest.1.gz
+        share/primzahltest/README.md share/primzahltest/zerlegungen-2hoch-e-minus-1.txt)
     if(fenster)
         list(APPEND dateien bin/ProjectNardel
              share/applications/primzahltest.desktop
@@ -43,6 +44,13 @@ function(PruefePrimzahltest programm version)
     execute_process(COMMAND "${programm}" 2047 RESULT_VARIABLE rc OUTPUT_VARIABLE aus)
     if(NOT rc EQUAL 1 OR NOT aus MATCHES "\nTeiler sind:\n        23\nund\n        89\nkeine Primzahl!\n")
         message(FATAL_ERROR "${programm} 2047 endet mit ${rc} und schreibt:\n${aus}")
+    endif()
+    # 2^523 - 1 (69 und 90 Ziffern) beantwortet nur die Tabelle, gefunden neben dem installierten Programm.
+    execute_process(COMMAND "${programm}" --teiler -e 523 RESULT_VARIABLE rc OUTPUT_VARIABLE aus ERROR_VARIABLE fehler
+                    TIMEOUT 60)
+    if(NOT rc EQUAL 1 OR NOT aus MATCHES "^160188778313202118610543685368878688932828701136501444932217468039063 "
+       OR NOT fehler MATCHES "kleinster Teiler aus der Tabelle bekannter Zerlegungen, jeder Faktor im Lauf bewiesen")
+        message(FATAL_ERROR "${programm} --teiler -e 523 endet mit ${rc} und schreibt:\n${aus}${fehler}")
     endif()
     execute_process(COMMAND "${programm}" --version RESULT_VARIABLE rc OUTPUT_VARIABLE aus)
     if(NOT rc EQUAL 0 OR NOT aus MATCHES " ${version}\n$")
