@@ -239,8 +239,8 @@ struct TGrenze {
 // Die Stufen sind die, an denen früher ein Thread den Prozess abbrach (16000 KiB, nproc 2), ein
 // gescheiterter Start als Probedivision über Jahre erschien (nproc 1) oder FLINT englisch schrieb (51200 KiB).
 TEST(Fehlerfaelle, GrenzenGebenAntwortOderMeldung) {
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "AddressSanitizer braucht einen Adressraum weit über den Grenzen";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "Address- und ThreadSanitizer brauchen einen Adressraum weit über den Grenzen";
 #endif
     std::string wieso;
     const std::vector<std::string> unprivilegiert = AlsUnprivilegierter(wieso);
@@ -302,8 +302,8 @@ TEST(Fehlerfaelle, WenigerThreadsAlsHinweis) {
 // --teiler unter einer Grenze des Speichers: auf der Standardausgabe nur "D K" oder nichts (früher
 // stand FLINTs englische Meldung davor: die Kinder teilten unsere Ausgaben).
 TEST(Fehlerfaelle, TeilerUnterSpeichergrenzeNurDK) {
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "AddressSanitizer braucht einen Adressraum weit über der Grenze";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "Address- und ThreadSanitizer brauchen einen Adressraum weit über der Grenze";
 #endif
     TTemp temp;
     const TErgebnis e = Starte({{"/usr/bin/prlimit", "--as=52428800", PRIMZAHLTEST_PROGRAMM, "--threads", "3", "--teiler",
