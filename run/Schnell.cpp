@@ -2,9 +2,6 @@
 
 #include "run/GrossZahl.h"
 #include "run/WurzelBinaer.h"
-#include "run/schnell/beweis/Beweis.h"
-#include "run/schnell/beweis/Primtests.h"
-#include "run/schnell/zerlegen/Rho.h"
 #include "run/schnell/Tabelle.h"
 #include "run/schnell/Teilersuche.h"
 #include "run/schnell/ablauf/Kindprozess.h"
@@ -48,9 +45,8 @@ TTeilerErgebnis TSchnell::SucheTeiler(const TFeld& N, const TFeld& W, const TSte
     }
 
     // 1. Kleine Primzahlen: der kleinste ungerade Teiler ist der kleinste Primfaktor. Bis 128 Bit
-    //    zerlegen rho und ECM vollständig (Primfaktoren bis 2^16 in einigen hundert Schritten): dort
-    //    lohnen nur die ersten Primzahlen; bei sehr langen N kostet jede Probe eine Division über alle
-    //    Gruppen.
+    //    zerlegen rho und ECM (Primfaktoren bis 2^16 in einigen hundert Schritten): dort lohnen nur die
+    //    ersten Primzahlen; bei sehr langen N kostet jede Probe eine Division über alle Gruppen.
     const std::size_t bits = mpz_sizeinbase(n.get_mpz_t(), 2);
     const unsigned long kleinGrenze = bits <= 128 ? (1ul << 8) : bits <= 4096 ? (1ul << 16) : (1ul << 10);
     const bool wKlein = w <= kleinGrenze;
@@ -62,17 +58,7 @@ TTeilerErgebnis TSchnell::SucheTeiler(const TFeld& N, const TFeld& W, const TSte
     }
     if (wKlein) return {}; // jeder ungerade Teiler bis W geprüft
 
-    // 2. Unter der Miller-Rabin-Schranke zerlegen rho und ECM vollständig in bewiesene Primfaktoren.
-    if (bits <= 82 && GmpZuU128(n) < MillerRabinSchranke) {
-        mpz_class kleinster;
-        for (const TFaktor& f : Zerlege(GmpZuU128(n), TUhr::now(), steuerung, threads)) {
-            const mpz_class p = U128ZuGmp(f.wert);
-            if (kleinster == 0 || p < kleinster) kleinster = p;
-        }
-        return kleinster == n ? TTeilerErgebnis{} : Teiler(kleinster, w);
-    }
-
-    // 3. Darüber die eine Kette auf GMP.
+    // 2. Die eine Kette für jede Länge: unter der Miller-Rabin-Schranke mit den Kernen zu 128 Bit.
     TAuftrag auftrag;
     auftrag.n = n;
     auftrag.wurzel = w;

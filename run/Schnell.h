@@ -11,12 +11,12 @@ namespace PrimzahlLauf {
 
 /// Findet den kleinsten ungeraden Teiler D ≤ W wie TReferenz, aber:
 /// - kleine Primzahlen werden direkt geprüft (bis 128 Bit unter 2^8, sonst unter 2^16 bzw. 2^10);
-/// - N unter 3.317.044.064.679.887.385.961.981 entscheidet der deterministische Miller-Rabin-Test
-///   (Primbasen 2 bis 41), ein zusammengesetztes N zerlegen rho und ECM vollständig;
-/// - darüber entscheidet die Kette KleinsterPrimfaktor (run/schnell/Teilersuche.h) auf GMP: Potenzen
-///   zuerst, 2^e − 1 in seine algebraischen Teile (Lucas-Lehmer für primes e, Kandidaten 2kp + 1),
-///   BPSW und ein Beweis für jede wahrscheinliche Primzahl, Zerlegen ohne Zeitbudget, Ausschluss
-///   kleinerer Primfaktoren nur, wo die Schranke in Reichweite ist, neben dem Zerlegen.
+/// - dann entscheidet die eine Kette KleinsterPrimfaktor (run/schnell/Teilersuche.h) für jede Länge:
+///   unter 3.317.044.064.679.887.385.961.981 der deterministische Miller-Rabin-Test (Primbasen 2 bis 41)
+///   und rho und ECM auf 128 Bit; darüber auf GMP Potenzen zuerst, 2^e − 1 in seine algebraischen Teile
+///   (Lucas-Lehmer für primes e, Kandidaten 2kp + 1), BPSW und ein Beweis für jede wahrscheinliche
+///   Primzahl, Zerlegen ohne Zeitbudget, Ausschluss kleinerer Primfaktoren nur, wo die Schranke in
+///   Reichweite ist, neben dem Zerlegen.
 /// Vor allem anderen, für N = 2^e − 1 mit 82 ≤ e ≤ 999 und mitTabelle: die Tabelle bekannter Zerlegungen
 /// (run/schnell/Tabelle.h), übernommen nur, wenn jeder Faktor im Lauf bewiesen ist; sonst ein Hinweis
 /// und die Rechnung wie ohne Tabelle.

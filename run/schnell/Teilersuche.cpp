@@ -1,21 +1,20 @@
 #include "run/schnell/Teilersuche.h"
 
 #include "run/GrossZahl.h"
+#include "run/Probedivision.h"
+#include "run/schnell/Hinweise.h"
+#include "run/schnell/Kerne.h"
+#include "run/schnell/ablauf/Rennen.h"
 #include "run/schnell/beweis/Beweis.h"
 #include "run/schnell/beweis/Flint.h"
-#include "run/schnell/zerlegen/Kandidaten.h"
 #include "run/schnell/beweis/Primtests.h"
-#include "run/schnell/ablauf/Rennen.h"
-#include "run/schnell/zerlegen/Rho.h"
 #include "run/schnell/kern/Zahlen.h"
+#include "run/schnell/zerlegen/Kandidaten.h"
 #include "run/schnell/zerlegen/Zerleger.h"
-#include "run/Probedivision.h"
 
 #include <algorithm>
-#include <chrono>
+#include <cassert>
 #include <cmath>
-#include <cstdio>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,71 +30,59 @@ constexpr double reichweiteSekunden = 120.0;
 // Primzahl über 2^81 zu beweisen (APR-CL braucht für 60 Ziffern schon einige Millisekunden).
 constexpr double ausschlussStattBeweisSekunden = 0.005;
 
-unsigned Ziffern(const mpz_class& x) {
-    // mpz_sizeinbase zählt höchstens eine Ziffer zu viel
-    const std::size_t z = mpz_sizeinbase(x.get_mpz_t(), 10);
-    mpz_class zehn;
-    mpz_ui_pow_ui(zehn.get_mpz_t(), 10, z - 1);
-    return static_cast<unsigned>(x < zehn ? z - 1 : z);
+// So viele k nach dem Lucas-Lehmer-Test (gemessen etwa 2 · 10^8 je Sekunde: 2 ms), ab diesem Exponenten.
+constexpr u64 nachsucheK = 400000;
+constexpr unsigned nachsucheAbExponent = 170;
+
+// Die Schranke der Kandidatensuche 2kr + 1 passt in so viele Bits (sonst die Probedivision).
+constexpr std::size_t kandidatenBisBits = 126;
+
+// Über so vielen Bits meldet die Kette schon den BPSW- bzw. Lucas-Lehmer-Test, der dann merklich dauert.
+constexpr std::size_t langBits = 4096;
+
+// Die Kandidaten 2kr + 1 bis zu einem k, das etwa so viel kostet wie der Lucas-Lehmer-Test
+// (e Quadrate zu (e/64)² Produkten; ein Kandidat etwa 16 Produkte, ein Zehntel übersteht das Sieb).
+u128 VorsucheBis(unsigned e, u64 r) {
+    const double kosten = static_cast<double>(e) * (e / 64.0) * (e / 64.0);
+    const u64 k = static_cast<u64>(std::clamp(kosten / 2.0, 256.0, 4194304.0));
+    return 2 * static_cast<u128>(r) * k + 1;
 }
 
-// Eine Zahl für den Hinweis: ganz bis 20 Ziffern, sonst als Zehnerpotenz mit drei Stellen.
-std::string Kurz(const mpz_class& x) {
-    if (Ziffern(x) <= 20) return x.get_str();
-    long exp2 = 0;
-    const double mant = mpz_get_d_2exp(&exp2, x.get_mpz_t());
-    const double lg = std::log10(mant) + static_cast<double>(exp2) * std::log10(2.0);
-    const double ganz = std::floor(lg);
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f·10^%.0f", std::pow(10.0, lg - ganz), ganz);
-    std::string s = text;
-    std::replace(s.begin(), s.end(), '.', ',');
-    return s;
-}
-
-std::string Dauer(double sekunden) {
-    char text[64];
-    if (sekunden < 120)
-        std::snprintf(text, sizeof text, "%.0f s", std::max(1.0, sekunden));
-    else if (sekunden < 7200)
-        std::snprintf(text, sizeof text, "%.0f min", sekunden / 60);
-    else if (sekunden < 3 * 86400.0)
-        std::snprintf(text, sizeof text, "%.0f h", sekunden / 3600);
-    else if (sekunden < 3 * 31557600.0)
-        std::snprintf(text, sizeof text, "%.0f Tage", sekunden / 86400);
-    else
-        std::snprintf(text, sizeof text, "%.1e Jahre", sekunden / 31557600);
-    std::string s = text;
-    std::replace(s.begin(), s.end(), '.', ',');
-    return s;
-}
-
+// Die eine Kette: jeder Teil von n wird eingeordnet (bewiesen prim, bewiesen zusammengesetzt oder
+// wahrscheinlich prim ohne Beweis), eine wahrscheinliche Primzahl bewiesen, ein zusammengesetzter Teil
+// geteilt, die Teile wieder eingeordnet, bis D feststeht. Die Kerne wählt sie nach der Größe: unter der
+// Miller-Rabin-Schranke entscheiden Miller-Rabin und TeileKlein auf 128 Bit, darüber BPSW, BeweisePrim
+// und FindeEchtenTeiler im Rennen mit dem Ausschluss kleinerer Primfaktoren.
 class TKette {
 public:
     TKette(const TAuftrag& auftrag, const TSteuerung& steuerung, unsigned threads)
         : a(auftrag), steuerung(steuerung), threads(ThreadZahl(threads)), untere(auftrag.untere) {}
 
     mpz_class Fuehre() {
+        if (IstUnterMillerRabinSchranke(a.n)) {
+            // ohne Urteil und ohne Hinweis: das Zerlegen dauert dort Millisekunden
+            offen.push_back({a.n, TArt::Neu});
+            return ZerlegeOffene();
+        }
         const auto [basis, k] = ZerlegePotenz(a.n);
         if (k > 1) {
-            urteil = k == 2 ? "zusammengesetzt (Quadratzahl)"
-                            : "zusammengesetzt (" + std::to_string(k) + ". Potenz)";
+            urteil = Hinweis::Potenz(k);
             offen.push_back({basis, TArt::Neu});
             return ZerlegeOffene();
         }
         if (a.exponent != 0) return Mersenne();
-        if (mpz_sizeinbase(a.n.get_mpz_t(), 2) > 4096) Melde("BPSW-Test läuft", false);
+        if (mpz_sizeinbase(a.n.get_mpz_t(), 2) > langBits) Melde(Hinweis::BpswLaeuft(), false);
         if (!IstBpswWahrscheinlichPrim(a.n, steuerung)) {
-            urteil = "zusammengesetzt (BPSW-Test)";
+            urteil = Hinweis::BpswZusammengesetzt();
             offen.push_back({a.n, TArt::Zusammengesetzt});
             return ZerlegeOffene();
         }
-        urteil = "wahrscheinlich prim (BPSW-Test)";
-        const TBeweisErgebnis b = Beweise(a.n, "Beweis");
+        urteil = Hinweis::BpswWahrscheinlichPrim();
+        const TBeweisErgebnis b = Beweise(a.n);
         if (b.urteil == TBeweis::Prim) return 0;
         if (b.urteil == TBeweis::Zusammengesetzt) {
             // BPSW-Pseudoprimzahl: kein Beispiel bekannt, aber die Antwort bleibt richtig
-            urteil = "zusammengesetzt (" + b.verfahren + ")";
+            urteil = Hinweis::ZusammengesetztDurch(b.verfahren);
             offen.push_back({a.n, TArt::Zusammengesetzt});
         } else {
             offen.push_back({a.n, TArt::Unbewiesen});
@@ -110,94 +97,109 @@ private:
         TArt art = TArt::Neu;
     };
 
+    // Eine Runde des Zerlegens: der kleinste zusammengesetzte Teil neben dem Ausschluss kleinerer
+    // Primfaktoren bis bis (wo der in Reichweite ist), und was jede Seite fand.
+    struct TRunde {
+        mpz_class produkt; // der offenen Teile
+        mpz_class bis;
+        bool kandidaten = false;
+        std::vector<TTeil>::iterator zerlegen; // offen.end(): kein zusammengesetzter Teil
+        unsigned threadsAus = 1;
+        double schaetzung = 0;
+        bool ausschliessen = false;
+        mpz_class teiler;                  // Ergebnis des Zerlegens
+        std::optional<mpz_class> gefunden; // Ergebnis des Ausschlusses: 0 heißt keiner bis bis
+        std::string ausStand;
+    };
+
+    const mpz_class* KleinsterPrim() const {
+        return prim.empty() ? nullptr : &*std::min_element(prim.begin(), prim.end());
+    }
+
     // Der Hinweis: was bewiesen ist, dann was läuft. suche: Text des laufenden Verfahrens.
     void Melde(const std::string& suche, bool teilerSuche = true) {
-        std::string text = urteil.empty() ? suche + " …" : urteil;
-        if (!urteil.empty()) {
-            if (!prim.empty()) {
-                const mpz_class& p = *std::min_element(prim.begin(), prim.end());
-                text += ", Primfaktor " + Kurz(p) + " bewiesen";
-            }
-            text += teilerSuche ? (prim.empty() ? ", kleinster Teiler wird gesucht: "
-                                                : ", kleinerer Teiler erst sicher, wenn der Rest zerlegt ist: ")
-                                : ", ";
-            text += suche;
-        }
+        const std::string text = Hinweis::Stand(urteil, KleinsterPrim(), suche, teilerSuche);
         if (text != gemeldet) {
             gemeldet = text;
             steuerung.MeldeHinweis(text);
         }
     }
 
-    TBeweisErgebnis Beweise(const mpz_class& x, const std::string& was) {
+    TBeweisErgebnis Beweise(const mpz_class& x) {
         return BeweisePrim(
             x, steuerung,
             [&](const std::string& verfahren) {
-                Melde(was +
-                          (x == a.n ? "" : " eines Faktors mit " + std::to_string(Ziffern(x)) + " Ziffern") +
-                          " durch " + verfahren + " läuft …",
-                      false);
+                Melde(Hinweis::BeweisLaeuft(x == a.n ? 0 : Hinweis::Ziffern(x), verfahren), false);
             },
             threads);
     }
 
+    // Ein Teiler von 2^e − 1 unter den Kandidaten 2kr + 1 in (untere, bis], oder 0.
+    mpz_class SucheKandidaten(const mpz_class& bis, const TSteuerung& s) const {
+        return U128ZuGmp(SucheMersenneTeiler(a.exponent, GmpZuU128(untere + 1), GmpZuU128(bis), s,
+                                             static_cast<long double>(a.wurzel.get_d())));
+    }
+
     mpz_class Mersenne() {
         const unsigned e = a.exponent; // ungerade: sonst teilt 3 die Zahl
-        std::vector<u64> r = Primteiler(e);
-        const bool ePrim = r.front() == e;
-        const bool wKlein = mpz_sizeinbase(a.wurzel.get_mpz_t(), 2) <= 126;
+        const std::vector<u64> r = Primteiler(e);
+        const bool wKlein = mpz_sizeinbase(a.wurzel.get_mpz_t(), 2) <= kandidatenBisBits;
         mpz_class vorsucheBis = U128ZuGmp(VorsucheBis(e, r.front()));
         if (wKlein && a.wurzel < vorsucheBis) vorsucheBis = a.wurzel;
         if (vorsucheBis > untere) {
-            const u128 q = SucheMersenneTeiler(e, GmpZuU128(untere + 1), GmpZuU128(vorsucheBis), steuerung,
-                                               static_cast<long double>(a.wurzel.get_d()));
-            if (q != 0) return U128ZuGmp(q);
+            const mpz_class q = SucheKandidaten(vorsucheBis, steuerung);
+            if (q != 0) return q;
             if (vorsucheBis >= a.wurzel) return 0;
             untere = vorsucheBis;
         }
-        if (ePrim) {
-            if (e > 4096) Melde("Lucas-Lehmer-Test läuft", false);
-            if (IstMersennePrimGross(e, steuerung)) return 0;
-            urteil = "zusammengesetzt (Lucas-Lehmer-Test)";
-            // Vor dem Zerlegen noch etwa 2 ms Kandidaten: über 170 Bit kostet es mehr, Kurven, Kinder und
-            // Sieb zu starten, als einen Teiler bis etwa 8·10^5·e zu finden (2^241 − 1: 22000409, 2^269 − 1:
-            // 13822297); darunter finden rho und unsere Kurven solche Teiler schneller.
-            if (e > nachsucheAbExponent) {
-                mpz_class nachsucheBis = U128ZuGmp(2 * static_cast<u128>(r.front()) * nachsucheK + 1);
-                if (wKlein && a.wurzel < nachsucheBis) nachsucheBis = a.wurzel;
-                if (nachsucheBis > untere) {
-                    Melde("Suche unter 2kp + 1 bis " + Kurz(nachsucheBis));
-                    const u128 q = SucheMersenneTeiler(e, GmpZuU128(untere + 1), GmpZuU128(nachsucheBis),
-                                                       steuerung, static_cast<long double>(a.wurzel.get_d()));
-                    if (q != 0) return U128ZuGmp(q);
-                    if (nachsucheBis >= a.wurzel) return 0;
-                    untere = nachsucheBis;
-                }
-            }
-            offen.push_back({a.n, TArt::Zusammengesetzt});
-        } else {
+        if (r.front() != e) {
             // die algebraischen Teile Φ_d(2), d | e, jeder für sich
-            urteil = "zusammengesetzt (2^" + std::to_string(r.front()) + " − 1 teilt die Zahl)";
+            urteil = Hinweis::MersenneTeilerTeilt(r.front());
             for (const mpz_class& teil : MersenneTeile(e)) offen.push_back({teil, TArt::Neu});
+            return ZerlegeOffene();
         }
+        if (e > langBits) Melde(Hinweis::LucasLehmerLaeuft(), false);
+        if (IstMersennePrimGross(e, steuerung)) return 0;
+        urteil = Hinweis::LucasLehmerZusammengesetzt();
+        // Vor dem Zerlegen noch etwa 2 ms Kandidaten: über 170 Bit kostet es mehr, Kurven, Kinder und
+        // Sieb zu starten, als einen Teiler bis etwa 8·10^5·e zu finden (2^241 − 1: 22000409, 2^269 − 1:
+        // 13822297); darunter finden rho und unsere Kurven solche Teiler schneller.
+        if (e > nachsucheAbExponent) {
+            mpz_class nachsucheBis = U128ZuGmp(2 * static_cast<u128>(r.front()) * nachsucheK + 1);
+            if (wKlein && a.wurzel < nachsucheBis) nachsucheBis = a.wurzel;
+            if (nachsucheBis > untere) {
+                Melde(Hinweis::KandidatenBis(nachsucheBis));
+                const mpz_class q = SucheKandidaten(nachsucheBis, steuerung);
+                if (q != 0) return q;
+                if (nachsucheBis >= a.wurzel) return 0;
+                untere = nachsucheBis;
+            }
+        }
+        offen.push_back({a.n, TArt::Zusammengesetzt});
         return ZerlegeOffene();
     }
 
-    // So viele k nach dem Lucas-Lehmer-Test (gemessen etwa 2 · 10^8 je Sekunde: 2 ms).
-    static constexpr u64 nachsucheK = 400000;
-    static constexpr unsigned nachsucheAbExponent = 170;
-
-    // Die Kandidaten 2kr + 1 bis zu einem k, das etwa so viel kostet wie der Lucas-Lehmer-Test
-    // (e Quadrate zu (e/64)² Produkten; ein Kandidat etwa 16 Produkte, ein Zehntel übersteht das Sieb).
-    static u128 VorsucheBis(unsigned e, u64 r) {
-        const double kosten = static_cast<double>(e) * (e / 64.0) * (e / 64.0);
-        const u64 k = static_cast<u64>(std::clamp(kosten / 2.0, 256.0, 4194304.0));
-        return 2 * static_cast<u128>(r) * k + 1;
+    // Ein Teil unter der Miller-Rabin-Schranke: bewiesen prim, oder an der Wurzel bzw. durch TeileKlein
+    // geteilt, die Teile wieder neu.
+    void NimmKlein(const mpz_class& t) {
+        const u128 wert = GmpZuU128(t);
+        const u128 wurzel = GanzeWurzel(wert);
+        if (wurzel * wurzel == wert) {
+            offen.push_back({U128ZuGmp(wurzel), TArt::Neu});
+            offen.push_back({U128ZuGmp(wurzel), TArt::Neu});
+        } else if (IstPrimBewiesen(wert)) {
+            prim.push_back(t);
+        } else {
+            const u128 teiler = TeileKlein(wert, TUhr::time_point::max(), steuerung, threads);
+            assert(teiler != 0); // unter der Schranke ohne Frist
+            offen.push_back({U128ZuGmp(teiler), TArt::Neu});
+            offen.push_back({U128ZuGmp(wert / teiler), TArt::Neu});
+        }
     }
 
-    // Jeder neue Faktor wird bewiesen prim, bewiesen zusammengesetzt oder bleibt wahrscheinlich prim
-    // ohne Beweis. Potenzen werden an der Wurzel geteilt.
-    void Klassifiziere() {
+    // Jeder neue Teil wird bewiesen prim, bewiesen zusammengesetzt oder bleibt wahrscheinlich prim
+    // (in wahrscheinlich). Potenzen werden an der Wurzel geteilt.
+    void OrdneEin() {
         wahrscheinlich.clear();
         for (std::size_t i = 0; i < offen.size();) {
             if (offen[i].art != TArt::Neu) {
@@ -207,10 +209,8 @@ private:
             const mpz_class t = offen[i].wert;
             offen.erase(offen.begin() + static_cast<std::ptrdiff_t>(i));
             if (t == 1) continue;
-            if (mpz_sizeinbase(t.get_mpz_t(), 2) <= 82 && GmpZuU128(t) < MillerRabinSchranke) {
-                // unter der Schranke zerlegen rho und ECM vollständig in bewiesene Primfaktoren
-                for (const TFaktor& f : Schnell::Zerlege(GmpZuU128(t), TUhr::now(), steuerung, threads))
-                    prim.push_back(U128ZuGmp(f.wert));
+            if (IstUnterMillerRabinSchranke(t)) {
+                NimmKlein(t);
                 continue;
             }
             const auto [b, k] = ZerlegePotenz(t);
@@ -225,10 +225,13 @@ private:
             }
             wahrscheinlich.push_back(t);
         }
-        // Die wahrscheinlichen Primzahlen erst, wenn alle kleinen Faktoren bekannt sind: ist unter dem
-        // kleinsten bewiesenen Primfaktor schnell ausgeschlossen, dass das Produkt der offenen Teile
-        // einen kleineren hat, braucht keiner von ihnen einen Beweis (2^241 − 1: Teiler 22000409, dann
-        // APR-CL für 66 Ziffern gegen eine Suche unter 45.644 Kandidaten).
+    }
+
+    // Die wahrscheinlichen Primzahlen erst, wenn alle kleinen Faktoren bekannt sind: ist unter dem
+    // kleinsten bewiesenen Primfaktor schnell ausgeschlossen, dass das Produkt der offenen Teile einen
+    // kleineren hat, braucht keiner von ihnen einen Beweis (2^241 − 1: Teiler 22000409, dann APR-CL für
+    // 66 Ziffern gegen eine Suche unter 45.644 Kandidaten).
+    void BeweiseWahrscheinliche() {
         mpz_class produkt; // der offenen und wahrscheinlichen Teile, erst wenn gebraucht
         for (const mpz_class& t : wahrscheinlich) {
             if (!prim.empty()) {
@@ -236,18 +239,17 @@ private:
                     produkt = Produkt();
                     for (const mpz_class& w : wahrscheinlich) produkt *= w;
                 }
-                const mpz_class bis = AusschlussBis(*std::min_element(prim.begin(), prim.end()));
+                const mpz_class bis = AusschlussBis(*KleinsterPrim());
                 if (SchaetzeAusschluss(produkt, bis, threads) <= ausschlussStattBeweisSekunden) {
                     offen.push_back({t, TArt::Unbewiesen});
                     continue;
                 }
             }
-            const TBeweisErgebnis b2 = Beweise(t, "Beweis");
-            if (b2.urteil == TBeweis::Prim)
+            const TBeweisErgebnis b = Beweise(t);
+            if (b.urteil == TBeweis::Prim)
                 prim.push_back(t);
             else
-                offen.push_back(
-                    {t, b2.urteil == TBeweis::Zusammengesetzt ? TArt::Zusammengesetzt : TArt::Unbewiesen});
+                offen.push_back({t, b.urteil == TBeweis::Zusammengesetzt ? TArt::Zusammengesetzt : TArt::Unbewiesen});
         }
     }
 
@@ -260,7 +262,7 @@ private:
 
     // Die Suche unter 2kr + 1, wo n = 2^e − 1 und die Schranke in 126 Bit passt; sonst die Probedivision.
     bool MitKandidaten(const mpz_class& bis) const {
-        return a.exponent != 0 && mpz_sizeinbase(bis.get_mpz_t(), 2) <= 126;
+        return a.exponent != 0 && mpz_sizeinbase(bis.get_mpz_t(), 2) <= kandidatenBisBits;
     }
 
     double SchaetzeAusschluss(const mpz_class& produkt, const mpz_class& bis, unsigned threadsAus) const {
@@ -281,93 +283,96 @@ private:
         return kandidaten / 2e8;
     }
 
+    // Der Ausschluss: kein Primfaktor der offenen Teile unter dem kleinsten bewiesenen (ohne ihn: bis
+    // zur Wurzel ihres Produkts, dann ist es prim), neben dem Zerlegen des kleinsten zusammengesetzten
+    // Teils, wo die Schranke in Reichweite ist; ohne zerlegbaren Teil der Ausschluss allein.
+    TRunde PlaneRunde(const mpz_class* beste) {
+        TRunde runde;
+        runde.produkt = Produkt();
+        runde.bis = beste != nullptr ? AusschlussBis(*beste) : mpz_class(sqrt(runde.produkt));
+        if (runde.bis > a.wurzel) runde.bis = a.wurzel;
+        runde.kandidaten = MitKandidaten(runde.bis);
+        auto it = std::find_if(offen.begin(), offen.end(), [](const TTeil& t) { return t.art == TArt::Zusammengesetzt; });
+        for (auto j = it; j != offen.end(); ++j) {
+            if (j->art == TArt::Zusammengesetzt && j->wert < it->wert) it = j;
+        }
+        runde.zerlegen = it;
+        const bool zerlegbar = it != offen.end();
+        runde.threadsAus = zerlegbar ? std::max(1u, threads / 4) : threads;
+        runde.schaetzung = SchaetzeAusschluss(runde.produkt, runde.bis, runde.threadsAus);
+        runde.ausschliessen = !zerlegbar || runde.schaetzung <= reichweiteSekunden;
+        if (runde.ausschliessen) {
+            // Ohne zerlegbaren Teil sind alle offenen wahrscheinlich prim ohne Beweis (ohne FLINT kein
+            // APR-CL): dann ist der Ausschluss selbst der Beweis. FLINT wird nur geladen, wenn der
+            // Hinweis es braucht.
+            const bool ausserReichweite = !zerlegbar && runde.schaetzung > reichweiteSekunden;
+            runde.ausStand = Hinweis::Ausschluss(zerlegbar, runde.kandidaten, runde.bis, runde.schaetzung,
+                                                 ausserReichweite, ausserReichweite && FlintVerfuegbar());
+        }
+        return runde;
+    }
+
+    // Der Ausschluss selbst: der kleinste Primfaktor des Produkts der offenen Teile bis runde.bis, oder 0.
+    mpz_class Ausschliessen(const TRunde& runde, const TSteuerung& s) const {
+        if (runde.kandidaten) return SucheKandidaten(runde.bis, s);
+        TProbedivision probe(runde.threadsAus);
+        if (mpz_fits_ulong_p(runde.bis.get_mpz_t()))
+            return mpz_class(probe.SucheTeilerBinaer(GmpZuLimbs(runde.produkt), runde.bis.get_ui(), s));
+        // Jenseits von 2^64 setzt die Probedivision wörtlich fort (praktisch nie erreicht).
+        const TTeilerErgebnis r = probe.SucheTeiler(GrossZuFeld(runde.produkt), GrossZuFeld(runde.bis), s);
+        return r.prim ? mpz_class(0) : FeldZuGross(r.teiler);
+    }
+
+    // Zerlegen und Ausschluss der Runde im Rennen; true, wenn das Zerlegen gewann.
+    bool RenneRunde(TRunde& runde) {
+        const bool zerlegbar = runde.zerlegen != offen.end();
+        std::vector<TAufgabe> aufgaben;
+        if (zerlegbar) {
+            const mpz_class zahl = runde.zerlegen->wert;
+            const unsigned t = runde.ausschliessen ? std::max(1u, threads - runde.threadsAus) : threads;
+            aufgaben.push_back([&runde, zahl, t](const TSteuerung& s, const TStand& stand) {
+                runde.teiler = FindeEchtenTeiler(zahl, s, t, stand);
+            });
+        }
+        if (runde.ausschliessen) {
+            aufgaben.push_back([this, &runde](const TSteuerung& s, const TStand&) { runde.gefunden = Ausschliessen(runde, s); });
+        }
+        auto melde = [&](const std::string& zerlegeStand) {
+            // Stand des Zerlegens (der Ausschluss meldet Fortschritt, keinen Stand)
+            Melde(runde.ausschliessen ? Hinweis::Nebeneinander(runde.ausStand, zerlegeStand) : zerlegeStand);
+        };
+        if (zerlegbar)
+            melde(Hinweis::Zerlegen());
+        else
+            Melde(runde.ausStand + " …", false);
+        return Rennen(steuerung, aufgaben, melde) == 0 && zerlegbar;
+    }
+
     mpz_class ZerlegeOffene() {
         for (;;) {
-            Klassifiziere();
-            const mpz_class* beste = prim.empty() ? nullptr : &*std::min_element(prim.begin(), prim.end());
+            OrdneEin();
+            BeweiseWahrscheinliche();
+            const mpz_class* beste = KleinsterPrim();
             if (offen.empty()) {
-                // alle Faktoren bewiesen prim: D ist der kleinste (n ist zusammengesetzt, oder a.n prim
-                // nach Zerlegung in einen Faktor, was Fuehre schon entschieden hätte)
+                // alle Teile bewiesen prim: D ist der kleinste (n ist zusammengesetzt, oder a.n prim
+                // nach Zerlegung in einen Teil)
                 return *beste == a.n ? mpz_class(0) : *beste;
             }
             if (beste != nullptr && untere + 1 >= *beste) return *beste;
 
-            // Der Ausschluss: kein Primfaktor der offenen Faktoren unter dem kleinsten bewiesenen (ohne
-            // ihn: bis zur Wurzel ihres Produkts, dann ist es prim).
-            const mpz_class produkt = Produkt();
-            mpz_class bis = beste != nullptr ? AusschlussBis(*beste) : mpz_class(sqrt(produkt));
-            if (bis > a.wurzel) bis = a.wurzel;
-            const bool kandidaten = MitKandidaten(bis);
-            auto it = std::find_if(offen.begin(), offen.end(),
-                                   [](const TTeil& t) { return t.art == TArt::Zusammengesetzt; });
-            for (auto j = it; j != offen.end(); ++j) {
-                if (j->art == TArt::Zusammengesetzt && j->wert < it->wert) it = j;
-            }
-            const bool zerlegbar = it != offen.end();
-            const unsigned threadsAus = zerlegbar ? std::max(1u, threads / 4) : threads;
-            const double schaetzung = SchaetzeAusschluss(produkt, bis, threadsAus);
-            const bool ausschliessen = !zerlegbar || schaetzung <= reichweiteSekunden;
-
-            std::vector<TAufgabe> aufgaben;
-            mpz_class teiler;
-            std::optional<mpz_class> gefunden; // Ergebnis des Ausschlusses: 0 heißt keiner bis bis
-            std::string zerlegeStand, ausStand;
-            if (zerlegbar) {
-                const mpz_class zahl = it->wert;
-                const unsigned t = ausschliessen ? std::max(1u, threads - threadsAus) : threads;
-                aufgaben.push_back([&, zahl, t](const TSteuerung& s, const TStand& stand) {
-                    teiler = FindeEchtenTeiler(zahl, s, t, stand);
-                });
-            }
-            if (ausschliessen) {
-                // Ohne zerlegbaren Faktor sind alle offenen wahrscheinlich prim ohne Beweis (ohne FLINT
-                // kein APR-CL): dann ist der Ausschluss selbst der Beweis.
-                const std::string was = kandidaten ? "Suche unter 2kp + 1 bis " : "Probedivision bis ";
-                ausStand = (zerlegbar ? "" : "Beweis durch ") + was + Kurz(bis) +
-                           (schaetzung > 10 ? " (geschätzt " + Dauer(schaetzung) + ")" : "");
-                if (!zerlegbar && schaetzung > reichweiteSekunden) {
-                    ausStand += FlintVerfuegbar() ? ", kein anderes Verfahren in Reichweite"
-                                                  : ", ohne FLINT kein anderer Beweis in Reichweite";
-                }
-                aufgaben.push_back([&, bis, produkt](const TSteuerung& s, const TStand&) {
-                    if (kandidaten) {
-                        const u128 q = SucheMersenneTeiler(a.exponent, GmpZuU128(untere + 1), GmpZuU128(bis),
-                                                           s, static_cast<long double>(a.wurzel.get_d()));
-                        gefunden = U128ZuGmp(q);
-                    } else {
-                        TProbedivision probe(threadsAus);
-                        if (mpz_fits_ulong_p(bis.get_mpz_t())) {
-                            gefunden = mpz_class(probe.SucheTeilerBinaer(GmpZuLimbs(produkt), bis.get_ui(), s));
-                        } else {
-                            // Jenseits von 2^64 setzt die Probedivision wörtlich fort (praktisch nie erreicht).
-                            const TTeilerErgebnis r = probe.SucheTeiler(GrossZuFeld(produkt), GrossZuFeld(bis), s);
-                            gefunden = r.prim ? mpz_class(0) : FeldZuGross(r.teiler);
-                        }
-                    }
-                });
-            }
-            auto melde = [&](const std::string& text) {
-                // Stand des Zerlegens (der Ausschluss meldet Fortschritt, keinen Stand)
-                zerlegeStand = text;
-                Melde(ausschliessen ? ausStand + "; " + zerlegeStand : zerlegeStand);
-            };
-            if (zerlegbar)
-                Melde(ausschliessen ? ausStand + "; ECM" : "ECM");
-            else
-                Melde(ausStand + " …", false);
-            const std::size_t sieger = Rennen(steuerung, aufgaben, melde);
-            if (zerlegbar && sieger == 0) {
-                const mpz_class rest = it->wert / teiler;
-                it->wert = teiler;
-                it->art = TArt::Neu;
+            TRunde runde = PlaneRunde(beste);
+            if (RenneRunde(runde)) {
+                const mpz_class rest = runde.zerlegen->wert / runde.teiler;
+                runde.zerlegen->wert = runde.teiler;
+                runde.zerlegen->art = TArt::Neu;
                 offen.push_back({rest, TArt::Neu});
                 continue;
             }
             // Ausschluss fertig
-            if (*gefunden != 0) return *gefunden;
+            if (*runde.gefunden != 0) return *runde.gefunden;
             if (beste != nullptr) return *beste;
             // Kein Teiler bis zur Wurzel des Produkts: es ist eine Primzahl.
-            return produkt == a.n ? mpz_class(0) : produkt;
+            return runde.produkt == a.n ? mpz_class(0) : runde.produkt;
         }
     }
 
@@ -377,7 +382,7 @@ private:
     mpz_class untere;
     std::vector<TTeil> offen;
     std::vector<mpz_class> prim;
-    std::vector<mpz_class> wahrscheinlich; // je Runde von Klassifiziere: BPSW-Primzahlen ohne Beweis
+    std::vector<mpz_class> wahrscheinlich; // je Runde von OrdneEin: BPSW-Primzahlen ohne Beweis
     std::string urteil;
     std::string gemeldet;
 };
@@ -392,6 +397,7 @@ double SchaetzeProbedivision(const mpz_class& n, const mpz_class& bis, unsigned 
 }
 
 mpz_class KleinsterPrimfaktor(const TAuftrag& auftrag, const TSteuerung& steuerung, unsigned threads) {
+    assert(auftrag.n > 1 && mpz_odd_p(auftrag.n.get_mpz_t()));
     TKette kette(auftrag, steuerung, threads);
     return kette.Fuehre();
 }

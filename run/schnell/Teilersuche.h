@@ -1,9 +1,10 @@
 #pragma once
-// Die eine Kette, die über der Miller-Rabin-Schranke den kleinsten Primfaktor D entscheidet: Potenzen
-// zuerst, 2^e − 1 in seine algebraischen Teile, BPSW und Beweis für jeden Faktor, Zerlegen der
-// zusammengesetzten Faktoren ohne Zeitbudget, und der Ausschluss kleinerer Primfaktoren durch
-// Probedivision bzw. die Suche unter 2kp + 1 nur dort, wo die Schranke in Reichweite ist, neben dem
-// Zerlegen. D gilt erst, wenn es bewiesen der kleinste ist.
+// Die eine Kette, die für jede Länge den kleinsten Primfaktor D entscheidet: einordnen, beweisen, teilen,
+// bis jeder Teil bewiesen ist. Unter der Miller-Rabin-Schranke mit den Kernen zu 128 Bit (Kerne.h),
+// darüber Potenzen zuerst, 2^e − 1 in seine algebraischen Teile, BPSW und Beweis für jeden Faktor,
+// Zerlegen der zusammengesetzten Faktoren ohne Zeitbudget, und der Ausschluss kleinerer Primfaktoren
+// durch Probedivision bzw. die Suche unter 2kp + 1 nur dort, wo die Schranke in Reichweite ist, neben
+// dem Zerlegen. D gilt erst, wenn es bewiesen der kleinste ist.
 
 #include "run/Verfahren.h"
 
@@ -16,7 +17,7 @@ namespace PrimzahlLauf::Schnell {
 
 /// Was zu entscheiden ist.
 struct TAuftrag {
-    mpz_class n;         ///< ungerade, über der Miller-Rabin-Schranke
+    mpz_class n;         ///< ungerade, größer als 1
     mpz_class wurzel;    ///< W = ⌊√n⌋; ein Primfaktor über W heißt: n ist prim
     mpz_class untere;    ///< n hat keinen Primfaktor ≤ untere (kleine Primzahlen schon geprüft)
     unsigned exponent{}; ///< e, wenn n = 2^e − 1, sonst 0

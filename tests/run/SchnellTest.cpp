@@ -120,6 +120,59 @@ TEST(SchnellZufall, UeberDerSchrankeBewiesenNachPocklington) {
     }
 }
 
+TEST(SchnellKette, KerneWechselnAnDerMillerRabinSchranke) {
+    // Die eine Kette wählt unter der Schranke die Kerne zu 128 Bit (still, ohne Hinweis), darüber BPSW,
+    // Beweis und Zerlegen auf GMP mit Hinweisen. Zahlen dicht unter und über der Schranke, und Teile,
+    // die beim Zerlegen darüber unter sie fallen: D stimmt auf beiden Seiten.
+    const mpz_class schranke = AusU128(MillerRabinSchranke);
+    const auto vorige = [](mpz_class x) {
+        do x -= 2; while (!IstPrimGmp(x));
+        return x;
+    };
+    const auto naechste = [](const mpz_class& x) {
+        mpz_class p;
+        mpz_nextprime(p.get_mpz_t(), x.get_mpz_t());
+        return p;
+    };
+    const mpz_class p40 = naechste(mpz_class(1) << 40);
+    const mpz_class wurzel = sqrt(schranke);
+    const mpz_class p30 = naechste(mpz_class(1) << 30), q30 = naechste(p30 + 1000);
+    const mpz_class gross = naechste(mpz_class(1) << 100);
+    struct TFall {
+        const char* warum;
+        mpz_class n;
+        mpz_class d;        // 0: prim
+        const char* anfang; // nullptr: ohne Hinweis, sonst beginnt der erste so
+    };
+    const TFall faelle[] = {
+        {"Primzahl unter der Schranke", vorige(schranke | 1), 0, nullptr},
+        {"Primzahl über der Schranke", naechste(schranke), 0, "wahrscheinlich prim (BPSW-Test), Beweis durch "},
+        {"p · q knapp unter der Schranke", p40 * vorige(schranke / p40 | 1), p40, nullptr},
+        {"p · q knapp über der Schranke", p40 * naechste(schranke / p40 + 1), p40, "zusammengesetzt (BPSW-Test)"},
+        {"p² knapp unter der Schranke", vorige(wurzel | 1) * vorige(wurzel | 1), vorige(wurzel | 1), nullptr},
+        // an der Wurzel geteilt, die Wurzel unter der Schranke: fertig, bevor es etwas zu melden gibt
+        {"p² knapp über der Schranke", naechste(wurzel) * naechste(wurzel), naechste(wurzel), nullptr},
+        {"p · q · Primzahl zu 100 Bit: Teile fallen beim Zerlegen unter die Schranke", p30 * q30 * gross, p30,
+         "zusammengesetzt (BPSW-Test)"},
+    };
+    for (const TFall& f : faelle) {
+        SCOPED_TRACE(std::string(f.warum) + ": n = " + f.n.get_str());
+        ASSERT_EQ(f.n < schranke, std::string(f.warum).find("unter der Schranke") != std::string::npos);
+        TSteuerung steuerung;
+        std::vector<std::string> hinweise;
+        steuerung.hinweis = [&](const std::string& text) { hinweise.push_back(text); };
+        const TAntwort a = FrageSchnell(f.n, steuerung);
+        EXPECT_EQ(a.prim, f.d == 0);
+        EXPECT_EQ(a.teiler, f.d);
+        if (f.anfang == nullptr) {
+            EXPECT_TRUE(hinweise.empty()) << hinweise.front();
+        } else {
+            ASSERT_FALSE(hinweise.empty());
+            EXPECT_EQ(hinweise.front().rfind(f.anfang, 0), 0u) << hinweise.front();
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Über 128 Bit: Zerlegen ohne Budget, Beweise, D aus dem kleinsten bewiesenen Faktor.
 

@@ -4,7 +4,7 @@
 #include "tests/run/SchnellHilfen.h"
 
 #include "run/schnell/zerlegen/Ecm.h"
-#include "run/schnell/zerlegen/Rho.h"
+#include "run/schnell/Kerne.h"
 #include "run/schnell/kern/Zahlen.h"
 
 #include <gmpxx.h>

@@ -3,7 +3,7 @@
 #include "run/schnell/beweis/Flint.h"
 #include "run/schnell/ablauf/Kindprozess.h"
 #include "run/schnell/beweis/Primtests.h"
-#include "run/schnell/zerlegen/Rho.h"
+#include "run/schnell/Kerne.h"
 #include "run/schnell/kern/Zahlen.h"
 
 #include <algorithm>

@@ -1,13 +1,12 @@
 #include "run/schnell/zerlegen/Rho.h"
 
-#include "run/schnell/zerlegen/Ecm.h"
+#include "run/schnell/ablauf/Team.h"
 #include "run/schnell/kern/Montgomery.h"
-#include "run/schnell/beweis/Primtests.h"
+#include "run/schnell/zerlegen/Ecm.h"
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
-#include <utility>
+#include <vector>
 
 namespace PrimzahlLauf::Schnell {
 
@@ -70,20 +69,19 @@ u128 BrentParallel(const TRing& m, TUhr::time_point frist, const TSteuerung& ste
             return TUhr::now() <= frist;
         });
     }
+    // Jeder Arbeiter folgt seinen eigenen c, bis einer trifft; fehlt ein Arbeiter, fehlen nur seine Folgen.
     std::atomic<bool> gefunden{false};
     std::vector<u128> ergebnis(threads, 0);
-    {
-        std::vector<std::jthread> arbeiter;
-        for (unsigned t = 0; t < threads; ++t) {
-            arbeiter.emplace_back([&, t] {
-                ergebnis[t] = Brent(m, 2 + t, threads, [&] {
-                    return !gefunden.load(std::memory_order_relaxed) && !steuerung.StopGewuenscht() &&
-                           TUhr::now() <= frist;
-                });
-                if (ergebnis[t] != 0) gefunden.store(true, std::memory_order_relaxed);
+    Parallel(
+        threads,
+        [&](unsigned t) {
+            ergebnis[t] = Brent(m, 2 + t, threads, [&] {
+                return !gefunden.load(std::memory_order_relaxed) && !steuerung.StopGewuenscht() &&
+                       TUhr::now() <= frist;
             });
-        }
-    }
+            if (ergebnis[t] != 0) gefunden.store(true, std::memory_order_relaxed);
+        },
+        gefunden);
     steuerung.PruefeStop();
     for (u128 g : ergebnis) {
         if (g != 0) return g;
@@ -91,177 +89,13 @@ u128 BrentParallel(const TRing& m, TUhr::time_point frist, const TSteuerung& ste
     return 0;
 }
 
-// Pollards p − 1, erste Stufe: a = 3^(faktor · E) mit E dem Produkt der größten Primzahlpotenzen
-// bis b1; ein Primfaktor q mit q − 1 | faktor · E teilt dann a − 1. Der ggT alle 1024 Primzahlen.
-template <class TRing>
-u128 PMinus1(const TRing& m, u64 b1, u64 faktor, const TSteuerung& steuerung) {
-    using TWert = typename TRing::TWert;
-    const u128 n = m.Modul();
-    const auto potenz = [&](TWert a, u64 k) {
-        TWert x = m.Eins();
-        for (int i = 63 - __builtin_clzll(k); i >= 0; --i) {
-            x = m.Mul(x, x);
-            if ((k >> i) & 1u) x = m.Mul(x, a);
-        }
-        return x;
-    };
-    TWert a = potenz(m.Darstellung(3), faktor);
-    std::vector<bool> zusammengesetzt(b1 / 2 + 1, false); // ungerade Zahlen 2i + 1
-    u64 zaehler = 0;
-    for (u64 p = 2; p <= b1; p = p == 2 ? 3 : p + 2) {
-        if (p > 2) {
-            if (zusammengesetzt[p / 2]) continue;
-            for (u64 j = p * p; j <= b1; j += 2 * p) zusammengesetzt[j / 2] = true;
-        }
-        u64 pk = p;
-        while (pk <= b1 / p) pk *= p;
-        a = potenz(a, pk);
-        if (++zaehler % 1024 == 0 || p + 2 > b1) {
-            const u128 g = Ggt(m.Sub(a, m.Eins()), n);
-            if (g == n) return 0; // alle Faktoren zugleich: rho muss trennen
-            if (g != 1) return g;
-            steuerung.PruefeStop();
-        }
-    }
-    return 0;
-}
-
-// Nur die ersten Blöcke von Brent, allein (2^11 Schritte, Faktoren bis etwa 2^22). Gemessen
-// (128-Bit-Ring, ein Thread, Mittel über 20 Zahlen): ECM findet Faktoren von 24 Bit in 0,17 ms, von
-// 28 Bit in 0,5 ms, von 32 Bit in 1,1 ms; rho braucht für 28 Bit etwa 0,36 ms, für 32 Bit schon 2 ms
-// und für 39 Bit 22 ms. Mehr rho lohnt also nicht.
+// Nur die ersten Blöcke von Brent, allein. Gemessen (128-Bit-Ring, ein Thread, Mittel über 20 Zahlen):
+// ECM findet Faktoren von 24 Bit in 0,17 ms, von 28 Bit in 0,5 ms, von 32 Bit in 1,1 ms; rho braucht
+// für 28 Bit etwa 0,36 ms, für 32 Bit schon 2 ms und für 39 Bit 22 ms.
 template <class TRing>
 u128 BrentKurz(const TRing& m, u64 bloeckeGrenze) {
     u64 bloecke = 0;
     return Brent(m, 1, 1, [&] { return ++bloecke < bloeckeGrenze; });
-}
-
-u128 FindeTeilerRhoKurz(u128 n) {
-    constexpr u64 bloecke = 16; // Blöcke zu 128 Schritten
-    if ((n >> 64) == 0) return BrentKurz(TMont64(static_cast<u64>(n)), bloecke);
-    return BrentKurz(TMont128(n), bloecke);
-}
-
-// Die ersten Kurven (B1 bis 1000, Faktoren bis etwa 12 Ziffern) laufen allein: ein Thread zu starten
-// kostet dort mehr, als er spart.
-constexpr u64 ecmParallelAb = 48;
-// Unter der Miller-Rabin-Schranke wird ohne Frist zerlegt: ECM so lange, dann rho bis zum Ende
-// (jeder Primfaktor ist dann < 2^41).
-constexpr auto ecmUnterSchranke = std::chrono::seconds(1);
-
-void ZerlegeIn(u128 n, TUhr::time_point frist, const TSteuerung& steuerung, unsigned threads,
-               std::vector<TFaktor>& faktoren, int tiefe);
-
-u128 PotenzModulo(const TMont128& m, u128 basis, u128 exponent) {
-    u128 x = m.Eins();
-    const u128 b = m.Darstellung(basis);
-    for (int i = 127; i >= 0; --i) {
-        x = m.Mul(x, x);
-        if ((exponent >> i) & 1u) x = m.Mul(x, b);
-    }
-    return x;
-}
-
-// Beweis nach Pocklington für ein wahrscheinlich primes n (über der Miller-Rabin-Schranke): ist
-// n − 1 = F · G mit bewiesen zerlegtem F, F² > n, und gibt es zu jedem Primteiler q von F ein a mit
-// a^(n−1) ≡ 1 und ggT(a^((n−1)/q) − 1, n) = 1, so ist n prim. Die Faktoren von n − 1 zerlegt
-// ZerlegeIn (rekursiv mit diesem Beweis, höchstens drei Stufen tief). true heißt bewiesen prim.
-bool BeweisePocklington(u128 n, TUhr::time_point frist, const TSteuerung& steuerung, unsigned threads, int tiefe) {
-    if (tiefe > 3) return false;
-    std::vector<TFaktor> teile;
-    u128 rest = n - 1;
-    while (rest % 2 == 0) {
-        rest /= 2;
-        teile.push_back({2, TFaktor::TStatus::Prim});
-    }
-    for (std::uint32_t p : KleinePrimzahlen()) {
-        if (p > 1000) break;
-        while (rest % p == 0) {
-            rest /= p;
-            teile.push_back({p, TFaktor::TStatus::Prim});
-        }
-    }
-    if (rest > 1) ZerlegeIn(rest, frist, steuerung, threads, teile, tiefe + 1);
-    u128 f = 1;
-    std::vector<u128> q;
-    for (const TFaktor& t : teile) {
-        if (t.status != TFaktor::TStatus::Prim) continue;
-        f *= t.wert; // f teilt n − 1 < 2^128: kein Überlauf
-        if (std::find(q.begin(), q.end(), t.wert) == q.end()) q.push_back(t.wert);
-    }
-    // F² > n, ohne Überlauf: F > ⌊√n⌋
-    if (f <= GanzeWurzel(n)) return false;
-    const TMont128 m(n);
-    for (u128 primteiler : q) {
-        bool gezeigt = false;
-        for (u64 a = 2; a < 200 && !gezeigt; ++a) {
-            if (PotenzModulo(m, a, n - 1) != m.Eins()) return false; // Fermat verletzt: zusammengesetzt
-            const u128 g = Ggt(m.Sub(PotenzModulo(m, a, (n - 1) / primteiler), m.Eins()), n);
-            if (g == 1) gezeigt = true;
-            else if (g != n) return false; // echter Teiler: zusammengesetzt
-        }
-        if (!gezeigt) return false;
-    }
-    return true;
-}
-
-void ZerlegeIn(u128 n, TUhr::time_point frist, const TSteuerung& steuerung, unsigned threads,
-               std::vector<TFaktor>& faktoren, int tiefe) {
-    if (n == 1) return;
-    // Quadrat: beide Hälften weiter zerlegen. ECM fände p in p² für p nahe 2^64 nicht sicher im
-    // Budget, und danach liefe die Probedivision bis p.
-    const u128 wurzel = GanzeWurzel(n);
-    if (wurzel * wurzel == n) {
-        ZerlegeIn(wurzel, frist, steuerung, threads, faktoren, tiefe);
-        ZerlegeIn(wurzel, frist, steuerung, threads, faktoren, tiefe);
-        return;
-    }
-    bool zusammengesetzt;
-    TUhr::time_point bis = frist;
-    if (n < MillerRabinSchranke) {
-        zusammengesetzt = !IstPrimBewiesen(n);
-        bis = TUhr::time_point::max();
-    } else {
-        const TLimbs limbs = LimbsAusU128(n);
-        const unsigned e = MersenneExponent(limbs);
-        if (e != 0 && IstPrimKlein(e)) {
-            if (IstMersennePrim(e)) {
-                faktoren.push_back({n, TFaktor::TStatus::Prim});
-                return;
-            }
-            zusammengesetzt = true;
-        } else {
-            zusammengesetzt = !IstBpswWahrscheinlichPrim(limbs, false); // kein Quadrat (oben)
-            if (!zusammengesetzt) {
-                const bool bewiesen = BeweisePocklington(n, frist, steuerung, threads, tiefe);
-                faktoren.push_back({n, bewiesen ? TFaktor::TStatus::Prim : TFaktor::TStatus::WahrscheinlichPrim});
-                return;
-            }
-        }
-    }
-    if (!zusammengesetzt) {
-        faktoren.push_back({n, TFaktor::TStatus::Prim});
-        return;
-    }
-    u128 teiler = FindeTeilerRhoKurz(n);
-    const unsigned e = MersenneExponent(LimbsAusU128(n));
-    if (teiler == 0 && e != 0) {
-        // Jeder Primfaktor q von 2^e − 1 ist ≡ 1 (mod 2e): p − 1 mit dem Faktor 2e findet q, wenn
-        // (q − 1)/2e aus Primzahlpotenzen bis 10^4 besteht (2^67 − 1: 193707721 in 0,05 ms).
-        teiler = n < (static_cast<u128>(1) << 64) ? PMinus1(TMont64(static_cast<u64>(n)), 10000, 2 * u64{e}, steuerung)
-                                                  : PMinus1(TMont128(n), 10000, 2 * u64{e}, steuerung);
-    }
-    if (teiler == 0) {
-        const auto ecmBis = n < MillerRabinSchranke ? TUhr::now() + ecmUnterSchranke : frist;
-        teiler = FindeTeilerEcm(n, ecmBis, steuerung, threads, ecmParallelAb);
-    }
-    if (teiler == 0 && n < MillerRabinSchranke) teiler = FindeTeilerRho(n, bis, steuerung, threads);
-    if (teiler == 0) {
-        faktoren.push_back({n, TFaktor::TStatus::Zusammengesetzt});
-        return;
-    }
-    ZerlegeIn(teiler, frist, steuerung, threads, faktoren, tiefe);
-    ZerlegeIn(n / teiler, frist, steuerung, threads, faktoren, tiefe);
 }
 
 } // namespace
@@ -272,10 +106,9 @@ u128 FindeTeilerRho(u128 n, TUhr::time_point frist, const TSteuerung& steuerung,
     return BrentParallel(TMont128(n), frist, steuerung, threads);
 }
 
-std::vector<TFaktor> Zerlege(u128 n, TUhr::time_point frist, const TSteuerung& steuerung, unsigned threads) {
-    std::vector<TFaktor> faktoren;
-    ZerlegeIn(n, frist, steuerung, threads, faktoren, 0);
-    return faktoren;
+u128 FindeTeilerRhoKurz(u128 n, u64 bloecke) {
+    if ((n >> 64) == 0) return BrentKurz(TMont64(static_cast<u64>(n)), bloecke);
+    return BrentKurz(TMont128(n), bloecke);
 }
 
 } // namespace PrimzahlLauf::Schnell

@@ -1,11 +1,9 @@
 #pragma once
-// Pollard-Brent-rho für Zahlen bis 128 Bit und die vollständige Zerlegung in bewiesene Primfaktoren.
+// Pollard-Brent-rho für Zahlen bis 128 Bit auf den Montgomery-Kernen zu 64 und 128 Bit.
 
 #include "run/Verfahren.h"
 #include "run/schnell/ablauf/Uhr.h"
 #include "run/schnell/kern/Zahlen.h"
-
-#include <vector>
 
 namespace PrimzahlLauf::Schnell {
 
@@ -15,26 +13,8 @@ namespace PrimzahlLauf::Schnell {
 /// Schritten laufen unabhängige Folgen auf threads Threads (0: alle Kerne).
 u128 FindeTeilerRho(u128 n, TUhr::time_point frist, const TSteuerung& steuerung, unsigned threads = 1);
 
-/// Ein Faktor einer Zerlegung und was über ihn bewiesen ist.
-struct TFaktor {
-    enum class TStatus {
-        Prim,               ///< bewiesen prim (Miller-Rabin unter der Schranke, Lucas-Lehmer, Pocklington)
-        WahrscheinlichPrim, ///< BPSW bestanden, nicht bewiesen
-        Zusammengesetzt,    ///< bewiesen zusammengesetzt, bis zur Frist nicht zerlegt
-        Ungeprueft,         ///< nicht weiter untersucht (ZerlegeGross: ein kleiner Primfaktor genügte)
-    };
-    u128 wert = 0;
-    TStatus status = TStatus::Prim;
-};
-
-/// Zerlegt die ungerade Zahl n > 1 in Faktoren, deren Produkt n ist. Ein Quadrat wird an der Wurzel
-/// geteilt (beide Hälften weiter zerlegt). Ein zusammengesetzter Faktor
-/// geht erst an 2048 Schritte rho (Teiler bis etwa 2^22), dann an ECM (FindeTeilerEcm, die ersten
-/// Kurven allein, dann auf threads Threads). Faktoren unter der Miller-Rabin-Schranke werden ohne
-/// Frist vollständig zerlegt (ECM bis zu einer Sekunde, dann rho bis zum Ende: jeder Primfaktor ist
-/// dort < 2^41); größere nur bis zur Frist. Ein größerer Faktor, der BPSW besteht, gilt als prim, wenn
-/// ihn Pocklington beweist (n − 1 bis zur Frist so weit zerlegt, dass der bewiesene Teil über √n
-/// liegt), sonst als wahrscheinlich prim.
-std::vector<TFaktor> Zerlege(u128 n, TUhr::time_point frist, const TSteuerung& steuerung, unsigned threads = 1);
+/// Nur die ersten bloecke Blöcke zu 128 Schritten von FindeTeilerRho, allein und ohne Stoppwunsch
+/// (16 Blöcke: Teiler bis etwa 2^22 in Mikrosekunden); 0, wenn sie nicht treffen.
+u128 FindeTeilerRhoKurz(u128 n, u64 bloecke);
 
 } // namespace PrimzahlLauf::Schnell
