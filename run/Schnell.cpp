@@ -2,6 +2,7 @@
 
 #include "run/GrossZahl.h"
 #include "run/WurzelBinaer.h"
+#include "run/schnell/Politik.h"
 #include "run/schnell/Tabelle.h"
 #include "run/schnell/Teilersuche.h"
 #include "run/schnell/ablauf/Kindprozess.h"
@@ -48,7 +49,9 @@ TTeilerErgebnis TSchnell::SucheTeiler(const TFeld& N, const TFeld& W, const TSte
     //    zerlegen rho und ECM (Primfaktoren bis 2^16 in einigen hundert Schritten): dort lohnen nur die
     //    ersten Primzahlen; bei sehr langen N kostet jede Probe eine Division über alle Gruppen.
     const std::size_t bits = mpz_sizeinbase(n.get_mpz_t(), 2);
-    const unsigned long kleinGrenze = bits <= 128 ? (1ul << 8) : bits <= 4096 ? (1ul << 16) : (1ul << 10);
+    const unsigned long kleinGrenze = bits <= Politik::kurzBits    ? Politik::kleinePrimzahlenKurz
+                                      : bits <= Politik::mittelBits ? Politik::kleinePrimzahlenMittel
+                                                                    : Politik::kleinePrimzahlenLang;
     const bool wKlein = w <= kleinGrenze;
     const unsigned long schranke = wKlein ? w.get_ui() : kleinGrenze;
     const auto primzahlen = KleinePrimzahlen();

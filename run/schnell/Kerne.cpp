@@ -1,5 +1,6 @@
 #include "run/schnell/Kerne.h"
 
+#include "run/schnell/Politik.h"
 #include "run/schnell/beweis/Beweis.h"
 #include "run/schnell/beweis/Primtests.h"
 #include "run/schnell/kern/Montgomery.h"
@@ -14,20 +15,6 @@
 namespace PrimzahlLauf::Schnell {
 
 namespace {
-
-// Blöcke zu 128 Schritten rho vor den Kurven (Teiler bis etwa 2^22): mehr rho lohnt nicht, unsere
-// Kurven finden größere Teiler schneller (FindeTeilerRhoKurz).
-constexpr u64 rhoKurzBloecke = 16;
-// p − 1 für 2^e − 1: jeder Primfaktor q ist ≡ 1 (mod 2e), p − 1 mit dem Faktor 2e findet q, wenn
-// (q − 1)/2e aus Primzahlpotenzen bis zu dieser Schranke besteht (2^67 − 1: 193707721 in 0,05 ms).
-constexpr u64 pMinus1B1 = 10000;
-// Die ersten Kurven (B1 bis 1000, Faktoren bis etwa 12 Ziffern) laufen allein: ein Thread zu starten
-// kostet dort mehr, als er spart.
-constexpr u64 ecmParallelAb = 48;
-// Unter der Miller-Rabin-Schranke wird ohne Frist zerlegt: ECM so lange, dann rho bis zum Ende.
-constexpr auto ecmUnterSchranke = std::chrono::seconds(1);
-// Pocklington zerlegt n − 1 rekursiv mit demselben Beweis für die Faktoren, höchstens so tief.
-constexpr int pocklingtonTiefe = 3;
 
 u128 PotenzModulo(const TMont128& m, u128 basis, u128 exponent) {
     u128 x = m.Eins();
@@ -91,7 +78,7 @@ private:
     // Kette selbst, eine Stufe tiefer. BeweisePocklington (beweis/Beweis.h) zerlegt den Rest von n − 1
     // nur einige Millisekunden lang; ohne FLINT beweist erst diese Frist Primzahlen mit schwerem n − 1.
     bool BeweiseMitFrist(u128 n, int tiefe) {
-        if (tiefe > pocklingtonTiefe) return false;
+        if (tiefe > Politik::pocklingtonTiefe) return false;
         TVollstaendig teile(frist, steuerung, threads);
         u128 rest = n - 1;
         while (rest % 2 == 0) {
@@ -148,12 +135,12 @@ bool IstUnterMillerRabinSchranke(const mpz_class& x) {
 
 u128 TeileKlein(u128 n, TUhr::time_point frist, const TSteuerung& steuerung, unsigned threads) {
     const bool unterSchranke = n < MillerRabinSchranke;
-    u128 teiler = FindeTeilerRhoKurz(n, rhoKurzBloecke);
+    u128 teiler = FindeTeilerRhoKurz(n, Politik::rhoKurzBloecke);
     const unsigned e = MersenneExponent(LimbsAusU128(n));
-    if (teiler == 0 && e != 0) teiler = FindeTeilerPMinus1(n, pMinus1B1, 2 * u64{e}, steuerung);
+    if (teiler == 0 && e != 0) teiler = FindeTeilerPMinus1(n, Politik::pMinus1B1, 2 * u64{e}, steuerung);
     if (teiler == 0) {
-        const TUhr::time_point ecmBis = unterSchranke ? TUhr::now() + ecmUnterSchranke : frist;
-        teiler = FindeTeilerEcm(n, ecmBis, steuerung, threads, ecmParallelAb);
+        const TUhr::time_point ecmBis = unterSchranke ? TUhr::now() + Politik::ecmUnterSchranke : frist;
+        teiler = FindeTeilerEcm(n, ecmBis, steuerung, threads, Politik::ecmParallelAb);
     }
     if (teiler == 0 && unterSchranke) teiler = FindeTeilerRho(n, TUhr::time_point::max(), steuerung, threads);
     assert(teiler == 0 || (teiler > 1 && teiler < n && n % teiler == 0));

@@ -1,5 +1,6 @@
 #include "run/schnell/Tabelle.h"
 
+#include "run/schnell/Politik.h"
 #include "run/schnell/ablauf/Team.h"
 #include "run/schnell/beweis/Primtests.h"
 
@@ -37,8 +38,8 @@ bool UnterMillerRabinSchranke(const mpz_class& n) {
     return mpz_sizeinbase(n.get_mpz_t(), 2) <= 82 && GmpZuU128(n) < MillerRabinSchranke;
 }
 
-static_assert((static_cast<u128>(1) << (tabelleAbExponent - 1)) - 1 < MillerRabinSchranke &&
-                  (static_cast<u128>(1) << tabelleAbExponent) - 1 >= MillerRabinSchranke,
+static_assert((static_cast<u128>(1) << (Politik::tabelleAbExponent - 1)) - 1 < MillerRabinSchranke &&
+                  (static_cast<u128>(1) << Politik::tabelleAbExponent) - 1 >= MillerRabinSchranke,
               "die Tabelle beginnt beim ersten 2^e − 1 über der Miller-Rabin-Schranke");
 
 } // namespace
@@ -127,7 +128,7 @@ unsigned TabellenExponent(const mpz_class& n) {
     const mpz_class n1 = n + 1;
     if (n < 1 || mpz_popcount(n1.get_mpz_t()) != 1) return 0;
     const auto e = static_cast<unsigned long>(mpz_scan1(n1.get_mpz_t(), 0));
-    return e >= tabelleAbExponent && e <= tabelleBisExponent ? static_cast<unsigned>(e) : 0;
+    return e >= Politik::tabelleAbExponent && e <= tabelleBisExponent ? static_cast<unsigned>(e) : 0;
 }
 
 TFaktorenBeweis BeweiseFaktoren(const std::vector<mpz_class>& faktoren, const TSteuerung& steuerung,

@@ -22,10 +22,6 @@ namespace PrimzahlLauf::Schnell {
 /// Der größte Exponent der Tabelle.
 inline constexpr unsigned tabelleBisExponent = 999;
 
-/// Der kleinste Exponent, ab dem das Verfahren schnell die Tabelle fragt: darunter liegt 2^e − 1 unter
-/// der Miller-Rabin-Schranke und wird in Mikrosekunden ganz in bewiesene Primfaktoren zerlegt, mit
-/// derselben Gewissheit und ohne die Datei zu lesen.
-inline constexpr unsigned tabelleAbExponent = 82;
 
 /// Der Name der Datei (im Quellbaum unter data/, installiert unter share/primzahltest/).
 inline constexpr std::string_view tabellenDateiName = "zerlegungen-2hoch-e-minus-1.txt";
@@ -60,7 +56,7 @@ private:
     std::vector<std::vector<mpz_class>> teile; // teile[d]: die Primfaktoren von Φ_d(2)
 };
 
-/// e, wenn n = 2^e − 1 mit tabelleAbExponent ≤ e ≤ tabelleBisExponent, sonst 0.
+/// e, wenn n = 2^e − 1 mit Politik::tabelleAbExponent ≤ e ≤ tabelleBisExponent, sonst 0.
 unsigned TabellenExponent(const mpz_class& n);
 
 /// Was BeweiseFaktoren ergab: alle bewiesen prim, oder ein Faktor, für den das nicht gelang, mit dem

@@ -1,5 +1,6 @@
 #include "run/schnell/Teilersuche.h"
 
+#include "run/schnell/Politik.h"
 #include "run/GrossZahl.h"
 #include "run/Probedivision.h"
 #include "run/schnell/Hinweise.h"
@@ -22,23 +23,6 @@
 namespace PrimzahlLauf::Schnell {
 
 namespace {
-
-// Eine Schranke gilt als in Reichweite, wenn ihr Ausschluss geschätzt höchstens so lange dauert.
-constexpr double reichweiteSekunden = 120.0;
-
-// Bis zu dieser geschätzten Dauer schließt die Suche kleinere Teiler aus, statt eine wahrscheinliche
-// Primzahl über 2^81 zu beweisen (APR-CL braucht für 60 Ziffern schon einige Millisekunden).
-constexpr double ausschlussStattBeweisSekunden = 0.005;
-
-// So viele k nach dem Lucas-Lehmer-Test (gemessen etwa 2 · 10^8 je Sekunde: 2 ms), ab diesem Exponenten.
-constexpr u64 nachsucheK = 400000;
-constexpr unsigned nachsucheAbExponent = 170;
-
-// Die Schranke der Kandidatensuche 2kr + 1 passt in so viele Bits (sonst die Probedivision).
-constexpr std::size_t kandidatenBisBits = 126;
-
-// Über so vielen Bits meldet die Kette schon den BPSW- bzw. Lucas-Lehmer-Test, der dann merklich dauert.
-constexpr std::size_t langBits = 4096;
 
 // Die Kandidaten 2kr + 1 bis zu einem k, das etwa so viel kostet wie der Lucas-Lehmer-Test
 // (e Quadrate zu (e/64)² Produkten; ein Kandidat etwa 16 Produkte, ein Zehntel übersteht das Sieb).
@@ -71,7 +55,7 @@ public:
             return ZerlegeOffene();
         }
         if (a.exponent != 0) return Mersenne();
-        if (mpz_sizeinbase(a.n.get_mpz_t(), 2) > langBits) Melde(Hinweis::BpswLaeuft(), false);
+        if (mpz_sizeinbase(a.n.get_mpz_t(), 2) > Politik::langBits) Melde(Hinweis::BpswLaeuft(), false);
         if (!IstBpswWahrscheinlichPrim(a.n, steuerung)) {
             urteil = Hinweis::BpswZusammengesetzt();
             offen.push_back({a.n, TArt::Zusammengesetzt});
@@ -143,7 +127,7 @@ private:
     mpz_class Mersenne() {
         const unsigned e = a.exponent; // ungerade: sonst teilt 3 die Zahl
         const std::vector<u64> r = Primteiler(e);
-        const bool wKlein = mpz_sizeinbase(a.wurzel.get_mpz_t(), 2) <= kandidatenBisBits;
+        const bool wKlein = mpz_sizeinbase(a.wurzel.get_mpz_t(), 2) <= Politik::kandidatenBisBits;
         mpz_class vorsucheBis = U128ZuGmp(VorsucheBis(e, r.front()));
         if (wKlein && a.wurzel < vorsucheBis) vorsucheBis = a.wurzel;
         if (vorsucheBis > untere) {
@@ -158,14 +142,14 @@ private:
             for (const mpz_class& teil : MersenneTeile(e)) offen.push_back({teil, TArt::Neu});
             return ZerlegeOffene();
         }
-        if (e > langBits) Melde(Hinweis::LucasLehmerLaeuft(), false);
+        if (e > Politik::langBits) Melde(Hinweis::LucasLehmerLaeuft(), false);
         if (IstMersennePrimGross(e, steuerung)) return 0;
         urteil = Hinweis::LucasLehmerZusammengesetzt();
         // Vor dem Zerlegen noch etwa 2 ms Kandidaten: über 170 Bit kostet es mehr, Kurven, Kinder und
         // Sieb zu starten, als einen Teiler bis etwa 8·10^5·e zu finden (2^241 − 1: 22000409, 2^269 − 1:
         // 13822297); darunter finden rho und unsere Kurven solche Teiler schneller.
-        if (e > nachsucheAbExponent) {
-            mpz_class nachsucheBis = U128ZuGmp(2 * static_cast<u128>(r.front()) * nachsucheK + 1);
+        if (e > Politik::nachsucheAbExponent) {
+            mpz_class nachsucheBis = U128ZuGmp(2 * static_cast<u128>(r.front()) * Politik::nachsucheK + 1);
             if (wKlein && a.wurzel < nachsucheBis) nachsucheBis = a.wurzel;
             if (nachsucheBis > untere) {
                 Melde(Hinweis::KandidatenBis(nachsucheBis));
@@ -240,7 +224,7 @@ private:
                     for (const mpz_class& w : wahrscheinlich) produkt *= w;
                 }
                 const mpz_class bis = AusschlussBis(*KleinsterPrim());
-                if (SchaetzeAusschluss(produkt, bis, threads) <= ausschlussStattBeweisSekunden) {
+                if (SchaetzeAusschluss(produkt, bis, threads) <= Politik::ausschlussStattBeweisSekunden) {
                     offen.push_back({t, TArt::Unbewiesen});
                     continue;
                 }
@@ -262,7 +246,7 @@ private:
 
     // Die Suche unter 2kr + 1, wo n = 2^e − 1 und die Schranke in 126 Bit passt; sonst die Probedivision.
     bool MitKandidaten(const mpz_class& bis) const {
-        return a.exponent != 0 && mpz_sizeinbase(bis.get_mpz_t(), 2) <= kandidatenBisBits;
+        return a.exponent != 0 && mpz_sizeinbase(bis.get_mpz_t(), 2) <= Politik::kandidatenBisBits;
     }
 
     double SchaetzeAusschluss(const mpz_class& produkt, const mpz_class& bis, unsigned threadsAus) const {
@@ -298,14 +282,14 @@ private:
         }
         runde.zerlegen = it;
         const bool zerlegbar = it != offen.end();
-        runde.threadsAus = zerlegbar ? std::max(1u, threads / 4) : threads;
+        runde.threadsAus = zerlegbar ? std::max(1u, threads / Politik::ausschlussTeilDerThreads) : threads;
         runde.schaetzung = SchaetzeAusschluss(runde.produkt, runde.bis, runde.threadsAus);
-        runde.ausschliessen = !zerlegbar || runde.schaetzung <= reichweiteSekunden;
+        runde.ausschliessen = !zerlegbar || runde.schaetzung <= Politik::reichweiteSekunden;
         if (runde.ausschliessen) {
             // Ohne zerlegbaren Teil sind alle offenen wahrscheinlich prim ohne Beweis (ohne FLINT kein
             // APR-CL): dann ist der Ausschluss selbst der Beweis. FLINT wird nur geladen, wenn der
             // Hinweis es braucht.
-            const bool ausserReichweite = !zerlegbar && runde.schaetzung > reichweiteSekunden;
+            const bool ausserReichweite = !zerlegbar && runde.schaetzung > Politik::reichweiteSekunden;
             runde.ausStand = Hinweis::Ausschluss(zerlegbar, runde.kandidaten, runde.bis, runde.schaetzung,
                                                  ausserReichweite, ausserReichweite && FlintVerfuegbar());
         }
@@ -329,7 +313,11 @@ private:
         std::vector<TAufgabe> aufgaben;
         if (zerlegbar) {
             const mpz_class zahl = runde.zerlegen->wert;
-            const unsigned t = runde.ausschliessen ? std::max(1u, threads - runde.threadsAus) : threads;
+            // Der Ausschluss nimmt seinen Teil aus dem Budget der Runde, das Zerlegen den Rest.
+            TThreadBudget budget(threads);
+            std::optional<TThreadAnteil> ausAnteil;
+            if (runde.ausschliessen) ausAnteil.emplace(budget, runde.threadsAus);
+            const unsigned t = TThreadAnteil(budget, threads).Zahl();
             aufgaben.push_back([&runde, zahl, t](const TSteuerung& s, const TStand& stand) {
                 runde.teiler = FindeEchtenTeiler(zahl, s, t, stand);
             });

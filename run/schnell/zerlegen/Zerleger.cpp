@@ -1,5 +1,6 @@
 #include "run/schnell/zerlegen/Zerleger.h"
 
+#include "run/schnell/Politik.h"
 #include "run/schnell/beweis/Beweis.h"
 #include "run/schnell/zerlegen/Ecm.h"
 #include "run/schnell/beweis/Flint.h"
@@ -119,37 +120,22 @@ bool IstKleinePrimzahl(unsigned long p) {
 
 std::string B1Text(double b1) { return std::to_string(static_cast<std::uint64_t>(b1)); }
 
-// Die eigenen Kurven über 128 Bit (FindeEchtenTeiler).
-constexpr std::size_t eigeneKurvenBisBits = 170;
-constexpr std::size_t eigeneKurvenLangBisBits = 145;
-constexpr auto eigeneKurvenFristLang = std::chrono::milliseconds(80);
-constexpr auto eigeneKurvenFrist = std::chrono::milliseconds(30);
-// Ab der neunten Kurve auf allen Threads (davor B1 = 150, Faktoren bis etwa 10 Ziffern).
-constexpr u64 eigeneKurvenParallelAb = 8;
-// Über 170 Bit kurz, für kleine Faktoren: Kinder und Sieb zu starten kostet mehr (2^199 − 1 mit
-// D = 164504919713).
-constexpr auto eigeneKurvenFristKurz = std::chrono::milliseconds(5);
-constexpr std::size_t eigeneKurvenKurzBisBits = 1024; // die Kerne mit fester Limbzahl
-
-// Unser Sieb von 20 bis 55 Ziffern, darüber FLINTs (gemessen auf einem Thread: 40 Ziffern 21 gegen 64 ms,
-// 50 Ziffern 242 gegen 375 ms, 55 Ziffern 720 gegen 920 ms; auf vier Threads 17 / 100 / 231 gegen
-// 78 / 340 / 372 ms).
-constexpr std::size_t eigenesSiebAbZiffern = 20;
-constexpr std::size_t eigenesSiebBisZiffern = 55;
-
 // Unser Sieb auf der Hälfte der Threads neben unseren Kurven auf den übrigen: bei zwei gleich langen
 // Faktoren endet das Sieb in absehbarer Zeit, ein kleinerer Faktor fällt früher den Kurven zu. Wer
 // zuerst einen Teiler hat, hält den anderen an. nullopt, wenn das Sieb ohne Teiler endet (dann suchen
 // die Aufrufer weiter wie ohne es).
 std::optional<mpz_class> SiebNebenKurven(const mpz_class& n, const TSteuerung& steuerung, unsigned threads) {
-    const unsigned siebThreads = std::max(1u, threads / 2);
-    const unsigned kurvenThreads = std::max(1u, threads - siebThreads);
+    TThreadBudget budget(threads);
+    const TThreadAnteil siebAnteil(budget, threads / Politik::siebTeilNebenKurven);
+    const TThreadAnteil kurvenAnteil(budget, threads);
+    const unsigned siebThreads = siebAnteil.Zahl();
+    const unsigned kurvenThreads = kurvenAnteil.Zahl();
     std::optional<mpz_class> ausSieb, ausKurven;
     const std::vector<TAufgabe> aufgaben = {
         [&](const TSteuerung& s, const TStand&) { ausSieb = SiebeTeiler(n, siebThreads, s); },
         [&](const TSteuerung& s, const TStand&) {
             const TLimbs g = FindeTeilerEcm(GmpZuLimbs(n), TUhr::time_point::max(), s, kurvenThreads,
-                                            eigeneKurvenParallelAb);
+                                            Politik::eigeneKurvenParallelAb);
             if (!g.empty()) ausKurven = LimbsZuGmp(g);
         },
     };
@@ -168,7 +154,7 @@ mpz_class EigeneKerne(const mpz_class& n, const TSteuerung& steuerung, unsigned 
     u128 f = FindeTeilerRho(wert, TUhr::now() + std::chrono::milliseconds(2), steuerung, 1);
     if (f == 0) {
         if (stand) stand("ECM (eigene Kurven)");
-        f = FindeTeilerEcm(wert, TUhr::time_point::max(), steuerung, threads, eigeneKurvenParallelAb);
+        f = FindeTeilerEcm(wert, TUhr::time_point::max(), steuerung, threads, Politik::eigeneKurvenParallelAb);
     }
     steuerung.PruefeStop();
     return U128ZuGmp(f);
@@ -367,7 +353,7 @@ mpz_class FindeEchtenTeiler(const mpz_class& n, const TSteuerung& steuerung, uns
     if (const auto [basis, k] = ZerlegePotenz(n); k > 1) return basis;
     threads = ThreadZahl(threads);
     if (const std::size_t ziffern = mpz_sizeinbase(n.get_mpz_t(), 10);
-        ziffern >= eigenesSiebAbZiffern && ziffern <= eigenesSiebBisZiffern) {
+        ziffern >= Politik::eigenesSiebAbZiffern && ziffern <= Politik::eigenesSiebBisZiffern) {
         // Ohne rho davor: kleine Faktoren finden die Kurven neben dem Sieb ebenso schnell (gemessen, 29 bis
         // 35 Ziffern mit Faktoren ab 10 Ziffern: 4,0 bis 9,6 ms statt 6,7 bis 11,6 ms mit 2 ms rho).
         if (stand) stand("ECM (eigene Kurven) und quadratisches Sieb");
@@ -382,27 +368,27 @@ mpz_class FindeEchtenTeiler(const mpz_class& n, const TSteuerung& steuerung, uns
     // darüber 30 ms, dann Kinder und Sieb (15 Halbprimzahlen von 34 bis 42 Ziffern: zusammen 0,64 s mit
     // 80 ms gegen 0,80 s ohne Frist bis 140 Bit; 45 bis 50 Ziffern verlieren mit 150 ms 0,2 s).
     // Darüber bis 1024 Bit 5 ms für Faktoren bis etwa 12 Ziffern.
-    if (const std::size_t bits = mpz_sizeinbase(n.get_mpz_t(), 2); bits <= eigeneKurvenKurzBisBits) {
+    if (const std::size_t bits = mpz_sizeinbase(n.get_mpz_t(), 2); bits <= Politik::eigeneKurvenKurzBisBits) {
         if (stand) stand("ECM (eigene Kurven)");
-        const auto frist = TUhr::now() + (bits <= eigeneKurvenLangBisBits ? eigeneKurvenFristLang
-                                          : bits <= eigeneKurvenBisBits   ? eigeneKurvenFrist
-                                                                          : eigeneKurvenFristKurz);
-        const TLimbs g = FindeTeilerEcm(GmpZuLimbs(n), frist, steuerung, threads, eigeneKurvenParallelAb);
+        const auto frist = TUhr::now() + (bits <= Politik::eigeneKurvenLangBisBits ? Politik::eigeneKurvenFristLang
+                                          : bits <= Politik::eigeneKurvenBisBits   ? Politik::eigeneKurvenFrist
+                                                                          : Politik::eigeneKurvenFristKurz);
+        const TLimbs g = FindeTeilerEcm(GmpZuLimbs(n), frist, steuerung, threads, Politik::eigeneKurvenParallelAb);
         if (!g.empty()) return LimbsZuGmp(g);
     }
 
     const std::uint64_t kurvenSaat = saat ? *saat : EcmSaat();
     const std::size_t ziffern = mpz_sizeinbase(n.get_mpz_t(), 10);
-    const bool sieb = ziffern <= SiebBisZiffern && FlintVerfuegbar();
-    // Läuft das Sieb, bekommt ECM ein Kind je acht Threads (mindestens eins), das Sieb den Rest: bis
-    // 90 Ziffern trifft bei zwei großen Faktoren nur das Sieb (gemessen auf einem Thread: 40 Ziffern
-    // 9-mal, 50 Ziffern 5-mal schneller als ECM), ein kleiner Faktor fällt dagegen schon einem Kind
-    // (20 Ziffern in 80: etwa 1,4 s). Der Preis bei zwei großen Faktoren auf 4 Threads (3 + 1):
-    // das 1,04- bis 1,4-fache des Siebs allein.
-    // Bis 55 Ziffern ist das Sieb schon mit wenigen Threads schnell (FLINT: 40 Ziffern auf einem Thread
-    // 70 ms, auf 15 Threads 123 ms), dort bekommt ECM vier Fünftel der Threads.
-    const unsigned ecmKinder = !sieb ? threads : ziffern <= 55 ? std::max(1u, threads * 4 / 5) : std::max(1u, threads / 8);
-    const unsigned siebThreads = sieb ? std::max(1u, threads - ecmKinder) : 0;
+    const bool sieb = ziffern <= Politik::siebBisZiffern && FlintVerfuegbar();
+    // Läuft das Sieb, teilt es sich die Threads mit den Kindern von GMP-ECM (Politik: ecmTeilNebenSieb).
+    TThreadBudget budget(threads);
+    const unsigned ecmWunsch = !sieb ? threads
+                               : ziffern <= Politik::siebSchnellBisZiffern
+                                   ? threads * Politik::ecmFuenftelNebenSchnellemSieb / 5
+                                   : threads / Politik::ecmTeilNebenSieb;
+    const TThreadAnteil ecmAnteil(budget, ecmWunsch);
+    const unsigned ecmKinder = ecmAnteil.Zahl();
+    const unsigned siebThreads = sieb ? TThreadAnteil(budget, threads).Zahl() : 0;
     return SucheInKindern(n, steuerung, ecmKinder, siebThreads, kurvenSaat, stand);
 }
 

@@ -64,7 +64,7 @@ std::uint64_t EcmSaat();
 /// - kleine Primfaktoren (unter 2^16) durch Probedivision, eine echte Potenz b^k gibt b;
 /// - n < 2^128: unsere Kerne (rho, dann ECM, auf threads Threads);
 /// - sonst GMP-ECM auf threads Kindprozessen (0: alle Kerne) mit steigender Schranke B1 (EcmStufen),
-///   für n bis zu SiebBisZiffern Ziffern daneben FLINTs quadratisches Sieb; wer zuerst trifft, gewinnt,
+///   für n bis zu Politik::siebBisZiffern Ziffern daneben FLINTs quadratisches Sieb; wer zuerst trifft, gewinnt,
 ///   der Rest wird beendet.
 /// stand bekommt einen kurzen deutschen Stand, wenn er sich ändert (höchstens einige Male je Sekunde),
 /// etwa "ECM, Kurve 412, B1 = 250000". Ein Stoppwunsch beendet alles binnen 0,1 s (EAbbruch).
@@ -83,7 +83,5 @@ mpz_class FindeEchtenTeiler(const mpz_class& n, const TSteuerung& steuerung, uns
 bool RechneEcmKurven(int fd, const mpz_class& n, std::uint64_t saat, std::uint64_t nummer, std::uint64_t anzahl,
                      double maxmem);
 
-/// Bis zu dieser Länge läuft das quadratische Sieb neben ECM.
-inline constexpr unsigned SiebBisZiffern = 90;
 
 } // namespace PrimzahlLauf::Schnell

@@ -1,0 +1,89 @@
+#pragma once
+// Die Schwellen des Verfahrens Schnell an einer Stelle: wo welcher Weg beginnt, wie lange ein Versuch
+// dauern darf und wie sich die Threads aufteilen. Je Schwelle eine Zeile, warum; die Messungen, aus denen
+// sie stammen, stehen in bench/SCHWELLEN.md (und werden mit bench/schnell_vergleich.sh nachgeprüft). Der
+// Code wählt nur über diese Namen.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+namespace PrimzahlLauf::Schnell::Politik {
+
+using namespace std::chrono_literals;
+
+// ---- Kleine Primzahlen vor der Kette (Schnell.cpp) ----
+/// Bis zu dieser Länge zerlegen rho und ECM jeden Primfaktor unter 2^16 in einigen hundert Schritten:
+/// direkt geprüft werden nur die Primzahlen bis kleinePrimzahlenKurz.
+inline constexpr std::size_t kurzBits = 128;
+inline constexpr unsigned long kleinePrimzahlenKurz = 1ul << 8;
+/// Bis zu dieser Länge kostet eine Probe wenig: alle Primzahlen unter 2^16.
+inline constexpr std::size_t mittelBits = 4096;
+inline constexpr unsigned long kleinePrimzahlenMittel = 1ul << 16;
+/// Darüber kostet jede Probe eine Division über alle Gruppen: nur die ersten.
+inline constexpr unsigned long kleinePrimzahlenLang = 1ul << 10;
+
+// ---- Die Kette (Teilersuche.cpp) ----
+/// Eine Schranke gilt als in Reichweite, wenn ihr Ausschluss geschätzt höchstens so lange dauert.
+inline constexpr double reichweiteSekunden = 120.0;
+/// Bis zu dieser geschätzten Dauer schließt die Kette kleinere Teiler aus, statt eine wahrscheinliche
+/// Primzahl zu beweisen (ein Beweis über der Miller-Rabin-Schranke kostet schon Millisekunden).
+inline constexpr double ausschlussStattBeweisSekunden = 0.005;
+/// So viele k der Kandidaten 2kp + 1 nach dem Lucas-Lehmer-Test (etwa 2 ms), ab diesem Exponenten
+/// (darunter sind rho und unsere Kurven schneller).
+inline constexpr std::uint64_t nachsucheK = 400000;
+inline constexpr unsigned nachsucheAbExponent = 170;
+/// Die Schranke der Kandidatensuche 2kr + 1 passt in so viele Bits (sonst die Probedivision).
+inline constexpr std::size_t kandidatenBisBits = 126;
+/// Über so vielen Bits meldet die Kette den BPSW- bzw. Lucas-Lehmer-Test, der dann merklich dauert.
+inline constexpr std::size_t langBits = 4096;
+/// Neben dem Zerlegen bekommt der Ausschluss diesen Teil der Threads (mindestens einen): er ist meist
+/// der kürzere Weg nur, wenn er ohnehin schnell fertig ist.
+inline constexpr unsigned ausschlussTeilDerThreads = 4;
+
+// ---- Die Kerne unter 2^128 (Kerne.cpp) ----
+/// Blöcke zu 128 Schritten rho vor den Kurven (Teiler bis etwa 2^22): größere finden die Kurven schneller.
+inline constexpr std::uint64_t rhoKurzBloecke = 16;
+/// p − 1 für die Teiler q ≡ 1 (mod 2e) von 2^e − 1: findet q, wenn (q − 1)/2e aus Primzahlpotenzen bis
+/// zu dieser Schranke besteht.
+inline constexpr std::uint64_t pMinus1B1 = 10000;
+/// Die ersten Kurven (B1 bis 1000, Faktoren bis etwa 12 Ziffern) laufen allein: ein Thread zu starten
+/// kostet dort mehr, als er spart.
+inline constexpr std::uint64_t ecmParallelAb = 48;
+/// Unter der Miller-Rabin-Schranke wird ohne Frist zerlegt: ECM so lange, dann rho bis zum Ende.
+inline constexpr auto ecmUnterSchranke = 1s;
+/// Pocklington zerlegt n − 1 rekursiv mit demselben Beweis für die Faktoren, höchstens so tief.
+inline constexpr int pocklingtonTiefe = 3;
+
+// ---- Der Zerleger (Zerleger.cpp) ----
+/// Unser Sieb neben unseren Kurven von bis Ziffern; darüber das Sieb von FLINT neben GMP-ECM.
+inline constexpr std::size_t eigenesSiebAbZiffern = 20;
+inline constexpr std::size_t eigenesSiebBisZiffern = 55;
+/// Bis zu dieser Länge läuft ein quadratisches Sieb neben ECM (darüber trifft es nicht in Stunden).
+inline constexpr unsigned siebBisZiffern = 90;
+/// Unser Sieb neben unseren Kurven: das Sieb bekommt diesen Teil der Threads, die Kurven den Rest.
+inline constexpr unsigned siebTeilNebenKurven = 2;
+/// Über 128 Bit zuerst unsere Kurven im Prozess, ohne die festen Kosten der Kinder: bis
+/// eigeneKurvenLangBisBits so lange, bis eigeneKurvenBisBits kürzer (darüber trägt ihre einfache
+/// zweite Stufe nicht), bis eigeneKurvenKurzBisBits nur für kleine Faktoren.
+inline constexpr std::size_t eigeneKurvenLangBisBits = 145;
+inline constexpr auto eigeneKurvenFristLang = 80ms;
+inline constexpr std::size_t eigeneKurvenBisBits = 170;
+inline constexpr auto eigeneKurvenFrist = 30ms;
+inline constexpr std::size_t eigeneKurvenKurzBisBits = 1024; // die Kerne mit fester Limbzahl
+inline constexpr auto eigeneKurvenFristKurz = 5ms;
+/// Ab dieser Kurve rechnen unsere Kurven auf allen Threads (davor B1 = 150, Faktoren bis etwa 10 Ziffern).
+inline constexpr std::uint64_t eigeneKurvenParallelAb = 8;
+/// Neben dem Sieb von FLINT bekommt GMP-ECM bis siebSchnellBisZiffern vier Fünftel der Threads (das Sieb
+/// ist dort schon auf wenigen schnell), darüber ein Kind je acht Threads (bei zwei großen Faktoren
+/// trifft nur das Sieb, ein kleiner Faktor fällt schon einem Kind zu).
+inline constexpr std::size_t siebSchnellBisZiffern = 55;
+inline constexpr unsigned ecmFuenftelNebenSchnellemSieb = 4;
+inline constexpr unsigned ecmTeilNebenSieb = 8;
+
+// ---- Die Tabelle bekannter Zerlegungen (Tabelle.cpp) ----
+/// Ab diesem Exponenten fragt die Kette die Tabelle: darunter liegt 2^e − 1 unter der Miller-Rabin-
+/// Schranke und wird in Mikrosekunden ganz in bewiesene Primfaktoren zerlegt.
+inline constexpr unsigned tabelleAbExponent = 82;
+
+} // namespace PrimzahlLauf::Schnell::Politik
