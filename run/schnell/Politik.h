@@ -72,6 +72,8 @@ inline constexpr std::size_t eigeneKurvenBisBits = 170;
 inline constexpr auto eigeneKurvenFrist = 30ms;
 inline constexpr std::size_t eigeneKurvenKurzBisBits = 1024; // die Kerne mit fester Limbzahl
 inline constexpr auto eigeneKurvenFristKurz = 5ms;
+/// Unter 2^128 rho so lange vor unseren Kurven (Faktoren bis etwa 2^36).
+inline constexpr auto rhoFristVorKurven = 2ms;
 /// Ab dieser Kurve rechnen unsere Kurven auf allen Threads (davor B1 = 150, Faktoren bis etwa 10 Ziffern).
 inline constexpr std::uint64_t eigeneKurvenParallelAb = 8;
 /// Neben dem Sieb von FLINT bekommt GMP-ECM bis siebSchnellBisZiffern vier Fünftel der Threads (das Sieb

@@ -144,14 +144,13 @@ std::optional<mpz_class> SiebNebenKurven(const mpz_class& n, const TSteuerung& s
     return std::nullopt;
 }
 
-// Unter 2^128: unsere Kerne, rho kurz (2 ms, Faktoren bis etwa 2^36), dann ECM ohne Frist, ab der
-// neunten Kurve auf allen Threads. Gemessen mit 15 Threads, 24 bis 38 Ziffern aus zwei gleich langen
-// Faktoren: 4 bis 30 ms statt 4 bis 40 ms mit 20 ms rho und den ersten 32 Kurven allein.
+// Unter 2^128: unsere Kerne, rho kurz (Politik::rhoFristVorKurven, Faktoren bis etwa 2^36), dann ECM
+// ohne Frist, ab Politik::eigeneKurvenParallelAb auf allen Threads.
 mpz_class EigeneKerne(const mpz_class& n, const TSteuerung& steuerung, unsigned threads,
                       const std::function<void(const std::string&)>& stand) {
     const u128 wert = GmpZuU128(n);
     if (stand) stand("Pollard-rho");
-    u128 f = FindeTeilerRho(wert, TUhr::now() + std::chrono::milliseconds(2), steuerung, 1);
+    u128 f = FindeTeilerRho(wert, TUhr::now() + Politik::rhoFristVorKurven, steuerung, 1);
     if (f == 0) {
         if (stand) stand("ECM (eigene Kurven)");
         f = FindeTeilerEcm(wert, TUhr::time_point::max(), steuerung, threads, Politik::eigeneKurvenParallelAb);
@@ -354,20 +353,14 @@ mpz_class FindeEchtenTeiler(const mpz_class& n, const TSteuerung& steuerung, uns
     threads = ThreadZahl(threads);
     if (const std::size_t ziffern = mpz_sizeinbase(n.get_mpz_t(), 10);
         ziffern >= Politik::eigenesSiebAbZiffern && ziffern <= Politik::eigenesSiebBisZiffern) {
-        // Ohne rho davor: kleine Faktoren finden die Kurven neben dem Sieb ebenso schnell (gemessen, 29 bis
-        // 35 Ziffern mit Faktoren ab 10 Ziffern: 4,0 bis 9,6 ms statt 6,7 bis 11,6 ms mit 2 ms rho).
+        // Ohne rho davor: kleine Faktoren finden die Kurven neben dem Sieb ebenso schnell.
         if (stand) stand("ECM (eigene Kurven) und quadratisches Sieb");
         if (const auto f = SiebNebenKurven(n, steuerung, threads)) return *f;
     }
-    if (mpz_sizeinbase(n.get_mpz_t(), 2) <= 128) return EigeneKerne(n, steuerung, threads, stand);
+    if (mpz_sizeinbase(n.get_mpz_t(), 2) <= Politik::kurzBits) return EigeneKerne(n, steuerung, threads, stand);
 
-    // Bis 170 Bit zuerst unsere eigenen Kurven auf allen Threads im Prozess: für Faktoren bis etwa 21
-    // Ziffern schneller als die Kinder von GMP-ECM samt Sieb (gemessen mit 15 Threads: 2^149 − 1 in 30
-    // statt 100 ms, 2^137 − 1 in 49 statt 75 ms, 40 Ziffern aus zwei gleich langen Faktoren 38 bis 60
-    // statt 65 bis 100 ms); darüber trägt ihre einfache zweite Stufe nicht mehr. Bis 145 Bit 80 ms,
-    // darüber 30 ms, dann Kinder und Sieb (15 Halbprimzahlen von 34 bis 42 Ziffern: zusammen 0,64 s mit
-    // 80 ms gegen 0,80 s ohne Frist bis 140 Bit; 45 bis 50 Ziffern verlieren mit 150 ms 0,2 s).
-    // Darüber bis 1024 Bit 5 ms für Faktoren bis etwa 12 Ziffern.
+    // Zuerst unsere eigenen Kurven auf allen Threads im Prozess, mit einer Frist je Länge (Politik), dann
+    // Kinder und Sieb.
     if (const std::size_t bits = mpz_sizeinbase(n.get_mpz_t(), 2); bits <= Politik::eigeneKurvenKurzBisBits) {
         if (stand) stand("ECM (eigene Kurven)");
         const auto frist = TUhr::now() + (bits <= Politik::eigeneKurvenLangBisBits ? Politik::eigeneKurvenFristLang

@@ -2,19 +2,14 @@
 // Zerlegen langer Zahlen auf GMP: Potenzen, die algebraischen Teile von 2^e − 1 und ein echter Teiler
 // einer zusammengesetzten Zahl durch Verfahren, die ohne Zeitbudget so lange laufen, bis sie treffen:
 // GMP-ECM (libecm) mit steigender Schranke B1 auf allen Kernen, daneben für Zahlen bis etwa 90 Ziffern
-// das quadratische Sieb von FLINT. Unter 2^128 rechnen unsere eigenen Kerne (rho, ECM), bis 170 Bit
-// zuerst unsere Kurven auf allen Threads mit einer Frist (80 ms bis 145 Bit, sonst 30 ms).
+// das quadratische Sieb von FLINT. Unter 2^128 rechnen unsere eigenen Kerne (rho, ECM), darüber zuerst
+// unsere Kurven auf allen Threads mit einer Frist.
 //
-// GMP-ECM läuft in Kindprozessen (dem Hilfsprogramm primzahltest-kind), einem je Thread: sein Haken params->stop_asap wird in der schnellen
-// Stufe 1 (Batch-Parametrisierung) nur einmal je Kurve gefragt, gemessen 115 s nach dem Stoppwunsch
-// bei B1 = 11e7 und 5 s bei B1 = 3e6 (100 Ziffern). Ein Kind lässt sich dagegen sofort beenden, und
-// jedes hat seinen eigenen Speicher (die zweite Stufe braucht viel davon).
-//
-// Wer wo rechnet (bench/ZerlegerBench ecm, ein Thread, Median über 15 Zahlen, Zeit bis zum Faktor):
-// unser ECM braucht für 30 Ziffern das 0,19-fache von GMP-ECM, für 38 Ziffern (12-stelliger Faktor)
-// gleich viel; darüber liegt GMP-ECM mit wachsendem Faktor vorn (15 Ziffern in 50: das 1,5-fache,
-// 18 in 100: das 1,9-fache, 20 in 150: das 3,2-fache für unser ECM). Daher unsere Kerne bis 2^128 und,
-// auf allen Threads im Prozess ohne die festen Kosten der Kinder, kurz bis 170 Bit; GMP-ECM darüber.
+// GMP-ECM läuft in Kindprozessen (dem Hilfsprogramm primzahltest-kind), einem je Thread: sein Haken
+// params->stop_asap wird in der schnellen Stufe 1 nur einmal je Kurve gefragt und hält einen Lauf erst
+// nach Sekunden bis Minuten an; ein Kind lässt sich dagegen sofort beenden, und jedes hat seinen eigenen
+// Speicher (die zweite Stufe braucht viel davon). Wo welche Kurven rechnen und warum: run/schnell/Politik.h,
+// die Messungen dazu in bench/SCHWELLEN.md.
 
 #include "run/Verfahren.h"
 
