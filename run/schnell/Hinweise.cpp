@@ -1,5 +1,7 @@
 #include "run/schnell/Hinweise.h"
 
+#include "platform/Plattform.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -45,8 +47,10 @@ std::string Dauer(double sekunden) {
         std::snprintf(text, sizeof text, "%.0f h", sekunden / 3600);
     else if (sekunden < 3 * 31557600.0)
         std::snprintf(text, sizeof text, "%.0f Tage", sekunden / 86400);
+    else if (const double jahre = sekunden / 31557600; jahre < 1e6)
+        return Plattform::DauerWorte(sekunden).substr(5); // ohne "etwa ": "1.234 Jahre"
     else
-        std::snprintf(text, sizeof text, "%.1e Jahre", sekunden / 31557600);
+        return Plattform::DauerWorte(sekunden); // "mehr als 10^20 Jahre", nie eine lange Ziffernfolge
     return MitKomma(text);
 }
 
