@@ -157,7 +157,7 @@ private:
         }
         if (ePrim) {
             if (e > 4096) Melde("Lucas-Lehmer-Test läuft", false);
-            if (IstMersennePrimGross(e, steuerung)) return 0;
+            if (IstMersennePrim(e, steuerung)) return 0;
             urteil = "zusammengesetzt (Lucas-Lehmer-Test)";
             // Vor dem Zerlegen noch etwa 2 ms Kandidaten: über 170 Bit kostet es mehr, Kurven, Kinder und
             // Sieb zu starten, als einen Teiler bis etwa 8·10^5·e zu finden (2^241 − 1: 22000409, 2^269 − 1:

@@ -31,6 +31,7 @@ TEST(SchnellPrimtests, MillerRabinUndBpswGegenGmp) {
     zufall.seed(saat + 3);
     SCOPED_TRACE("Saat " + std::to_string(saat + 3));
     const mpz_class schranke = AusU128(MillerRabinSchranke);
+    const TSteuerung steuerung;
     for (int i = 0; i < 3000; ++i) {
         mpz_class n;
         const int bits = 3 + i % 82;
@@ -47,7 +48,10 @@ TEST(SchnellPrimtests, MillerRabinUndBpswGegenGmp) {
         if (n < 3) continue;
         SCOPED_TRACE("n = " + n.get_str());
         if (n < schranke) { EXPECT_EQ(IstPrimBewiesen(ZuU128(n)), IstPrimGmp(n)); }
-        if (n % 2 == 1) { EXPECT_EQ(IstBpswWahrscheinlichPrim(ZuLimbs(n), false), IstPrimGmp(n)); }
+        if (n % 2 == 1) {
+            EXPECT_EQ(IstBpswWahrscheinlichPrim(n, steuerung), IstPrimGmp(n));
+            EXPECT_EQ(IstBpswWahrscheinlichPrim(ZuU128(n), steuerung), IstPrimGmp(n));
+        }
     }
     // Große n, mehrere Gruppen: Primzahlen, Produkte zweier Primzahlen, Quadrate.
     for (int i = 0; i < 120; ++i) {
@@ -55,9 +59,9 @@ TEST(SchnellPrimtests, MillerRabinUndBpswGegenGmp) {
         mpz_nextprime(p.get_mpz_t(), mpz_class(zufall.get_z_bits(64 + i * 9)).get_mpz_t());
         mpz_nextprime(q.get_mpz_t(), mpz_class(zufall.get_z_bits(30 + i * 5)).get_mpz_t());
         SCOPED_TRACE("p = " + p.get_str() + ", q = " + q.get_str());
-        EXPECT_TRUE(IstBpswWahrscheinlichPrim(ZuLimbs(p), false));
-        EXPECT_FALSE(IstBpswWahrscheinlichPrim(ZuLimbs(p * q), false));
-        EXPECT_FALSE(IstBpswWahrscheinlichPrim(ZuLimbs(p * p), true));
+        EXPECT_TRUE(IstBpswWahrscheinlichPrim(p, steuerung));
+        EXPECT_FALSE(IstBpswWahrscheinlichPrim(mpz_class(p * q), steuerung));
+        EXPECT_FALSE(IstBpswWahrscheinlichPrim(mpz_class(p * p), steuerung));
     }
 }
 
@@ -98,6 +102,7 @@ TEST(SchnellPrimtests, StarkePseudoprimzahlen) {
         {"318665857834031151167461", "399165290221", 37},
         {"3317044064679887385961981", "1287836182261", 41},
     };
+    const TSteuerung steuerung;
     for (const TPseudo& f : faelle) {
         const mpz_class n(f.n);
         const mpz_class d(f.kleinsterTeiler);
@@ -119,7 +124,8 @@ TEST(SchnellPrimtests, StarkePseudoprimzahlen) {
             for (unsigned long t = 3; t < d.get_ui(); t += 2) ASSERT_FALSE(mpz_divisible_ui_p(n.get_mpz_t(), t)) << t;
         }
         if (n < AusU128(MillerRabinSchranke)) { EXPECT_FALSE(IstPrimBewiesen(ZuU128(n))); }
-        EXPECT_FALSE(IstBpswWahrscheinlichPrim(ZuLimbs(n), false));
+        EXPECT_FALSE(IstBpswWahrscheinlichPrim(n, steuerung));
+        EXPECT_FALSE(IstBpswWahrscheinlichPrim(ZuU128(n), steuerung));
         const TAntwort a = FrageSchnell(n);
         EXPECT_FALSE(a.prim);
         EXPECT_EQ(a.teiler, d);
@@ -133,8 +139,9 @@ TEST(SchnellPrimtests, LucasLehmerGegenGmp) {
         if (IstPrimKlein(p)) exponenten.push_back(p);
     }
     for (unsigned p : {2203u, 2281u, 2293u, 3217u}) exponenten.push_back(p);
+    const TSteuerung steuerung;
     for (unsigned p : exponenten) {
-        EXPECT_EQ(IstMersennePrim(p), IstPrimGmp(Mersenne(p))) << "p = " << p;
+        EXPECT_EQ(IstMersennePrim(p, steuerung), IstPrimGmp(Mersenne(p))) << "p = " << p;
     }
 }
 

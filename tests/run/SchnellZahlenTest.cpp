@@ -64,7 +64,6 @@ void PruefeMontgomery(const mpz_class& n, gmp_randclass& zufall) {
     for (int i = 0; i < 20; ++i) {
         const mpz_class a = zufall.get_z_range(n);
         const mpz_class b = zufall.get_z_range(n);
-        const mpz_class k = zufall.get_z_bits(100);
         SCOPED_TRACE("a = " + a.get_str() + ", b = " + b.get_str());
         const auto am = m.Darstellung(ZuLimbs(a));
         const auto bm = m.Darstellung(ZuLimbs(b));
@@ -72,11 +71,6 @@ void PruefeMontgomery(const mpz_class& n, gmp_randclass& zufall) {
         EXPECT_EQ(AusLimbs(m.Zahl(m.Mul(am, bm))), mpz_class(a * b % n));
         EXPECT_EQ(AusLimbs(m.Zahl(m.Add(am, bm))), mpz_class((a + b) % n));
         EXPECT_EQ(AusLimbs(m.Zahl(m.Sub(am, bm))), mpz_class(((a - b) % n + n) % n));
-        const mpz_class halbe = (a % 2 == 0) ? mpz_class(a / 2) : mpz_class((a + n) / 2);
-        EXPECT_EQ(AusLimbs(m.Zahl(m.Halbe(am))), halbe);
-        mpz_class p;
-        mpz_powm(p.get_mpz_t(), a.get_mpz_t(), k.get_mpz_t(), n.get_mpz_t());
-        EXPECT_EQ(AusLimbs(m.Zahl(m.Potenz(am, ZuLimbs(k)))), p);
     }
 }
 

@@ -22,10 +22,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -412,38 +410,6 @@ std::optional<bool> AprclIstPrim(const mpz_class& n, const TSteuerung& steuerung
         {}, steuerung);
     if (!antwort || (*antwort != "1" && *antwort != "0")) return std::nullopt;
     return *antwort == "1";
-}
-
-std::vector<std::optional<bool>> AprclIstPrimAlle(const std::vector<mpz_class>& zahlen, unsigned threads,
-                                                  const TSteuerung& steuerung) {
-    std::vector<std::optional<bool>> ergebnis(zahlen.size());
-    threads = static_cast<unsigned>(std::min<std::size_t>(ThreadZahl(threads), zahlen.size()));
-    // Im Bau mit AddressSanitizer nur ein Arbeiter, der forkt (siehe mitAddressSanitizer; gesehen: ein
-    // Kind blieb in FLINTs unity_zp_sqr stehen).
-    if constexpr (mitAddressSanitizer) threads = std::min(threads, 1u);
-    std::atomic<std::size_t> naechste{0};
-    std::mutex mutex;
-    std::exception_ptr fehler;
-    {
-        std::vector<std::jthread> arbeiter;
-        for (unsigned t = 0; t < threads; ++t) {
-            arbeiter.emplace_back([&] {
-                try {
-                    for (std::size_t i; (i = naechste.fetch_add(1)) < zahlen.size();)
-                        ergebnis[i] = AprclIstPrim(zahlen[i], steuerung, 1);
-                } catch (const EAbbruch&) {
-                    // Alle Arbeiter sehen denselben Stoppwunsch; geworfen wird unten einmal.
-                } catch (...) {
-                    const std::lock_guard<std::mutex> sperre(mutex);
-                    if (!fehler) fehler = std::current_exception();
-                    naechste.store(zahlen.size());
-                }
-            });
-        }
-    }
-    if (fehler) std::rethrow_exception(fehler);
-    steuerung.PruefeStop();
-    return ergebnis;
 }
 
 std::optional<std::vector<mpz_class>> QuadratischesSieb(const mpz_class& n, unsigned threads,

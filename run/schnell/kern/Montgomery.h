@@ -14,12 +14,8 @@ namespace PrimzahlLauf::Schnell {
 
 namespace detail {
 
-// −n⁻¹ mod 2^64 nach Newton: jede Runde verdoppelt die gültigen Bits (n · n ≡ 1 mod 8: 3 Bits zu Beginn).
-constexpr u64 NegativesInverses(u64 n) {
-    u64 x = n;
-    for (int i = 0; i < 5; ++i) x *= 2 - n * x;
-    return 0 - x;
-}
+// −n⁻¹ mod 2^64 für die Reduktion: t + m·n mit m = t · (−n⁻¹) ist durch 2^64 teilbar.
+constexpr u64 NegativesInverses(u64 n) { return 0 - InversesModulo2Hoch64(n); }
 
 // r := a · b · R⁻¹ mod n (CIOS) für a, b < n; t ist Arbeitsplatz für len + 2 Gruppen.
 // r darf a oder b sein.
@@ -155,25 +151,6 @@ public:
         }
         return r;
     }
-    /// a / 2 mod n (n ungerade: (a + n) / 2, wenn a ungerade ist). Gilt ebenso in Montgomery-Darstellung.
-    TWert Halbe(const TWert& a) const {
-        TWert r = a;
-        u64 oben = 0;
-        if ((r[0] & 1u) != 0) {
-            u64 c = 0;
-            for (std::size_t i = 0; i < len; ++i) {
-                const u128 s = static_cast<u128>(r[i]) + n[i] + c;
-                r[i] = static_cast<u64>(s);
-                c = static_cast<u64>(s >> 64);
-            }
-            oben = c;
-        }
-        u64* g = r.data();
-        for (std::size_t i = 1; i < len; ++i) g[i - 1] = (g[i - 1] >> 1) | (g[i] << 63);
-        g[len - 1] = (g[len - 1] >> 1) | (oben << 63);
-        return r;
-    }
-
     /// Die Montgomery-Darstellung der Zahl x < n (x als Gruppen).
     TWert Darstellung(const TLimbs& x) const {
         TWert a = Neu();
@@ -196,16 +173,6 @@ public:
             if (a[i] != 0) return false;
         }
         return true;
-    }
-
-    /// basis^exponent in Montgomery-Darstellung (von links nach rechts).
-    TWert Potenz(const TWert& basis, const TLimbs& exponent) const {
-        TWert x = eins;
-        for (unsigned i = BitLaenge(exponent); i-- > 0;) {
-            MulIn(x, x, x);
-            if (Bit(exponent, i)) MulIn(x, x, basis);
-        }
-        return x;
     }
 
 private:
@@ -237,7 +204,7 @@ private:
 class TMont64 {
 public:
     using TWert = u64;
-    explicit TMont64(u64 modul) : n(modul), ninv(0 - detail::NegativesInverses(modul)) {
+    explicit TMont64(u64 modul) : n(modul), ninv(InversesModulo2Hoch64(modul)) {
         eins = (0 - n) % n; // 2^64 mod n
         rQuadrat = static_cast<u64>(static_cast<u128>(eins) * eins % n);
     }
@@ -253,8 +220,16 @@ public:
     u64 Add(u64 a, u64 b) const { return a >= n - b ? a - (n - b) : a + b; }
     u64 Sub(u64 a, u64 b) const { return a >= b ? a - b : a - b + n; }
     u64 Eins() const { return eins; }
+    u64 Null() const { return 0; }
     u64 Darstellung(u64 x) const { return Mul(x % n, rQuadrat); }
     u128 Modul() const { return n; }
+
+    // Dieselben Operationen in der Form von TMont<K> und TRestGmp (für Tests, die in jedem Ring rechnen).
+    void MulIn(u64& r, u64 a, u64 b) const { r = Mul(a, b); }
+    void AddIn(u64& r, u64 a, u64 b) const { r = Add(a, b); }
+    void SubIn(u64& r, u64 a, u64 b) const { r = Sub(a, b); }
+    static bool Gleich(u64 a, u64 b) { return a == b; }
+    bool IstNull(u64 a) const { return a == 0; }
 
 private:
     u64 n;
@@ -315,8 +290,15 @@ public:
     u128 Add(u128 a, u128 b) const { return a >= n - b ? a - (n - b) : a + b; }
     u128 Sub(u128 a, u128 b) const { return a >= b ? a - b : a - b + n; }
     u128 Eins() const { return eins; }
+    u128 Null() const { return 0; }
     u128 Darstellung(u128 x) const { return Mul(x % n, rQuadrat); }
     u128 Modul() const { return n; }
+
+    void MulIn(u128& r, u128 a, u128 b) const { r = Mul(a, b); }
+    void AddIn(u128& r, u128 a, u128 b) const { r = Add(a, b); }
+    void SubIn(u128& r, u128 a, u128 b) const { r = Sub(a, b); }
+    static bool Gleich(u128 a, u128 b) { return a == b; }
+    bool IstNull(u128 a) const { return a == 0; }
 
 private:
     u64 n0, n1;

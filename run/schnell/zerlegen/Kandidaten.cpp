@@ -17,7 +17,7 @@ namespace {
 // 2^e mod q für ungerades q < 2^64 mit der Montgomery-Reduktion zu R = 2^64, nur Quadrate und
 // Verdopplungen. Ergebnis in Montgomery-Darstellung: 2^e ≡ 1 genau dann, wenn es R mod q ist.
 bool TeiltMersenne64(u64 q, unsigned e) {
-    const u64 qinv = 0 - detail::NegativesInverses(q); // q · qinv ≡ 1 (mod 2^64)
+    const u64 qinv = InversesModulo2Hoch64(q); // q · qinv ≡ 1 (mod 2^64)
     const u64 eins = (0 - q) % q;                     // R mod q = (2^64 − q) mod q
     u64 x = eins;
     for (int i = 31 - __builtin_clz(e); i >= 0; --i) {
@@ -41,10 +41,15 @@ bool TeiltMersenne64(u64 q, unsigned e) {
 bool TeiltMersenne(u128 q, unsigned e) {
     assert(q > 1 && (q & 1u) != 0);
     if ((q >> 64) == 0) return TeiltMersenne64(static_cast<u64>(q), e);
-    // Über 2^64: die allgemeine Arithmetik (in keinem Lauf erreicht, aber nicht falsch).
-    const TMont<2> m(LimbsAusU128(q));
-    const auto zwei = m.Darstellung(TLimbs{2});
-    return TMont<2>::Gleich(m.Potenz(zwei, TLimbs{e}), m.Eins());
+    // Über 2^64 erst nach Jahren einer Suche, die bis über 2^64 reicht (der Ausschluss als Beweis läuft
+    // bis zum Stoppwunsch): dieselbe Leiter im Ring zu 128 Bit.
+    const TMont128 m(q);
+    u128 x = m.Eins();
+    for (int i = 31 - __builtin_clz(e); i >= 0; --i) {
+        x = m.Mul(x, x);
+        if ((e >> i) & 1u) x = m.Add(x, x);
+    }
+    return x == m.Eins();
 }
 
 u128 SucheMersenneTeiler(unsigned e, u128 von, u128 bis, const TSteuerung& steuerung, long double wurzel) {

@@ -222,16 +222,15 @@ void ZerlegeIn(u128 n, TUhr::time_point frist, const TSteuerung& steuerung, unsi
         zusammengesetzt = !IstPrimBewiesen(n);
         bis = TUhr::time_point::max();
     } else {
-        const TLimbs limbs = LimbsAusU128(n);
-        const unsigned e = MersenneExponent(limbs);
+        const unsigned e = MersenneExponent(LimbsAusU128(n));
         if (e != 0 && IstPrimKlein(e)) {
-            if (IstMersennePrim(e)) {
+            if (IstMersennePrim(e, steuerung)) {
                 faktoren.push_back({n, TFaktor::TStatus::Prim});
                 return;
             }
             zusammengesetzt = true;
         } else {
-            zusammengesetzt = !IstBpswWahrscheinlichPrim(limbs, false); // kein Quadrat (oben)
+            zusammengesetzt = !IstBpswWahrscheinlichPrim(n, steuerung);
             if (!zusammengesetzt) {
                 const bool bewiesen = BeweisePocklington(n, frist, steuerung, threads, tiefe);
                 faktoren.push_back({n, bewiesen ? TFaktor::TStatus::Prim : TFaktor::TStatus::WahrscheinlichPrim});

@@ -23,7 +23,6 @@ struct TFaktor {
         Prim,               ///< bewiesen prim (Miller-Rabin unter der Schranke, Lucas-Lehmer, Pocklington)
         WahrscheinlichPrim, ///< BPSW bestanden, nicht bewiesen
         Zusammengesetzt,    ///< bewiesen zusammengesetzt, bis zur Frist nicht zerlegt
-        Ungeprueft,         ///< nicht weiter untersucht (ZerlegeGross: ein kleiner Primfaktor genügte)
     };
     u128 wert = 0;
     TStatus status = TStatus::Prim;
