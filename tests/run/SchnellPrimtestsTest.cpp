@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -130,6 +131,59 @@ TEST(SchnellPrimtests, StarkePseudoprimzahlen) {
         EXPECT_FALSE(a.prim);
         EXPECT_EQ(a.teiler, d);
     }
+}
+
+// Die Kerne wechseln bei 64 Bit (Montgomery zu 64, dann zu 128 Bit) und bei 128 Bit (darüber GMP):
+// beiderseits jeder Grenze Primzahlen, starke Pseudoprimzahlen zur Basis 2 der Form p · (2p − 1) (den
+// Fermat-Teil bestehen sie, verwerfen muss sie der Lucas-Test), Carmichael-Zahlen der Form
+// (6k + 1)(12k + 1)(18k + 1) und Quadrate von Primzahlen. Das Urteil kommt von GMP.
+TEST(SchnellPrimtests, BpswBeiderseitsDerKerngrenzen) {
+    const mpz_class zwei64 = mpz_class(1) << 64;
+    const mpz_class zwei128 = mpz_class(1) << 128;
+    const std::vector<std::pair<mpz_class, const char*>> faelle = {
+        {zwei64 - 59, "größte Primzahl unter 2^64"},
+        {zwei64 + 13, "kleinste Primzahl über 2^64"},
+        {zwei128 - 159, "größte Primzahl unter 2^128"},
+        {zwei128 + 51, "kleinste Primzahl über 2^128"},
+        {zwei128 - 1, "2^128 − 1 (n + 1 passt nicht in 128 Bit)"},
+        {mpz_class("9223378056252423253"), "stark pseudoprim, 64 Bit"},
+        {mpz_class("18446752100793694681"), "stark pseudoprim, 65 Bit"},
+        {mpz_class("85070591730234754719246560480501507653"), "stark pseudoprim, 127 Bit"},
+        {mpz_class("170141183460469532072350939818081285253"), "stark pseudoprim, 128 Bit"},
+        {mpz_class("340282366920939291818874237010751305753"), "stark pseudoprim, 129 Bit"},
+        {mpz_class("680564733841877213570705376236289166501"), "stark pseudoprim, 130 Bit"},
+        {mpz_class("9237750053364305929"), "Carmichael, 64 Bit"},
+        {mpz_class("18457883288813385649"), "Carmichael, 65 Bit"},
+        {mpz_class("170141184939829968863312901552301650481"), "Carmichael, 128 Bit"},
+        {mpz_class("340282368687476575835839916708395068001"), "Carmichael, 129 Bit"},
+        {mpz_class((zwei64 - 59) * (zwei64 - 59)), "Quadrat, 128 Bit"},
+        {mpz_class((zwei64 + 13) * (zwei64 + 13)), "Quadrat, 129 Bit"},
+    };
+    const TSteuerung steuerung;
+    for (const auto& [n, art] : faelle) {
+        SCOPED_TRACE(std::string(art) + ": n = " + n.get_str());
+        const bool prim = mpz_probab_prime_p(n.get_mpz_t(), 50) != 0;
+        if (std::string(art).starts_with("stark")) {
+            // Die Vorrichtung: zusammengesetzt, aber stark pseudoprim zur Basis 2.
+            ASSERT_FALSE(prim);
+            ASSERT_TRUE(IstStarkPseudoprimGmp(n, 2));
+        }
+        EXPECT_EQ(IstBpswWahrscheinlichPrim(n, steuerung), prim);
+        if (mpz_sizeinbase(n.get_mpz_t(), 2) <= 128) {
+            EXPECT_EQ(IstBpswWahrscheinlichPrim(ZuU128(n), steuerung), prim);
+        }
+    }
+}
+
+// Ein Stoppwunsch hält jeden Kern an: BPSW mit 128 Bit und auf GMP, Lucas-Lehmer bis 127 Bit und darüber.
+TEST(SchnellPrimtests, StoppwunschInJedemKern) {
+    TSteuerung gestoppt;
+    gestoppt.Stoppe();
+    const mpz_class gross = (mpz_class(1) << 3000) + 1; // ohne Teiler bis 13: erreicht die Potenzleiter
+    EXPECT_THROW(IstBpswWahrscheinlichPrim(gross, gestoppt), EAbbruch);
+    EXPECT_THROW(IstBpswWahrscheinlichPrim(ZuU128((mpz_class(1) << 128) - 159), gestoppt), EAbbruch);
+    EXPECT_THROW(IstMersennePrim(127, gestoppt), EAbbruch);
+    EXPECT_THROW(IstMersennePrim(4253, gestoppt), EAbbruch);
 }
 
 TEST(SchnellPrimtests, LucasLehmerGegenGmp) {

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <span>
 #include <numeric>
 #include <thread>
 #include <utility>
@@ -22,11 +21,8 @@ namespace PrimzahlLauf::Schnell {
 
 namespace {
 
-// Die zweite Stufe reicht bis B2 = 50 · B1. Unsere Kurven gehen höchstens bis zur Stufe für 35 Ziffern
-// (B1 = 10^6: die Primzahlen bis B2 liegen als Liste im Speicher, 12 MB); danach bleibt es bei ihr.
+// Die zweite Stufe reicht bis B2 = 50 · B1.
 constexpr u64 b2Faktor = 50;
-constexpr std::span<const TEcmStufe> eigeneStufen = EcmStufenBis(35);
-static_assert(eigeneStufen.back().b1 == 1000000);
 
 // Die Primzahlen bis zu einer Grenze, einmal von primesieve erzeugt und von allen Kurven und Threads geteilt; wächst
 // bei Bedarf (mindestens auf das Doppelte).
@@ -284,7 +280,7 @@ TLimbs EineKurveBeliebig(const TLimbs& n, const TEcmKurve& kurve, const TWeiter&
 TEcmKurve EcmKurve(u64 index) {
     TEcmKurve k;
     k.sigma = 6 + index;
-    k.b1 = EcmStufeDerKurve(eigeneStufen, index).b1;
+    k.b1 = EcmB1DerKurve(&TEcmStufe::kurvenEigene, index);
     k.b2 = b2Faktor * k.b1;
     k.d = k.b2 <= 200000 ? 210 : 2310;
     return k;

@@ -9,8 +9,8 @@
 namespace PrimzahlLauf::Schnell {
 
 /// Die Kurven einer Suche: Kurve i (ab 0) hat den Parameter σ = 6 + i und die Schranken der Stufe
-/// der Tafel ecmStufen (EcmStufen.h), in der sie liegt, von 10 bis 35 Ziffern; danach bleibt es bei
-/// der letzten.
+/// unserer Kurven in der Tafel ecmStufen (EcmStufen.h), in der sie liegt (von 10 bis 35 Ziffern;
+/// danach bleibt es bei der letzten).
 /// Die zweite Stufe geht in Riesenschritten der Weite d (210 oder 2310); sie trifft auch, wenn die
 /// nach der ersten Stufe verbliebene Ordnung d teilt (dann ist [d]Q = O).
 struct TEcmKurve {

@@ -305,9 +305,9 @@ std::vector<mpz_class> MersenneTeile(unsigned e) {
     return teile;
 }
 
-std::span<const TEcmStufe> EcmStufen() { return EcmStufenAb(15); }
+std::span<const TEcmStufe> EcmStufen() { return ecmStufen; }
 
-double EcmB1(std::uint64_t kurve) { return static_cast<double>(EcmStufeDerKurve(EcmStufen(), kurve).b1); }
+double EcmB1(std::uint64_t kurve) { return static_cast<double>(EcmB1DerKurve(&TEcmStufe::kurvenGmpEcm, kurve)); }
 
 std::optional<mpz_class> EcmEineKurve(const mpz_class& n, double b1, std::uint64_t saat, std::uint64_t kurve,
                                       mpz_class* sigma) {

@@ -41,7 +41,7 @@ std::pair<mpz_class, unsigned> ZerlegePotenz(const mpz_class& n);
 /// Φ_6(2) = 3; allgemein teilt p den Teil Φ_{d·p^j}(2), wenn p | Φ_d(2)).
 std::vector<mpz_class> MersenneTeile(unsigned e);
 
-/// Die Schranken der GMP-ECM-Suche: die Tafel ecmStufen ab 15 Ziffern (EcmStufen.h); B1 der Kurve i.
+/// Die Schranken der ECM-Suche: die Tafel ecmStufen (EcmStufen.h); B1 der Kurve i von GMP-ECM.
 std::span<const TEcmStufe> EcmStufen();
 double EcmB1(std::uint64_t kurve);
 
