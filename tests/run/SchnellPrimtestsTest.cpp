@@ -133,7 +133,8 @@ TEST(SchnellPrimtests, StarkePseudoprimzahlen) {
     }
 }
 
-// Die Kerne wechseln bei 64 Bit (Montgomery zu 64, dann zu 128 Bit) und bei 128 Bit (darüber GMP):
+// Die Kerne wechseln bei 64 Bit (Montgomery zu 64, dann zu 128 Bit), bei 128 Bit (Montgomery fester
+// Länge) und bei 640 Bit (darüber GMP):
 // beiderseits jeder Grenze Primzahlen, starke Pseudoprimzahlen zur Basis 2 der Form p · (2p − 1) (den
 // Fermat-Teil bestehen sie, verwerfen muss sie der Lucas-Test), Carmichael-Zahlen der Form
 // (6k + 1)(12k + 1)(18k + 1) und Quadrate von Primzahlen. Das Urteil kommt von GMP.
@@ -145,6 +146,9 @@ TEST(SchnellPrimtests, BpswBeiderseitsDerKerngrenzen) {
         {zwei64 + 13, "kleinste Primzahl über 2^64"},
         {zwei128 - 159, "größte Primzahl unter 2^128"},
         {zwei128 + 51, "kleinste Primzahl über 2^128"},
+        {mpz_class(mpz_class(1) << 640) - 305, "größte Primzahl unter 2^640"},
+        {mpz_class(mpz_class(1) << 640) + 115, "kleinste Primzahl über 2^640"},
+        {mpz_class(mpz_class(1) << 640) - 1, "2^640 − 1"},
         {zwei128 - 1, "2^128 − 1 (n + 1 passt nicht in 128 Bit)"},
         {mpz_class("9223378056252423253"), "stark pseudoprim, 64 Bit"},
         {mpz_class("18446752100793694681"), "stark pseudoprim, 65 Bit"},
@@ -152,10 +156,22 @@ TEST(SchnellPrimtests, BpswBeiderseitsDerKerngrenzen) {
         {mpz_class("170141183460469532072350939818081285253"), "stark pseudoprim, 128 Bit"},
         {mpz_class("340282366920939291818874237010751305753"), "stark pseudoprim, 129 Bit"},
         {mpz_class("680564733841877213570705376236289166501"), "stark pseudoprim, 130 Bit"},
+        {mpz_class("228122030881109760932058580285014566244661425362427996528959625894963758360433869325295640764558"
+                   "4044683505594795769987266820983692295369752068272243754131252766519587920643067225805240294117253"),
+         "stark pseudoprim, 640 Bit"},
+        {mpz_class("456244061762219521864117160570029132489322850724855993057919251789927516720867738650591281200903"
+                   "1207776995626292573524862843648625953398882994824691711070945084497053495396248751248360547739241"),
+         "stark pseudoprim, 641 Bit"},
         {mpz_class("9237750053364305929"), "Carmichael, 64 Bit"},
         {mpz_class("18457883288813385649"), "Carmichael, 65 Bit"},
         {mpz_class("170141184939829968863312901552301650481"), "Carmichael, 128 Bit"},
         {mpz_class("340282368687476575835839916708395068001"), "Carmichael, 129 Bit"},
+        {mpz_class("228122030881109760932058580285014566244661425362427996528983907188760991840566410615633338844312"
+                   "3055764330864976124494252967533142877354146882942545396677718803800266127763696738804165966898961"),
+         "Carmichael, 640 Bit"},
+        {mpz_class("456244061762219521864117160570029132489322850724855993058034655528348466727534384279246955824638"
+                   "3172563229535179460992079989700681272335017140332914169324781762852920857343157078006751011609481"),
+         "Carmichael, 641 Bit"},
         {mpz_class((zwei64 - 59) * (zwei64 - 59)), "Quadrat, 128 Bit"},
         {mpz_class((zwei64 + 13) * (zwei64 + 13)), "Quadrat, 129 Bit"},
     };

@@ -262,6 +262,10 @@ bool IstBpswWahrscheinlichPrim(u128 n, const TSteuerung& steuerung) {
     return Bpsw(TMont128(n), n, D, steuerung);
 }
 
+// Bis zu dieser Länge (Gruppen zu 64 Bit, 640 Bit) rechnet BPSW im Montgomery-Ring fester Länge, darüber
+// mit GMP: dort holen Multiplikation und Division von GMP auf (bench/BeweisBench).
+constexpr std::size_t bpswMontgomeryBisGruppen = 10;
+
 bool IstBpswWahrscheinlichPrim(const mpz_class& n, const TSteuerung& steuerung) {
     assert(n > 1 && mpz_odd_p(n.get_mpz_t()));
     if (n < 4) return true;
@@ -274,13 +278,27 @@ bool IstBpswWahrscheinlichPrim(const mpz_class& n, const TSteuerung& steuerung) 
                                       [](u64) { return false; }, // n > 2^128 > |D|
                                       [&n] { return mpz_perfect_square_p(n.get_mpz_t()) != 0; });
     if (D == 0) return false;
-    const TRestGmp m(n);
     const mpz_class n1 = n - 1;
     const mp_bitcnt_t s = mpz_scan1(n1.get_mpz_t(), 0);
-    if (!IstStarkePseudoprimzahl(m, mpz_class(n1 >> s), static_cast<unsigned>(s), 2, steuerung)) return false;
+    const mpz_class d = n1 >> s;
     const mpz_class nPlus1 = n + 1;
     const mp_bitcnt_t t = mpz_scan1(nPlus1.get_mpz_t(), 0);
-    return IstStarkeLucasPseudoprimzahl(m, D, mpz_class(nPlus1 >> t), static_cast<unsigned>(t), steuerung);
+    const mpz_class dLucas = nPlus1 >> t;
+    const auto bpsw = [&](const auto& m) {
+        return IstStarkePseudoprimzahl(m, d, static_cast<unsigned>(s), 2, steuerung) &&
+               IstStarkeLucasPseudoprimzahl(m, D, dLucas, static_cast<unsigned>(t), steuerung);
+    };
+    if (mpz_size(n.get_mpz_t()) > bpswMontgomeryBisGruppen) return bpsw(TRestGmp(n));
+    switch (mpz_size(n.get_mpz_t())) {
+    case 3: return bpsw(TMont<3>(GmpZuLimbs(n)));
+    case 4: return bpsw(TMont<4>(GmpZuLimbs(n)));
+    case 5: return bpsw(TMont<5>(GmpZuLimbs(n)));
+    case 6: return bpsw(TMont<6>(GmpZuLimbs(n)));
+    case 7: return bpsw(TMont<7>(GmpZuLimbs(n)));
+    case 8: return bpsw(TMont<8>(GmpZuLimbs(n)));
+    case 9: return bpsw(TMont<9>(GmpZuLimbs(n)));
+    default: static_assert(bpswMontgomeryBisGruppen == 10); return bpsw(TMont<10>(GmpZuLimbs(n)));
+    }
 }
 
 bool IstMersennePrim(unsigned p, const TSteuerung& steuerung) {

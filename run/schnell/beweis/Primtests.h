@@ -2,7 +2,7 @@
 // Primzahltests des Verfahrens Schnell: deterministischer Miller-Rabin-Test unter seiner bewiesenen
 // Schranke, BPSW-Test (starker Fermat-Test zur Basis 2 und starker Lucas-Test) und Lucas-Lehmer-Test.
 // Jeder Test ist einmal geschrieben; er rechnet in dem Ring, der für die Länge von n am schnellsten
-// ist (Montgomery mit 64 oder 128 Bit, darüber GMP).
+// ist (Montgomery mit 64, 128 Bit oder fester Länge, darüber GMP).
 
 #include "run/Steuerung.h"
 #include "run/schnell/kern/Zahlen.h"
@@ -22,8 +22,8 @@ bool IstPrimBewiesen(u128 n);
 /// BPSW für ungerades n > 1: starker Fermat-Test zur Basis 2 und starker Lucas-Test mit den Parametern
 /// nach Selfridge. false heißt bewiesen zusammengesetzt, true wahrscheinlich prim (kein Gegenbeispiel
 /// bekannt, aber kein Beweis). Quadrate erkennt der Test selbst. Bis 128 Bit rechnet er im Montgomery-
-/// Ring zu 64 bzw. 128 Bit, darüber mit GMP. Prüft den Stoppwunsch alle 64 Bits der Potenzschleifen
-/// (wirft EAbbruch). Kosten etwa drei Potenzen modulo n.
+/// Ring zu 64 bzw. 128 Bit, bis 640 Bit in dem fester Länge, darüber mit GMP. Prüft den Stoppwunsch
+/// alle 64 Bits der Potenzschleifen (wirft EAbbruch). Kosten etwa drei Potenzen modulo n.
 bool IstBpswWahrscheinlichPrim(const mpz_class& n, const TSteuerung& steuerung);
 
 /// Derselbe Test für ungerades 1 < n < 2^128, ohne den Weg über GMP (die Zerlegung bis 128 Bit).

@@ -26,9 +26,11 @@ inline void MontMul(u64* r, const u64* a, const u64* b, const u64* n, u64 ninv, 
     std::array<u64, K + 2> fest;
     u64* t = K != 0 ? fest.data() : arbeit;
     for (std::size_t i = 0; i < len + 2; ++i) t[i] = 0;
+#pragma GCC unroll 16
     for (std::size_t i = 0; i < len; ++i) {
         const u64 bi = b[i];
         u64 c = 0;
+#pragma GCC unroll 16
         for (std::size_t j = 0; j < len; ++j) {
             // a_j · b_i + t_j + c ≤ (2^64 − 1)² + 2 · (2^64 − 1) = 2^128 − 1
             const u128 s = static_cast<u128>(a[j]) * bi + t[j] + c;
@@ -41,6 +43,7 @@ inline void MontMul(u64* r, const u64* a, const u64* b, const u64* n, u64 ninv, 
         const u64 m = t[0] * ninv; // t + m · n ist durch 2^64 teilbar
         s = static_cast<u128>(m) * n[0] + t[0];
         c = static_cast<u64>(s >> 64);
+#pragma GCC unroll 16
         for (std::size_t j = 1; j < len; ++j) {
             s = static_cast<u128>(m) * n[j] + t[j] + c;
             t[j - 1] = static_cast<u64>(s);
@@ -110,6 +113,8 @@ public:
     }
     const TWert& Eins() const { return eins; }
     TWert Null() const { return Neu(); }
+    /// Die Montgomery-Darstellung der kleinen Zahl x.
+    TWert Darstellung(u64 x) const { return Darstellung(TLimbs{len == 1 ? x % n[0] : x}); }
 
     TWert Mul(const TWert& a, const TWert& b) const {
         TWert r = Neu();
@@ -166,6 +171,10 @@ public:
         Normalisiere(ergebnis);
         return ergebnis;
     }
+
+    // Die Operationen in der Form von TRestGmp (für Tests, die in jedem Ring rechnen).
+    void AddIn(TWert& r, const TWert& a, const TWert& b) const { r = Add(a, b); }
+    void SubIn(TWert& r, const TWert& a, const TWert& b) const { r = Sub(a, b); }
 
     static bool Gleich(const TWert& a, const TWert& b) { return a == b; }
     bool IstNull(const TWert& a) const {
