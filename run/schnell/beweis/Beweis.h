@@ -3,7 +3,7 @@
 // Beweis, der greift (Miller-Rabin unter seiner Schranke, Lucas-Lehmer für 2^p − 1, Pocklington, wo
 // n − 1 sich billig zerlegen lässt, sonst APR-CL über FLINT). "Primzahl!" heißt bewiesen.
 
-#include "run/Verfahren.h"
+#include "run/Steuerung.h"
 #include "run/schnell/beweis/Primtests.h"
 #include "run/schnell/kern/Umwandlung.h"
 #include "run/schnell/kern/Zahlen.h"

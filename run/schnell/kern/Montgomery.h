@@ -158,6 +158,7 @@ public:
     }
     /// Die Montgomery-Darstellung der Zahl x < n (x als Gruppen).
     TWert Darstellung(const TLimbs& x) const {
+        assert(IstKleinerAlsModul(x));
         TWert a = Neu();
         for (std::size_t i = 0; i < x.size() && i < len; ++i) a[i] = x[i];
         return Mul(a, rQuadrat);
@@ -185,6 +186,11 @@ public:
     }
 
 private:
+    bool IstKleinerAlsModul(const TLimbs& x) const {
+        TLimbs modul(n.begin(), n.end());
+        Normalisiere(modul);
+        return Vergleiche(x, modul) < 0;
+    }
     bool KleinerAlsN(const TWert& a) const {
         for (std::size_t i = len; i-- > 0;) {
             if (a[i] != n[i]) return a[i] < n[i];
@@ -214,6 +220,7 @@ class TMont64 {
 public:
     using TWert = u64;
     explicit TMont64(u64 modul) : n(modul), ninv(InversesModulo2Hoch64(modul)) {
+        assert((modul & 1u) != 0);
         eins = (0 - n) % n; // 2^64 mod n
         rQuadrat = static_cast<u64>(static_cast<u128>(eins) * eins % n);
     }
@@ -252,6 +259,7 @@ class TMont128 {
 public:
     using TWert = u128;
     explicit TMont128(u128 modul) : n0(static_cast<u64>(modul)), n1(static_cast<u64>(modul >> 64)), n(modul) {
+        assert((modul & 1u) != 0);
         ninv = detail::NegativesInverses(n0);
         u128 x = 1;
         for (int i = 0; i < 128; ++i) x = Add(x, x);

@@ -118,6 +118,7 @@ TLimbs Multipliziere(const TLimbs& a, const TLimbs& b) {
 }
 
 TLimbs MinusEins(TLimbs a) {
+    assert(!a.empty());
     for (u64& limb : a) {
         if (limb-- != 0) break;
     }
@@ -126,6 +127,7 @@ TLimbs MinusEins(TLimbs a) {
 }
 
 u64 RestKlein(const TLimbs& x, u64 m) {
+    assert(m != 0);
     u64 rest = 0;
     for (std::size_t i = x.size(); i-- > 0;) {
         rest = static_cast<u64>(((static_cast<u128>(rest) << 64) | x[i]) % m);

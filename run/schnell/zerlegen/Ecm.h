@@ -2,8 +2,8 @@
 // Lenstras Faktorisierung mit elliptischen Kurven (ECM): Montgomery-Kurven in x-Koordinaten,
 // Kurven nach Suyama, erste Stufe bis B1 und eine einfache zweite Stufe (Baby- und Riesenschritte) bis B2.
 
-#include "run/Verfahren.h"
-#include "run/schnell/zerlegen/Rho.h"
+#include "run/Steuerung.h"
+#include "run/schnell/kern/Uhr.h"
 #include "run/schnell/kern/Zahlen.h"
 
 namespace PrimzahlLauf::Schnell {

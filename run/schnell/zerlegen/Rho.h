@@ -2,14 +2,12 @@
 // Pollard-Brent-rho für Zahlen bis 128 Bit und die vollständige Zerlegung in bewiesene Primfaktoren.
 
 #include "run/Verfahren.h"
+#include "run/schnell/kern/Uhr.h"
 #include "run/schnell/kern/Zahlen.h"
 
-#include <chrono>
 #include <vector>
 
 namespace PrimzahlLauf::Schnell {
-
-using TUhr = std::chrono::steady_clock;
 
 /// Ein echter Teiler der ungeraden zusammengesetzten Zahl n (1 < Ergebnis < n), oder 0, wenn bis zur
 /// Frist keiner gefunden ist. Prüft den Stoppwunsch alle 128 Schritte (wirft EAbbruch). Erwartete
