@@ -1,7 +1,8 @@
 #pragma once
-// Primzahltests und Primzahlbeweise über 128 Bit auf GMP: BPSW als Vorprüfung, dann der billigste
-// Beweis, der greift (Miller-Rabin unter seiner Schranke, Lucas-Lehmer für 2^p − 1, Pocklington, wo
-// n − 1 sich billig zerlegen lässt, sonst APR-CL über FLINT). "Primzahl!" heißt bewiesen.
+// Primzahlbeweise für GMP-Zahlen: nach BPSW als Vorprüfung (Primtests.h) der billigste Beweis, der
+// greift (Miller-Rabin unter seiner Schranke, Lucas-Lehmer für 2^p − 1, Pocklington, wo n − 1 sich
+// billig zerlegen lässt, sonst APR-CL über FLINT). "Primzahl!" heißt bewiesen. Wer beweist, braucht
+// auch die Tests und die Umwandlung zu den Kernen: beide kommen mit.
 
 #include "run/Steuerung.h"
 #include "run/schnell/beweis/Primtests.h"

@@ -26,8 +26,9 @@ unsigned BitLaengeVon(const mpz_class& x) {
 }
 bool BitVon(const mpz_class& x, unsigned i) { return mpz_tstbit(x.get_mpz_t(), i) != 0; }
 
-// Die Tests rechnen in einem Ring TRing mit der Schnittstelle von TMont64, TMont128 und TRestGmp:
-// Eins, Null, Darstellung kleiner Zahlen, MulIn/AddIn/SubIn (Ziel darf Operand sein), Gleich, IstNull.
+// Die Tests rechnen in einem Ring TRing mit der Schnittstelle von TMont64, TMont128, TMont<K> und
+// TRestGmp: Eins, Null, Darstellung kleiner Zahlen, MulIn/AddIn/SubIn (Ziel darf Operand sein), Gleich,
+// IstNull.
 
 // Starker Fermat-Test zur Basis a (2 ≤ a < n) für n − 1 = d · 2^s mit ungeradem d: false heißt
 // bewiesen zusammengesetzt. Zur Basis 2 verdoppelt die Leiter statt zu multiplizieren.
@@ -155,7 +156,6 @@ int Jacobi(std::int64_t d, u128 n) {
     return ergebnis * JacobiKlein(static_cast<u64>(n % a), a);
 }
 
-// BPSW in einem Montgomery-Ring für ungerades n ≥ 5, n < 2^128 − 1.
 // Die Zahl der Nullbits unten in x > 0.
 unsigned NullbitsUnten(u128 x) {
     const u64 unten = static_cast<u64>(x);
@@ -163,6 +163,7 @@ unsigned NullbitsUnten(u128 x) {
     return 64u + static_cast<unsigned>(__builtin_ctzll(static_cast<u64>(x >> 64)));
 }
 
+// BPSW in einem Montgomery-Ring zu 64 oder 128 Bit für ungerades n ≥ 5, n < 2^128 − 1.
 template <class TRing>
 bool Bpsw(const TRing& m, u128 n, std::int64_t D, const TSteuerung& steuerung) {
     const u128 n1 = n - 1;

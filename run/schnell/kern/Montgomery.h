@@ -75,6 +75,17 @@ inline void MontMul(u64* r, const u64* a, const u64* b, const u64* n, u64 ninv, 
     for (std::size_t i = 0; i < len; ++i) r[i] = t[i];
 }
 
+/// a · b · 2^−64 mod n für a, b < n, n < 2^64 ungerade, ninv = n⁻¹ mod 2^64. T = a·b < n·2^64;
+/// m = T · n⁻¹ mod 2^64 macht die unteren 64 Bit von T und m·n gleich, also ist
+/// (T − m·n) / 2^64 = oben(T) − oben(m·n), und das liegt in (−n, n).
+inline u64 MontMul64(u64 a, u64 b, u64 n, u64 ninv) {
+    const u128 t = static_cast<u128>(a) * b;
+    const u64 m = static_cast<u64>(t) * ninv;
+    const u64 oben = static_cast<u64>(t >> 64);
+    const u64 mn = static_cast<u64>((static_cast<u128>(m) * n) >> 64);
+    return oben >= mn ? oben - mn : oben - mn + n;
+}
+
 } // namespace detail
 
 /// Der Restklassenring modulo n (ungerade, n > 1) in Montgomery-Darstellung: x steht für x · R mod n.
@@ -224,15 +235,8 @@ public:
         eins = (0 - n) % n; // 2^64 mod n
         rQuadrat = static_cast<u64>(static_cast<u128>(eins) * eins % n);
     }
-    /// a · b · R⁻¹ mod n. T = a·b < n·2^64; m = T · n⁻¹ mod 2^64 macht die unteren 64 Bit von T und
-    /// m·n gleich, also ist (T − m·n) / 2^64 = oben(T) − oben(m·n), und das liegt in (−n, n).
-    u64 Mul(u64 a, u64 b) const {
-        const u128 t = static_cast<u128>(a) * b;
-        const u64 m = static_cast<u64>(t) * ninv;
-        const u64 oben = static_cast<u64>(t >> 64);
-        const u64 mn = static_cast<u64>((static_cast<u128>(m) * n) >> 64);
-        return oben >= mn ? oben - mn : oben - mn + n;
-    }
+    /// a · b · R⁻¹ mod n.
+    u64 Mul(u64 a, u64 b) const { return detail::MontMul64(a, b, n, ninv); }
     u64 Add(u64 a, u64 b) const { return a >= n - b ? a - (n - b) : a + b; }
     u64 Sub(u64 a, u64 b) const { return a >= b ? a - b : a - b + n; }
     u64 Eins() const { return eins; }

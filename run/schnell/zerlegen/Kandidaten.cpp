@@ -18,16 +18,10 @@ namespace {
 // Verdopplungen. Ergebnis in Montgomery-Darstellung: 2^e ≡ 1 genau dann, wenn es R mod q ist.
 bool TeiltMersenne64(u64 q, unsigned e) {
     const u64 qinv = InversesModulo2Hoch64(q); // q · qinv ≡ 1 (mod 2^64)
-    const u64 eins = (0 - q) % q;                     // R mod q = (2^64 − q) mod q
+    const u64 eins = (0 - q) % q;              // R mod q = (2^64 − q) mod q
     u64 x = eins;
     for (int i = 31 - __builtin_clz(e); i >= 0; --i) {
-        // x² · R⁻¹: T = x²; m = T · q⁻¹ mod 2^64 macht die unteren Bits von T und m · q gleich,
-        // also T − m·q = (oben(T) − oben(m·q)) · 2^64 mit |oben(T) − oben(m·q)| < q.
-        const u128 t = static_cast<u128>(x) * x;
-        const u64 m = static_cast<u64>(t) * qinv;
-        const u64 oben = static_cast<u64>(t >> 64);
-        const u64 mq = static_cast<u64>((static_cast<u128>(m) * q) >> 64);
-        x = oben >= mq ? oben - mq : oben - mq + q;
+        x = detail::MontMul64(x, x, q, qinv); // x² · R⁻¹
         if ((e >> i) & 1u) {
             // x ← 2x mod q ohne Überlauf: x < q < 2^64
             x = x >= q - x ? x - (q - x) : x + x;
