@@ -1,7 +1,8 @@
 // Die Primzahltests und Beweise des Verfahrens Schnell, je Aufgabe die Mikrosekunden je Aufruf (Median
 // über 7 Runden): BPSW je Länge (die Kerne: Montgomery zu 128 Bit, fester Länge bis 640 Bit, GMP), BPSW
 // über den Eingang zu 128 Bit, Miller-Rabin unter der Schranke, Lucas-Lehmer, Pocklington mit glattem
-// n − 1 und mit einem großen primen Rest, unser ECM unter 2^128 auf einem Thread (Mittel über 24 Zahlen).
+// n − 1 und mit einem großen primen Rest, die Suche unter 2kp + 1, unser ECM auf einem Thread unter 2^128
+// und darüber (Mittel über 24 Zahlen).
 // Aufruf: BeweisBench [ohne-ecm]. Für einen Vergleich vorher/nachher beide Stände bauen und die Programme
 // abwechselnd im selben Lauf rufen; die Zahlen kommen aus einer festen Saat.
 
@@ -10,6 +11,7 @@
 #include "run/schnell/kern/Umwandlung.h"
 #include "run/schnell/kern/Zahlen.h"
 #include "run/schnell/zerlegen/Ecm.h"
+#include "run/schnell/zerlegen/Kandidaten.h"
 
 #include <gmpxx.h>
 
@@ -119,6 +121,11 @@ int main(int argc, char** argv) {
         Zeile("Pocklington " + std::to_string(ziffern) + " Ziffern (Rest prim)",
               Messe([&] { return BeweisePocklington(p[k++ % p.size()], steuerung) == TBeweis::Prim; }, 4));
     }
+    // Die Suche unter 2kp + 1 (2^523 − 1 hat keinen Teiler unter 2^40).
+    for (const unsigned bits : {32u, 38u}) {
+        Zeile("Kandidaten 2^523 − 1 bis 2^" + std::to_string(bits),
+              Messe([&] { return SucheMersenneTeiler(523, 3, u128{1} << bits, steuerung, 0) == 0; }, 1));
+    }
     if (wahl == "ohne-ecm") return 0;
     for (const unsigned bits : {40u, 50u, 60u}) {
         std::vector<u128> n;
@@ -128,6 +135,17 @@ int main(int argc, char** argv) {
         const auto a = TUhr::now();
         for (const u128 x : n) senke = senke + (FindeTeilerEcm(x, TUhr::time_point::max(), steuerung, 1, 0) != 0);
         Zeile("ECM eigen 2 × " + std::to_string(bits) + " Bit",
+              std::chrono::duration<double, std::micro>(TUhr::now() - a).count() / static_cast<double>(n.size()));
+    }
+    // Über 128 Bit im Ring fester Länge: ein Faktor von 40 Bit neben einem großen.
+    for (const unsigned bits : {150u, 250u}) {
+        std::vector<TLimbs> n;
+        for (int i = 0; i < 24; ++i) {
+            n.push_back(GmpZuLimbs(mpz_class(PrimzahlMitBits(zufall, 40) * PrimzahlMitBits(zufall, bits - 40))));
+        }
+        const auto a = TUhr::now();
+        for (const TLimbs& x : n) senke = senke + !FindeTeilerEcm(x, TUhr::time_point::max(), steuerung, 1, 0).empty();
+        Zeile("ECM eigen 40 Bit in " + std::to_string(bits) + " Bit",
               std::chrono::duration<double, std::micro>(TUhr::now() - a).count() / static_cast<double>(n.size()));
     }
     return 0;

@@ -13,7 +13,10 @@ __extension__ typedef unsigned __int128 u128; // GCC-Erweiterung, native 128 Bit
 /// x · (2 − d·x) verdoppelt die Zahl der richtigen Bits: 5, 10, 20, 40, 80.
 constexpr u64 InversesModulo2Hoch64(u64 d) {
     u64 x = (3 * d) ^ 2;
-    for (int i = 0; i < 4; ++i) x *= 2 - d * x;
+    x *= 2 - d * x;
+    x *= 2 - d * x;
+    x *= 2 - d * x;
+    x *= 2 - d * x;
     return x;
 }
 

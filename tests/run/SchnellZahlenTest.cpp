@@ -38,6 +38,14 @@ TEST(SchnellArithmetik, UmwandlungenUndMultiplikation) {
         const TLimbs la = ZuLimbs(a);
         ASSERT_EQ(AusLimbs(la), a);
         EXPECT_EQ(AusLimbs(Multipliziere(la, ZuLimbs(b))), a * b);
+        // Verschieben um ganze Gruppen, um Teile davon und über die Länge hinaus.
+        for (const unsigned s : {0u, 1u, 63u, 64u, 65u, 127u, 128u, 200u, 1500u}) {
+            EXPECT_EQ(AusLimbs(SchiebeLinks(la, s)), mpz_class(a << s)) << "s = " << s;
+            TLimbs r = la;
+            SchiebeRechts(r, s);
+            EXPECT_EQ(AusLimbs(r), mpz_class(a >> s)) << "s = " << s;
+        }
+        if (a > 0) { EXPECT_EQ(NullbitsUnten(la), mpz_scan1(a.get_mpz_t(), 0)); }
         if (a > 0) { EXPECT_EQ(AusLimbs(MinusEins(la)), a - 1); }
         EXPECT_EQ(RestKlein(la, 4294967291u), mpz_class(a % 4294967291u).get_ui());
         EXPECT_EQ(RestKlein(la, 18446744073709551557ull), ZuU128(a % mpz_class("18446744073709551557")));

@@ -30,13 +30,10 @@ bool TeiltMersenne64(u64 q, unsigned e) {
     return x == eins;
 }
 
-} // namespace
-
-bool TeiltMersenne(u128 q, unsigned e) {
-    assert(q > 1 && (q & 1u) != 0);
-    if ((q >> 64) == 0) return TeiltMersenne64(static_cast<u64>(q), e);
-    // Über 2^64 erst nach Jahren einer Suche, die bis über 2^64 reicht (der Ausschluss als Beweis läuft
-    // bis zum Stoppwunsch): dieselbe Leiter im Ring zu 128 Bit.
+// Dieselbe Leiter im Ring zu 128 Bit, für q über 2^64: erst nach Jahren einer Suche erreicht, die bis
+// über 2^64 reicht (der Ausschluss als Beweis läuft bis zum Stoppwunsch). Nicht eingebettet, damit der
+// Weg zu 64 Bit in der heißen Schleife schlank bleibt.
+[[gnu::noinline]] bool TeiltMersenne128(u128 q, unsigned e) {
     const TMont128 m(q);
     u128 x = m.Eins();
     for (int i = 31 - __builtin_clz(e); i >= 0; --i) {
@@ -44,6 +41,14 @@ bool TeiltMersenne(u128 q, unsigned e) {
         if ((e >> i) & 1u) x = m.Add(x, x);
     }
     return x == m.Eins();
+}
+
+} // namespace
+
+bool TeiltMersenne(u128 q, unsigned e) {
+    assert(q > 1 && (q & 1u) != 0);
+    if ((q >> 64) == 0) return TeiltMersenne64(static_cast<u64>(q), e);
+    return TeiltMersenne128(q, e);
 }
 
 u128 SucheMersenneTeiler(unsigned e, u128 von, u128 bis, const TSteuerung& steuerung, long double wurzel) {
