@@ -6,6 +6,7 @@
 #include "run/schnell/beweis/Primtests.h"
 #include "run/schnell/zerlegen/Rho.h"
 #include "run/schnell/Teilersuche.h"
+#include "run/schnell/kern/Umwandlung.h"
 #include "run/schnell/kern/Zahlen.h"
 
 #include <gmpxx.h>

@@ -7,6 +7,7 @@
 #include "run/schnell/beweis/Primtests.h"
 #include "run/schnell/ablauf/Rennen.h"
 #include "run/schnell/zerlegen/Rho.h"
+#include "run/schnell/kern/Umwandlung.h"
 #include "run/schnell/kern/Zahlen.h"
 #include "run/schnell/zerlegen/Zerleger.h"
 #include "run/Probedivision.h"

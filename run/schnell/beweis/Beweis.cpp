@@ -4,6 +4,7 @@
 #include "run/schnell/ablauf/Kindprozess.h"
 #include "run/schnell/beweis/Primtests.h"
 #include "run/schnell/zerlegen/Rho.h"
+#include "run/schnell/kern/Umwandlung.h"
 #include "run/schnell/kern/Zahlen.h"
 
 #include <algorithm>

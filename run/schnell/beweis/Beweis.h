@@ -1,13 +1,9 @@
 #pragma once
 // Primzahlbeweise für GMP-Zahlen: nach BPSW als Vorprüfung (Primtests.h) der billigste Beweis, der
 // greift (Miller-Rabin unter seiner Schranke, Lucas-Lehmer für 2^p − 1, Pocklington, wo n − 1 sich
-// billig zerlegen lässt, sonst APR-CL über FLINT). "Primzahl!" heißt bewiesen. Wer beweist, braucht
-// auch die Tests und die Umwandlung zu den Kernen: beide kommen mit.
+// billig zerlegen lässt, sonst APR-CL über FLINT). "Primzahl!" heißt bewiesen.
 
 #include "run/Steuerung.h"
-#include "run/schnell/beweis/Primtests.h"
-#include "run/schnell/kern/Umwandlung.h"
-#include "run/schnell/kern/Zahlen.h"
 
 #include <gmpxx.h>
 

@@ -1,6 +1,6 @@
 #include "run/schnell/zerlegen/Zerleger.h"
 
-#include "run/schnell/beweis/Beweis.h"
+#include "run/schnell/kern/Umwandlung.h"
 #include "run/schnell/zerlegen/Ecm.h"
 #include "run/schnell/beweis/Flint.h"
 #include "run/schnell/ablauf/Kindprozess.h"
