@@ -4,8 +4,7 @@
 //  sieb:  FLINTs quadratisches Sieb gegen GMP-ECM für p·q mit gleich langen p, q (40 bis 80 Ziffern).
 //  ganz:  das Sieb allein gegen FindeEchtenTeiler (Sieb und ECM nebeneinander), gleiche Threads.
 //  zahlen: je Zeile der Standardeingabe eine Zahl, Zeit bis zum ersten echten Teiler (alle Threads).
-//  aprcl: APR-CL für mehrere Zahlen nacheinander gegen nebeneinander.
-// Aufruf: ZerlegerBench ecm|sieb|ganz|zahlen|aprcl [Zahlen je Größe] [Threads des Siebs] [größte Länge beim Sieb]
+// Aufruf: ZerlegerBench ecm|sieb|ganz|zahlen [Zahlen je Größe] [Threads des Siebs] [größte Länge beim Sieb]
 
 #include "tests/run/Zufallszahlen.h"
 
@@ -105,21 +104,6 @@ int main(int argc, char** argv) {
             const mpz_class f = FindeEchtenTeiler(n, steuerung, 0, {}, saat);
             std::printf("%3zu Ziffern %8.3f s  %s\n", mpz_sizeinbase(n.get_mpz_t(), 10), Sekunden(start),
                         f.get_str().c_str());
-        }
-    } else if (art == "aprcl") {
-        // APR-CL für mehrere Zahlen: nacheinander gegen nebeneinander (AprclIstPrimAlle, alle Kerne).
-        std::printf("%-34s %10s %10s %8s\n", "Primzahlen × Ziffern", "nebenein", "nacheinand", "Faktor");
-        const TSteuerung steuerung;
-        for (const unsigned ziffern : {100U, 200U, 300U}) {
-            std::vector<mpz_class> zahlen;
-            for (int i = 0; i < anzahl; ++i) zahlen.push_back(ZufallsPrimzahl(zufall, ziffern));
-            auto start = TUhr::now();
-            for (const auto& z : zahlen) AprclIstPrim(z, steuerung);
-            const double nacheinander = Sekunden(start);
-            start = TUhr::now();
-            AprclIstPrimAlle(zahlen, 0, steuerung);
-            const double nebeneinander = Sekunden(start);
-            Zeile((std::to_string(anzahl) + " × " + std::to_string(ziffern)).c_str(), nebeneinander, nacheinander);
         }
     } else if (art == "ganz") {
         // Das Sieb allein auf allen Threads gegen FindeEchtenTeiler (Sieb und ECM teilen sich die Threads).

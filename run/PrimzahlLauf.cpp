@@ -70,15 +70,16 @@ void EcmStand(const std::string& text, std::string& verfahren, std::string& erwa
     auto fertig = static_cast<std::uint64_t>(kurve - 1);
     unsigned abgedeckt = 0;
     for (const Schnell::TEcmStufe& stufe : Schnell::EcmStufen()) {
-        if (stufe.kurven == 0 || fertig < stufe.kurven) {
-            verfahren +=
-                " (" + std::to_string(fertig + 1) +
-                (stufe.kurven == 0 ? ""
-                                   : " von " + MitTausenderPunkten(static_cast<long long>(stufe.kurven))) +
-                " für " + std::to_string(stufe.ziffern) + " Ziffern)";
+        const std::uint64_t kurven = stufe.kurvenGmpEcm; // die Folge der Kinder, die "Kurve N" melden
+        if (kurven == 0) continue;                        // keine Stufe dieser Folge
+        const bool ohneEnde = kurven == Schnell::ohneEnde;
+        if (ohneEnde || fertig < kurven) {
+            verfahren += " (" + std::to_string(fertig + 1) +
+                         (ohneEnde ? "" : " von " + MitTausenderPunkten(static_cast<long long>(kurven))) +
+                         " für " + std::to_string(stufe.ziffern) + " Ziffern)";
             break;
         }
-        fertig -= stufe.kurven;
+        fertig -= kurven;
         abgedeckt = stufe.ziffern;
     }
     // Eine ganz gerechnete Stufe findet einen Teiler ihrer Länge nur wahrscheinlich: "deckt ab", nicht

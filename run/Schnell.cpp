@@ -6,6 +6,7 @@
 #include "run/schnell/Tabelle.h"
 #include "run/schnell/Teilersuche.h"
 #include "run/schnell/ablauf/Kindprozess.h"
+#include "run/schnell/kern/Umwandlung.h"
 #include "run/schnell/kern/Zahlen.h"
 
 #include <gmpxx.h>

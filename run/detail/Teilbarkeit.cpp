@@ -71,14 +71,6 @@ TFeld ZuFeld(TU128 x) {
 
 namespace {
 
-// d·x ≡ 1 (mod 2^64) für ungerades d. (3d) xor 2 stimmt in 5 Bits; jeder Newton-Schritt
-// x·(2 − d·x) verdoppelt die Zahl der richtigen Bits: 5, 10, 20, 40, 80.
-std::uint64_t Inverse64(std::uint64_t d) {
-    std::uint64_t x = (3 * d) ^ 2;
-    for (int i = 0; i < 4; ++i) x *= 2 - d * x;
-    return x;
-}
-
 // Hensel (exakte Division von unten): nach Limb i gilt N_i = Q·d − c·2^(64(i+1)) mit 0 ≤ c ≤ d.
 // d | N genau dann, wenn d | c am Ende; c = d ginge nur mit Q ≥ 2^(64k), also N < 0: c = 0.
 bool TeiltMitInverse(const std::uint64_t* limbs, std::size_t k, std::uint64_t d, std::uint64_t inv) {
@@ -98,7 +90,7 @@ bool TeiltMitInverse(const std::uint64_t* limbs, std::size_t k, std::uint64_t d,
 
 bool Teilt(const TBinaerZahl& N, std::uint64_t d) {
     assert(d % 2 == 1);
-    return TeiltMitInverse(N.limbs.data(), N.limbs.size(), d, Inverse64(d));
+    return TeiltMitInverse(N.limbs.data(), N.limbs.size(), d, InversesModulo2Hoch64(d));
 }
 
 std::uint64_t SucheInPeriodenSkalar(const TBinaerZahl& N, std::uint64_t periodeVon, std::uint64_t periodeBis,
@@ -110,7 +102,7 @@ std::uint64_t SucheInPeriodenSkalar(const TBinaerZahl& N, std::uint64_t periodeV
             if (r > letzter - basis) return 0; // d > letzter, ohne basis + r über 2^64 zu rechnen
             const std::uint64_t d = basis + r;
             if (d < erster) continue;
-            if (TeiltMitInverse(N.limbs.data(), N.limbs.size(), d, Inverse64(d))) return d;
+            if (TeiltMitInverse(N.limbs.data(), N.limbs.size(), d, InversesModulo2Hoch64(d))) return d;
         }
     }
     return 0;

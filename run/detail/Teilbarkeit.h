@@ -3,6 +3,7 @@
 // Teilbarkeitstests ohne Hardware-Division (Hensel: Inverse des Teilers modulo 2^64 bzw. 2^32).
 
 #include "longnum/LangZahlRechnen.h"
+#include "run/detail/Ganzzahl.h"
 
 #include <algorithm>
 #include <array>
@@ -14,7 +15,7 @@
 
 namespace PrimzahlLauf::detail {
 
-__extension__ typedef unsigned __int128 TU128;
+using TU128 = u128;
 
 /// Die Radperiode und die Zahl der zu ihr teilerfremden Reste (φ(30030) = 5760).
 inline constexpr std::uint32_t radPeriode = 30030;

@@ -1,6 +1,7 @@
 #include "run/schnell/Kerne.h"
 
 #include "run/schnell/Politik.h"
+#include "run/schnell/kern/Umwandlung.h"
 #include "run/schnell/beweis/Beweis.h"
 #include "run/schnell/beweis/Primtests.h"
 #include "run/schnell/kern/Montgomery.h"
@@ -67,8 +68,8 @@ private:
         if (n < MillerRabinSchranke) return IstPrimBewiesen(n) ? Prim : Zusammengesetzt;
         const TLimbs limbs = LimbsAusU128(n);
         const unsigned e = MersenneExponent(limbs);
-        if (e != 0 && IstPrimKlein(e)) return IstMersennePrim(e) ? Prim : Zusammengesetzt;
-        if (!IstBpswWahrscheinlichPrim(limbs, false)) return Zusammengesetzt;
+        if (e != 0 && IstPrimKlein(e)) return IstMersennePrim(e, steuerung) ? Prim : Zusammengesetzt;
+        if (!IstBpswWahrscheinlichPrim(n, steuerung)) return Zusammengesetzt;
         return BeweiseMitFrist(n, tiefe) ? Prim : WahrscheinlichPrim;
     }
 

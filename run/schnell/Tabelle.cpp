@@ -2,6 +2,7 @@
 
 #include "run/schnell/Politik.h"
 #include "run/schnell/ablauf/Team.h"
+#include "run/schnell/kern/Umwandlung.h"
 #include "run/schnell/beweis/Primtests.h"
 
 #include <unistd.h>

@@ -9,6 +9,7 @@
 #include "run/schnell/beweis/Beweis.h"
 #include "run/schnell/beweis/Flint.h"
 #include "run/schnell/beweis/Primtests.h"
+#include "run/schnell/kern/Umwandlung.h"
 #include "run/schnell/kern/Zahlen.h"
 #include "run/schnell/zerlegen/Kandidaten.h"
 #include "run/schnell/zerlegen/Zerleger.h"
@@ -143,7 +144,7 @@ private:
             return ZerlegeOffene();
         }
         if (e > Politik::langBits) Melde(Hinweis::LucasLehmerLaeuft(), false);
-        if (IstMersennePrimGross(e, steuerung)) return 0;
+        if (IstMersennePrim(e, steuerung)) return 0;
         urteil = Hinweis::LucasLehmerZusammengesetzt();
         // Vor dem Zerlegen noch etwa 2 ms Kandidaten: über 170 Bit kostet es mehr, Kurven, Kinder und
         // Sieb zu starten, als einen Teiler bis etwa 8·10^5·e zu finden (2^241 − 1: 22000409, 2^269 − 1:

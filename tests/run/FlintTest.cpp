@@ -95,16 +95,6 @@ TEST(Flint, AprclWieGp) {
             EXPECT_EQ(*prim, orakel[i] == "1") << threads << " Threads";
         }
     }
-    // Dieselben Beweise nebeneinander in Kindprozessen.
-    for (const unsigned threads : {0U, 3U}) {
-        const auto alle = AprclIstPrimAlle(zahlen, threads, steuerung);
-        ASSERT_EQ(alle.size(), zahlen.size());
-        for (std::size_t i = 0; i < zahlen.size(); ++i) {
-            ASSERT_TRUE(alle[i].has_value()) << zahlen[i].get_str();
-            EXPECT_EQ(*alle[i], orakel[i] == "1") << zahlen[i].get_str();
-        }
-    }
-    EXPECT_TRUE(AprclIstPrimAlle({}, 0, steuerung).empty());
     EXPECT_TRUE(KeinKindUebrig());
 }
 
@@ -188,14 +178,6 @@ TEST(Flint, StopBeendetAprclBinnenEinerSekunde) {
     zufall.seed(saat + 2);
     const mpz_class p = ZufallsPrimzahl(zufall, 500); // APR-CL etwa 18 s
     StopBeendetBinnenEinerSekunde([&](const TSteuerung& s) { AprclIstPrim(p, s); });
-}
-
-TEST(Flint, StopBeendetAprclNebeneinander) {
-    gmp_randclass zufall(gmp_randinit_default);
-    zufall.seed(saat + 4);
-    std::vector<mpz_class> zahlen;
-    for (int i = 0; i < 3; ++i) zahlen.push_back(ZufallsPrimzahl(zufall, 500));
-    StopBeendetBinnenEinerSekunde([&](const TSteuerung& s) { AprclIstPrimAlle(zahlen, 2, s); });
 }
 
 TEST(Flint, StopBeendetSiebUndRaeumtAuf) {

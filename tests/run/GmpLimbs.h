@@ -11,7 +11,7 @@
 namespace GmpLimbs {
 
 using PrimzahlLauf::Schnell::TLimbs;
-using PrimzahlLauf::Schnell::u128;
+using PrimzahlLauf::u128;
 
 inline mpz_class AusLimbs(const TLimbs& x) {
     mpz_class wert = 0;

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -31,6 +32,7 @@ TEST(SchnellPrimtests, MillerRabinUndBpswGegenGmp) {
     zufall.seed(saat + 3);
     SCOPED_TRACE("Saat " + std::to_string(saat + 3));
     const mpz_class schranke = AusU128(MillerRabinSchranke);
+    const TSteuerung steuerung;
     for (int i = 0; i < 3000; ++i) {
         mpz_class n;
         const int bits = 3 + i % 82;
@@ -47,7 +49,10 @@ TEST(SchnellPrimtests, MillerRabinUndBpswGegenGmp) {
         if (n < 3) continue;
         SCOPED_TRACE("n = " + n.get_str());
         if (n < schranke) { EXPECT_EQ(IstPrimBewiesen(ZuU128(n)), IstPrimGmp(n)); }
-        if (n % 2 == 1) { EXPECT_EQ(IstBpswWahrscheinlichPrim(ZuLimbs(n), false), IstPrimGmp(n)); }
+        if (n % 2 == 1) {
+            EXPECT_EQ(IstBpswWahrscheinlichPrim(n, steuerung), IstPrimGmp(n));
+            EXPECT_EQ(IstBpswWahrscheinlichPrim(ZuU128(n), steuerung), IstPrimGmp(n));
+        }
     }
     // Große n, mehrere Gruppen: Primzahlen, Produkte zweier Primzahlen, Quadrate.
     for (int i = 0; i < 120; ++i) {
@@ -55,9 +60,9 @@ TEST(SchnellPrimtests, MillerRabinUndBpswGegenGmp) {
         mpz_nextprime(p.get_mpz_t(), mpz_class(zufall.get_z_bits(64 + i * 9)).get_mpz_t());
         mpz_nextprime(q.get_mpz_t(), mpz_class(zufall.get_z_bits(30 + i * 5)).get_mpz_t());
         SCOPED_TRACE("p = " + p.get_str() + ", q = " + q.get_str());
-        EXPECT_TRUE(IstBpswWahrscheinlichPrim(ZuLimbs(p), false));
-        EXPECT_FALSE(IstBpswWahrscheinlichPrim(ZuLimbs(p * q), false));
-        EXPECT_FALSE(IstBpswWahrscheinlichPrim(ZuLimbs(p * p), true));
+        EXPECT_TRUE(IstBpswWahrscheinlichPrim(p, steuerung));
+        EXPECT_FALSE(IstBpswWahrscheinlichPrim(mpz_class(p * q), steuerung));
+        EXPECT_FALSE(IstBpswWahrscheinlichPrim(mpz_class(p * p), steuerung));
     }
 }
 
@@ -98,6 +103,7 @@ TEST(SchnellPrimtests, StarkePseudoprimzahlen) {
         {"318665857834031151167461", "399165290221", 37},
         {"3317044064679887385961981", "1287836182261", 41},
     };
+    const TSteuerung steuerung;
     for (const TPseudo& f : faelle) {
         const mpz_class n(f.n);
         const mpz_class d(f.kleinsterTeiler);
@@ -119,11 +125,81 @@ TEST(SchnellPrimtests, StarkePseudoprimzahlen) {
             for (unsigned long t = 3; t < d.get_ui(); t += 2) ASSERT_FALSE(mpz_divisible_ui_p(n.get_mpz_t(), t)) << t;
         }
         if (n < AusU128(MillerRabinSchranke)) { EXPECT_FALSE(IstPrimBewiesen(ZuU128(n))); }
-        EXPECT_FALSE(IstBpswWahrscheinlichPrim(ZuLimbs(n), false));
+        EXPECT_FALSE(IstBpswWahrscheinlichPrim(n, steuerung));
+        EXPECT_FALSE(IstBpswWahrscheinlichPrim(ZuU128(n), steuerung));
         const TAntwort a = FrageSchnell(n);
         EXPECT_FALSE(a.prim);
         EXPECT_EQ(a.teiler, d);
     }
+}
+
+// Die Kerne wechseln bei 64 Bit (Montgomery zu 64, dann zu 128 Bit), bei 128 Bit (Montgomery fester
+// Länge) und bei 640 Bit (darüber GMP):
+// beiderseits jeder Grenze Primzahlen, starke Pseudoprimzahlen zur Basis 2 der Form p · (2p − 1) (den
+// Fermat-Teil bestehen sie, verwerfen muss sie der Lucas-Test), Carmichael-Zahlen der Form
+// (6k + 1)(12k + 1)(18k + 1) und Quadrate von Primzahlen. Das Urteil kommt von GMP.
+TEST(SchnellPrimtests, BpswBeiderseitsDerKerngrenzen) {
+    const mpz_class zwei64 = mpz_class(1) << 64;
+    const mpz_class zwei128 = mpz_class(1) << 128;
+    const std::vector<std::pair<mpz_class, const char*>> faelle = {
+        {zwei64 - 59, "größte Primzahl unter 2^64"},
+        {zwei64 + 13, "kleinste Primzahl über 2^64"},
+        {zwei128 - 159, "größte Primzahl unter 2^128"},
+        {zwei128 + 51, "kleinste Primzahl über 2^128"},
+        {mpz_class(mpz_class(1) << 640) - 305, "größte Primzahl unter 2^640"},
+        {mpz_class(mpz_class(1) << 640) + 115, "kleinste Primzahl über 2^640"},
+        {mpz_class(mpz_class(1) << 640) - 1, "2^640 − 1"},
+        {zwei128 - 1, "2^128 − 1 (n + 1 passt nicht in 128 Bit)"},
+        {mpz_class("9223378056252423253"), "stark pseudoprim, 64 Bit"},
+        {mpz_class("18446752100793694681"), "stark pseudoprim, 65 Bit"},
+        {mpz_class("85070591730234754719246560480501507653"), "stark pseudoprim, 127 Bit"},
+        {mpz_class("170141183460469532072350939818081285253"), "stark pseudoprim, 128 Bit"},
+        {mpz_class("340282366920939291818874237010751305753"), "stark pseudoprim, 129 Bit"},
+        {mpz_class("680564733841877213570705376236289166501"), "stark pseudoprim, 130 Bit"},
+        {mpz_class("228122030881109760932058580285014566244661425362427996528959625894963758360433869325295640764558"
+                   "4044683505594795769987266820983692295369752068272243754131252766519587920643067225805240294117253"),
+         "stark pseudoprim, 640 Bit"},
+        {mpz_class("456244061762219521864117160570029132489322850724855993057919251789927516720867738650591281200903"
+                   "1207776995626292573524862843648625953398882994824691711070945084497053495396248751248360547739241"),
+         "stark pseudoprim, 641 Bit"},
+        {mpz_class("9237750053364305929"), "Carmichael, 64 Bit"},
+        {mpz_class("18457883288813385649"), "Carmichael, 65 Bit"},
+        {mpz_class("170141184939829968863312901552301650481"), "Carmichael, 128 Bit"},
+        {mpz_class("340282368687476575835839916708395068001"), "Carmichael, 129 Bit"},
+        {mpz_class("228122030881109760932058580285014566244661425362427996528983907188760991840566410615633338844312"
+                   "3055764330864976124494252967533142877354146882942545396677718803800266127763696738804165966898961"),
+         "Carmichael, 640 Bit"},
+        {mpz_class("456244061762219521864117160570029132489322850724855993058034655528348466727534384279246955824638"
+                   "3172563229535179460992079989700681272335017140332914169324781762852920857343157078006751011609481"),
+         "Carmichael, 641 Bit"},
+        {mpz_class((zwei64 - 59) * (zwei64 - 59)), "Quadrat, 128 Bit"},
+        {mpz_class((zwei64 + 13) * (zwei64 + 13)), "Quadrat, 129 Bit"},
+    };
+    const TSteuerung steuerung;
+    for (const auto& [n, art] : faelle) {
+        SCOPED_TRACE(std::string(art) + ": n = " + n.get_str());
+        const bool prim = mpz_probab_prime_p(n.get_mpz_t(), 50) != 0;
+        if (std::string(art).starts_with("stark")) {
+            // Die Vorrichtung: zusammengesetzt, aber stark pseudoprim zur Basis 2.
+            ASSERT_FALSE(prim);
+            ASSERT_TRUE(IstStarkPseudoprimGmp(n, 2));
+        }
+        EXPECT_EQ(IstBpswWahrscheinlichPrim(n, steuerung), prim);
+        if (mpz_sizeinbase(n.get_mpz_t(), 2) <= 128) {
+            EXPECT_EQ(IstBpswWahrscheinlichPrim(ZuU128(n), steuerung), prim);
+        }
+    }
+}
+
+// Ein Stoppwunsch hält jeden Kern an: BPSW mit 128 Bit und auf GMP, Lucas-Lehmer bis 127 Bit und darüber.
+TEST(SchnellPrimtests, StoppwunschInJedemKern) {
+    TSteuerung gestoppt;
+    gestoppt.Stoppe();
+    const mpz_class gross = (mpz_class(1) << 3000) + 1; // ohne Teiler bis 13: erreicht die Potenzleiter
+    EXPECT_THROW(IstBpswWahrscheinlichPrim(gross, gestoppt), EAbbruch);
+    EXPECT_THROW(IstBpswWahrscheinlichPrim(ZuU128((mpz_class(1) << 128) - 159), gestoppt), EAbbruch);
+    EXPECT_THROW(IstMersennePrim(127, gestoppt), EAbbruch);
+    EXPECT_THROW(IstMersennePrim(4253, gestoppt), EAbbruch);
 }
 
 TEST(SchnellPrimtests, LucasLehmerGegenGmp) {
@@ -133,8 +209,9 @@ TEST(SchnellPrimtests, LucasLehmerGegenGmp) {
         if (IstPrimKlein(p)) exponenten.push_back(p);
     }
     for (unsigned p : {2203u, 2281u, 2293u, 3217u}) exponenten.push_back(p);
+    const TSteuerung steuerung;
     for (unsigned p : exponenten) {
-        EXPECT_EQ(IstMersennePrim(p), IstPrimGmp(Mersenne(p))) << "p = " << p;
+        EXPECT_EQ(IstMersennePrim(p, steuerung), IstPrimGmp(Mersenne(p))) << "p = " << p;
     }
 }
 

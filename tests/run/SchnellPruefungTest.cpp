@@ -7,6 +7,7 @@
 #include "run/Probedivision.h"
 #include "run/Schnell.h"
 #include "run/schnell/beweis/Beweis.h"
+#include "run/schnell/beweis/Primtests.h"
 
 #include <gmpxx.h>
 #include <gtest/gtest.h>

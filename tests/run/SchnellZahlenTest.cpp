@@ -38,6 +38,14 @@ TEST(SchnellArithmetik, UmwandlungenUndMultiplikation) {
         const TLimbs la = ZuLimbs(a);
         ASSERT_EQ(AusLimbs(la), a);
         EXPECT_EQ(AusLimbs(Multipliziere(la, ZuLimbs(b))), a * b);
+        // Verschieben um ganze Gruppen, um Teile davon und über die Länge hinaus.
+        for (const unsigned s : {0u, 1u, 63u, 64u, 65u, 127u, 128u, 200u, 1500u}) {
+            EXPECT_EQ(AusLimbs(SchiebeLinks(la, s)), mpz_class(a << s)) << "s = " << s;
+            TLimbs r = la;
+            SchiebeRechts(r, s);
+            EXPECT_EQ(AusLimbs(r), mpz_class(a >> s)) << "s = " << s;
+        }
+        if (a > 0) { EXPECT_EQ(NullbitsUnten(la), mpz_scan1(a.get_mpz_t(), 0)); }
         if (a > 0) { EXPECT_EQ(AusLimbs(MinusEins(la)), a - 1); }
         EXPECT_EQ(RestKlein(la, 4294967291u), mpz_class(a % 4294967291u).get_ui());
         EXPECT_EQ(RestKlein(la, 18446744073709551557ull), ZuU128(a % mpz_class("18446744073709551557")));
@@ -64,7 +72,6 @@ void PruefeMontgomery(const mpz_class& n, gmp_randclass& zufall) {
     for (int i = 0; i < 20; ++i) {
         const mpz_class a = zufall.get_z_range(n);
         const mpz_class b = zufall.get_z_range(n);
-        const mpz_class k = zufall.get_z_bits(100);
         SCOPED_TRACE("a = " + a.get_str() + ", b = " + b.get_str());
         const auto am = m.Darstellung(ZuLimbs(a));
         const auto bm = m.Darstellung(ZuLimbs(b));
@@ -72,11 +79,6 @@ void PruefeMontgomery(const mpz_class& n, gmp_randclass& zufall) {
         EXPECT_EQ(AusLimbs(m.Zahl(m.Mul(am, bm))), mpz_class(a * b % n));
         EXPECT_EQ(AusLimbs(m.Zahl(m.Add(am, bm))), mpz_class((a + b) % n));
         EXPECT_EQ(AusLimbs(m.Zahl(m.Sub(am, bm))), mpz_class(((a - b) % n + n) % n));
-        const mpz_class halbe = (a % 2 == 0) ? mpz_class(a / 2) : mpz_class((a + n) / 2);
-        EXPECT_EQ(AusLimbs(m.Zahl(m.Halbe(am))), halbe);
-        mpz_class p;
-        mpz_powm(p.get_mpz_t(), a.get_mpz_t(), k.get_mpz_t(), n.get_mpz_t());
-        EXPECT_EQ(AusLimbs(m.Zahl(m.Potenz(am, ZuLimbs(k)))), p);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "run/schnell/ablauf/Kindprozess.h"
 #include "run/schnell/beweis/Primtests.h"
 #include "run/schnell/Kerne.h"
+#include "run/schnell/kern/Umwandlung.h"
 #include "run/schnell/kern/Zahlen.h"
 
 #include <algorithm>
@@ -31,84 +32,6 @@ unsigned MersenneExponentGross(const mpz_class& n) {
     const mpz_class n1 = n + 1;
     if (mpz_popcount(n1.get_mpz_t()) != 1) return 0;
     return static_cast<unsigned>(mpz_scan1(n1.get_mpz_t(), 0));
-}
-
-int JacobiKleinGross(long d, const mpz_class& n) { return mpz_si_kronecker(d, n.get_mpz_t()); }
-
-// Starker Fermat-Test zur Basis 2: x = 2^d durch Quadrieren und Verdoppeln (Verschieben), damit der
-// Stoppwunsch auch bei sehr langen n alle 64 Bits geprüft wird.
-bool IstStarkePseudoprimzahlZurBasis2(const mpz_class& n, const TSteuerung& steuerung) {
-    const mpz_class n1 = n - 1;
-    const mp_bitcnt_t s = mpz_scan1(n1.get_mpz_t(), 0);
-    mpz_class d = n1 >> s;
-    mpz_class x = 1;
-    for (mp_bitcnt_t i = mpz_sizeinbase(d.get_mpz_t(), 2); i-- > 0;) {
-        x *= x;
-        if (mpz_tstbit(d.get_mpz_t(), i)) x <<= 1;
-        mpz_mod(x.get_mpz_t(), x.get_mpz_t(), n.get_mpz_t());
-        if (i % 64 == 0) steuerung.PruefeStop();
-    }
-    if (x == 1 || x == n1) return true;
-    for (mp_bitcnt_t r = 1; r < s; ++r) {
-        x *= x;
-        mpz_mod(x.get_mpz_t(), x.get_mpz_t(), n.get_mpz_t());
-        if (x == n1) return true;
-        if (x == 1) return false;
-    }
-    return false;
-}
-
-// Starker Lucas-Test mit P = 1, Q = (1 − D)/4, D das erste aus 5, −7, 9, −11, … mit (D/n) = −1.
-// Leiter über (V_k, V_{k+1}, Q^k); D · U_d = 2 V_{d+1} − P V_d, also U_d ≡ 0 genau dann, wenn
-// 2 V_{d+1} ≡ V_d (D ist zu n teilerfremd).
-bool IstStarkeLucasPseudoprimzahl(const mpz_class& n, const TSteuerung& steuerung) {
-    long D = 5;
-    for (;;) {
-        const int j = JacobiKleinGross(D, n);
-        if (j == -1) break;
-        if (j == 0 && n != (D < 0 ? -D : D)) return false; // gemeinsamer Teiler mit |D|
-        D = D < 0 ? -D + 2 : -(D + 2);
-        // ein Quadrat hat kein solches D; nach einigen Versuchen prüfen
-        if (D == -15 && mpz_perfect_square_p(n.get_mpz_t())) return false;
-    }
-    const long Q = (1 - D) / 4;
-    const mpz_class n1 = n + 1;
-    const mp_bitcnt_t s = mpz_scan1(n1.get_mpz_t(), 0);
-    const mpz_class d = n1 >> s;
-    auto mod = [&n](mpz_class& x) { mpz_mod(x.get_mpz_t(), x.get_mpz_t(), n.get_mpz_t()); };
-    mpz_class v = 2, v1 = 1, qk = 1, t;
-    mpz_class q = Q;
-    mod(q);
-    for (mp_bitcnt_t i = mpz_sizeinbase(d.get_mpz_t(), 2); i-- > 0;) {
-        t = v * v1 - qk; // V_{2k+1} = V_k V_{k+1} − P Q^k
-        mod(t);
-        if (mpz_tstbit(d.get_mpz_t(), i)) {
-            mpz_class qk1 = qk * q; // Q^{k+1}
-            mod(qk1);
-            v1 = v1 * v1 - 2 * qk1;
-            mod(v1);
-            v = t;
-            qk = qk * qk1; // Q^{2k+1}
-        } else {
-            v = v * v - 2 * qk;
-            mod(v);
-            v1 = t;
-            qk *= qk;
-        }
-        mod(qk);
-        if (i % 64 == 0) steuerung.PruefeStop();
-    }
-    t = 2 * v1 - v;
-    mod(t);
-    if (t == 0 || v == 0) return true;
-    for (mp_bitcnt_t r = 1; r < s; ++r) {
-        v = v * v - 2 * qk; // V_{2k} = V_k² − 2 Q^k
-        mod(v);
-        if (v == 0) return true;
-        qk *= qk;
-        mod(qk);
-    }
-    return false;
 }
 
 // Pocklington: n − 1 = F · G mit vollständig in bewiesene Primzahlen zerlegtem F > √n, und zu jedem
@@ -186,37 +109,6 @@ TBeweis PocklingtonIn(const mpz_class& n, const TSteuerung& steuerung, int tiefe
 
 } // namespace
 
-bool IstBpswWahrscheinlichPrim(const mpz_class& n, const TSteuerung& steuerung) {
-    assert(n > 1 && mpz_odd_p(n.get_mpz_t()));
-    if (n < 4) return true;
-    for (unsigned long p : {3ul, 5ul, 7ul, 11ul, 13ul}) {
-        if (n == p) return true;
-        if (mpz_divisible_ui_p(n.get_mpz_t(), p)) return false;
-    }
-    return IstStarkePseudoprimzahlZurBasis2(n, steuerung) && IstStarkeLucasPseudoprimzahl(n, steuerung);
-}
-
-bool IstMersennePrimGross(unsigned p, const TSteuerung& steuerung) {
-    if (p == 2) return true;
-    assert(p > 2 && p % 2 == 1);
-    const mpz_class m = (mpz_class(1) << p) - 1;
-    mpz_class s = 4, oben;
-    for (unsigned i = 0; i + 2 < p; ++i) {
-        s *= s;
-        // s < 2^(2p): zweimal falten gibt s < 2^p + 1, dann höchstens einmal m abziehen.
-        for (int k = 0; k < 2; ++k) {
-            mpz_tdiv_q_2exp(oben.get_mpz_t(), s.get_mpz_t(), p);
-            mpz_tdiv_r_2exp(s.get_mpz_t(), s.get_mpz_t(), p);
-            s += oben;
-        }
-        if (s >= m) s -= m;
-        if (s < 2) s += m;
-        s -= 2;
-        steuerung.PruefeStop();
-    }
-    return s == 0 || s == m;
-}
-
 TBeweis BeweisePocklington(const mpz_class& n, const TSteuerung& steuerung) {
     return PocklingtonIn(n, steuerung, 0);
 }
@@ -235,7 +127,7 @@ TBeweisErgebnis BeweisePrim(const mpz_class& n, const TSteuerung& steuerung,
         // 2^e − 1 mit zusammengesetztem e hat den Teiler 2^r − 1 (r | e).
         if (!IstPrimKlein(e)) return {TBeweis::Zusammengesetzt, "2^r − 1 teilt die Zahl"};
         melde("Lucas-Lehmer-Test");
-        return {IstMersennePrimGross(e, steuerung) ? TBeweis::Prim : TBeweis::Zusammengesetzt,
+        return {IstMersennePrim(e, steuerung) ? TBeweis::Prim : TBeweis::Zusammengesetzt,
                 "Lucas-Lehmer-Test"};
     }
     melde("Pocklington");

@@ -1,10 +1,9 @@
 #pragma once
-// Primzahltests und Primzahlbeweise über 128 Bit auf GMP: BPSW als Vorprüfung, dann der billigste
-// Beweis, der greift (Miller-Rabin unter seiner Schranke, Lucas-Lehmer für 2^p − 1, Pocklington, wo
-// n − 1 sich billig zerlegen lässt, sonst APR-CL über FLINT). "Primzahl!" heißt bewiesen.
+// Primzahlbeweise für GMP-Zahlen: nach BPSW als Vorprüfung (Primtests.h) der billigste Beweis, der
+// greift (Miller-Rabin unter seiner Schranke, Lucas-Lehmer für 2^p − 1, Pocklington, wo n − 1 sich
+// billig zerlegen lässt, sonst APR-CL über FLINT). "Primzahl!" heißt bewiesen.
 
-#include "run/Verfahren.h"
-#include "run/schnell/kern/Zahlen.h"
+#include "run/Steuerung.h"
 
 #include <gmpxx.h>
 
@@ -12,38 +11,6 @@
 #include <string>
 
 namespace PrimzahlLauf::Schnell {
-
-/// x als u128; Voraussetzung 0 ≤ x < 2^128.
-inline u128 GmpZuU128(const mpz_class& x) {
-    u128 wert = 0;
-    mpz_export(&wert, nullptr, -1, sizeof(wert), 0, 0, x.get_mpz_t());
-    return wert;
-}
-inline mpz_class U128ZuGmp(u128 x) {
-    mpz_class wert;
-    mpz_import(wert.get_mpz_t(), 1, -1, sizeof(x), 0, 0, &x);
-    return wert;
-}
-/// x ≥ 0 als Gruppen zu 64 Bit (niedrigste zuerst) und zurück.
-inline TLimbs GmpZuLimbs(const mpz_class& x) {
-    TLimbs limbs(mpz_size(x.get_mpz_t()));
-    mpz_export(limbs.data(), nullptr, -1, sizeof(u64), 0, 0, x.get_mpz_t());
-    return limbs;
-}
-inline mpz_class LimbsZuGmp(const TLimbs& x) {
-    mpz_class wert;
-    mpz_import(wert.get_mpz_t(), x.size(), -1, sizeof(u64), 0, 0, x.data());
-    return wert;
-}
-
-/// BPSW für ungerades n > 1: starker Fermat-Test zur Basis 2 und starker Lucas-Test nach Selfridge.
-/// false heißt bewiesen zusammengesetzt, true wahrscheinlich prim. Prüft den Stoppwunsch alle 64 Bits
-/// der Potenzschleifen (wirft EAbbruch). Kosten etwa drei Potenzen modulo n.
-bool IstBpswWahrscheinlichPrim(const mpz_class& n, const TSteuerung& steuerung);
-
-/// Ist 2^p − 1 prim (p ungerade Primzahl oder 2)? Lucas-Lehmer: p Quadrate, die Reduktion modulo
-/// 2^p − 1 durch Falten der oberen Bits. Prüft den Stoppwunsch nach jedem Quadrat.
-bool IstMersennePrimGross(unsigned p, const TSteuerung& steuerung);
 
 /// Was ein Beweis ergab.
 enum class TBeweis {

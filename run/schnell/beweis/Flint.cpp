@@ -21,6 +21,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -377,22 +380,6 @@ std::optional<bool> AprclIstPrim(const mpz_class& n, const TSteuerung& steuerung
     if (std::sscanf(antwort->c_str() + 1, " %lu %lu", &fehlend, &verfuegbar) == 2)
         ZaehleFehlendeThreads(static_cast<unsigned>(fehlend), static_cast<unsigned>(verfuegbar));
     return (*antwort)[0] == 'P';
-}
-
-std::vector<std::optional<bool>> AprclIstPrimAlle(const std::vector<mpz_class>& zahlen, unsigned threads,
-                                                  const TSteuerung& steuerung) {
-    std::vector<std::optional<bool>> ergebnis(zahlen.size());
-    if (zahlen.empty()) return ergebnis;
-    std::atomic<std::size_t> naechste{0};
-    std::atomic<bool> halt{false};
-    Parallel(static_cast<unsigned>(std::min<std::size_t>(ThreadZahl(threads), zahlen.size())),
-             [&](unsigned) {
-                 for (std::size_t i; !halt.load() && (i = naechste.fetch_add(1)) < zahlen.size();)
-                     ergebnis[i] = AprclIstPrim(zahlen[i], steuerung, 1);
-             },
-             halt);
-    steuerung.PruefeStop();
-    return ergebnis;
 }
 
 std::string SiebAuftrag(const mpz_class& n, unsigned threads, const std::string& verzeichnis) {

@@ -29,12 +29,6 @@ bool FlintVerfuegbar();
 /// Aufruf (etwa eine Millisekunde) und die Rechnung.
 std::optional<bool> AprclIstPrim(const mpz_class& n, const TSteuerung& steuerung, unsigned threads = 0);
 
-/// AprclIstPrim für mehrere Zahlen zugleich, in bis zu threads Kindprozessen zu je einem Thread
-/// nebeneinander (0: alle Kerne; die Beweise sind voneinander unabhängig). Ergebnis je Zahl wie
-/// AprclIstPrim, in derselben Reihenfolge. Wirft EAbbruch binnen einer Sekunde nach dem Stoppwunsch (alle Kinder beendet).
-std::vector<std::optional<bool>> AprclIstPrimAlle(const std::vector<mpz_class>& zahlen, unsigned threads,
-                                                  const TSteuerung& steuerung);
-
 /// Die abschließende Probedivision von APR-CL, auf threads Threads (0: alle Kerne): hat n einen echten
 /// Teiler unter den n^i mod s, i = 1 … R? Nach den Prüfungen mit Jacobi-Summen ist jeder Primteiler von
 /// n eine dieser Zahlen. FLINT geht die i nacheinander durch und hört bei n^i ≡ 1 auf, weil sich die

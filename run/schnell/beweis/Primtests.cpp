@@ -1,135 +1,125 @@
 #include "run/schnell/beweis/Primtests.h"
 
 #include "run/schnell/kern/Montgomery.h"
+#include "run/schnell/kern/RestGmp.h"
+#include "run/schnell/kern/Umwandlung.h"
 
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
+#include <utility>
 
 namespace PrimzahlLauf::Schnell {
 
 namespace {
 
-// n − 1 = d · 2^s mit ungeradem d.
-void ZerlegeMinusEins(const TLimbs& n, TLimbs& d, unsigned& s) {
-    d = MinusEins(n);
-    s = 0;
-    while (!Bit(d, s)) ++s;
-    // d >>= s
-    TLimbs r(d.size(), 0);
-    for (unsigned i = 0; i + s < BitLaenge(d); ++i) {
-        if (Bit(d, i + s)) r[i / 64] |= u64{1} << (i % 64);
-    }
-    Normalisiere(r);
-    d = r;
+// Die Exponenten der Potenzleitern: u128 für die Montgomery-Ringe, mpz_class für GMP.
+unsigned BitLaengeVon(u128 x) {
+    const u64 oben = static_cast<u64>(x >> 64);
+    if (oben != 0) return 128u - static_cast<unsigned>(__builtin_clzll(oben));
+    const u64 unten = static_cast<u64>(x);
+    return unten != 0 ? 64u - static_cast<unsigned>(__builtin_clzll(unten)) : 0u;
 }
+bool BitVon(u128 x, unsigned i) { return ((x >> i) & 1u) != 0; }
+unsigned BitLaengeVon(const mpz_class& x) {
+    return mpz_sgn(x.get_mpz_t()) == 0 ? 0u : static_cast<unsigned>(mpz_sizeinbase(x.get_mpz_t(), 2));
+}
+bool BitVon(const mpz_class& x, unsigned i) { return mpz_tstbit(x.get_mpz_t(), i) != 0; }
 
-template <std::size_t K>
-typename TMont<K>::TWert PotenzMitStopp(const TMont<K>& m, const typename TMont<K>::TWert& basis,
-                                        const TLimbs& exponent, const std::function<void()>& proSchritt) {
-    auto x = m.Eins();
-    for (unsigned i = BitLaenge(exponent); i-- > 0;) {
+// Die Tests rechnen in einem Ring TRing mit der Schnittstelle von TMont64, TMont128, TMont<K> und
+// TRestGmp: Eins, Null, Darstellung kleiner Zahlen, MulIn/AddIn/SubIn (Ziel darf Operand sein), Gleich,
+// IstNull.
+
+// Starker Fermat-Test zur Basis a (2 ≤ a < n) für n − 1 = d · 2^s mit ungeradem d: false heißt
+// bewiesen zusammengesetzt. Zur Basis 2 verdoppelt die Leiter statt zu multiplizieren.
+template <class TRing, class TZahl>
+bool IstStarkePseudoprimzahl(const TRing& m, const TZahl& d, unsigned s, u64 a, const TSteuerung& steuerung) {
+    const auto eins = m.Eins();
+    auto minusEins = m.Null();
+    m.SubIn(minusEins, minusEins, eins);
+    const auto basis = m.Darstellung(a);
+    auto x = eins;
+    for (unsigned i = BitLaengeVon(d); i-- > 0;) {
         m.MulIn(x, x, x);
-        if (Bit(exponent, i)) m.MulIn(x, x, basis);
-        if (proSchritt && i % 16 == 0) proSchritt();
+        if (BitVon(d, i)) {
+            if (a == 2) {
+                m.AddIn(x, x, x);
+            } else {
+                m.MulIn(x, x, basis);
+            }
+        }
+        if (i % 64 == 0) steuerung.PruefeStop();
     }
-    return x;
-}
-
-// Starker Fermat-Test zur Basis a (2 ≤ a < n): false heißt bewiesen zusammengesetzt.
-template <std::size_t K>
-bool IstStarkePseudoprimzahl(const TMont<K>& m, const TLimbs& d, unsigned s, u64 a,
-                             const std::function<void()>& proSchritt = {}) {
-    const auto minusEins = m.Sub(m.Null(), m.Eins());
-    auto x = PotenzMitStopp(m, m.Darstellung(TLimbs{a}), d, proSchritt);
-    if (TMont<K>::Gleich(x, m.Eins()) || TMont<K>::Gleich(x, minusEins)) return true;
+    if (TRing::Gleich(x, eins) || TRing::Gleich(x, minusEins)) return true;
     for (unsigned r = 1; r < s; ++r) {
         m.MulIn(x, x, x);
-        if (TMont<K>::Gleich(x, minusEins)) return true;
-        if (TMont<K>::Gleich(x, m.Eins())) return false;
+        if (TRing::Gleich(x, minusEins)) return true;
+        if (TRing::Gleich(x, eins)) return false;
     }
     return false;
 }
 
-template <std::size_t K>
-bool IstMillerRabinPrim(const TLimbs& n) {
-    const TMont<K> m(n);
-    TLimbs d;
-    unsigned s = 0;
-    ZerlegeMinusEins(n, d, s);
-    for (u64 a : {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37, 41}) {
-        if (!IstStarkePseudoprimzahl(m, d, s, a)) return false;
-    }
-    return true;
-}
-
-// Starker Lucas-Test mit den Parametern nach Selfridge (P = 1, Q = (1 − D)/4, D das erste aus
-// 5, −7, 9, −11, … mit (D/n) = −1). false heißt bewiesen zusammengesetzt.
-template <std::size_t K>
-bool IstStarkeLucasPseudoprimzahl(const TMont<K>& m, const TLimbs& n, const std::function<void()>& proSchritt) {
+// Das D nach Selfridge: das erste aus 5, −7, 9, −11, … mit (D/n) = −1. 0, wenn n dabei als
+// zusammengesetzt erkannt ist: ein gemeinsamer Teiler mit |D| < n, oder n ist ein Quadrat (dann gibt
+// es kein solches D; nach einigen Versuchen geprüft, denn fast jedes n hat ein kleines D).
+template <class TJacobi, class TIstBetrag, class TIstQuadrat>
+std::int64_t SelfridgeD(const TJacobi& jacobi, const TIstBetrag& istBetrag, const TIstQuadrat& istQuadrat) {
     std::int64_t D = 5;
     for (;;) {
-        const int j = Jacobi(D, n);
-        if (j == -1) break;
-        const u64 betrag = static_cast<u64>(D < 0 ? -D : D);
-        if (j == 0 && !(n.size() == 1 && n[0] == betrag)) return false; // gemeinsamer Teiler mit |D|
+        const int j = jacobi(D);
+        if (j == -1) return D;
+        if (j == 0 && !istBetrag(static_cast<u64>(D < 0 ? -D : D))) return 0;
         D = D < 0 ? -D + 2 : -(D + 2);
+        if (D == -15 && istQuadrat()) return 0;
     }
-    const std::int64_t Q = (1 - D) / 4;
-    auto q = m.Darstellung(TLimbs{static_cast<u64>(Q < 0 ? -Q : Q)});
-    if (Q < 0) q = m.Sub(m.Null(), q);
-
-    // n + 1 = d · 2^s
-    TLimbs nPlus1 = n;
-    nPlus1.push_back(0);
-    for (u64& limb : nPlus1) {
-        if (++limb != 0) break;
-    }
-    Normalisiere(nPlus1);
-    unsigned s = 0;
-    while (!Bit(nPlus1, s)) ++s;
-    TLimbs d(nPlus1.size(), 0);
-    for (unsigned i = 0; i + s < BitLaenge(nPlus1); ++i) {
-        if (Bit(nPlus1, i + s)) d[i / 64] |= u64{1} << (i % 64);
-    }
-    Normalisiere(d);
-
-    // Leiter über (V_k, V_{k+1}, Q^k), beginnend bei k = 0: V_0 = 2, V_1 = P = 1.
-    const auto eins = m.Eins();
-    auto v = m.Add(eins, eins);
-    auto v1 = eins;
-    auto qk = eins;
-    for (unsigned i = BitLaenge(d); i-- > 0;) {
-        const auto vv1 = m.Sub(m.Mul(v, v1), qk); // V_{2k+1} = V_k V_{k+1} − P Q^k
-        if (Bit(d, i)) {
-            const auto qk1 = m.Mul(qk, q);         // Q^{k+1}
-            v1 = m.Sub(m.Mul(v1, v1), m.Add(qk1, qk1));
-            v = vv1;
-            qk = m.Mul(qk, qk1);                   // Q^{2k+1}
-        } else {
-            v = m.Sub(m.Mul(v, v), m.Add(qk, qk));
-            v1 = vv1;
-            qk = m.Mul(qk, qk);
-        }
-        if (proSchritt && i % 16 == 0) proSchritt();
-    }
-    // D · U_d = 2 V_{d+1} − P V_d; D ist zu n teilerfremd, also U_d ≡ 0 genau dann, wenn 2 V_{d+1} ≡ V_d.
-    if (TMont<K>::Gleich(m.Add(v1, v1), v) || m.IstNull(v)) return true;
-    for (unsigned r = 1; r < s; ++r) {
-        v = m.Sub(m.Mul(v, v), m.Add(qk, qk)); // V_{2k} = V_k² − 2 Q^k
-        if (m.IstNull(v)) return true;
-        qk = m.Mul(qk, qk);
-    }
-    return false;
 }
 
-template <std::size_t K>
-bool Bpsw(const TLimbs& n, const std::function<void()>& proSchritt) {
-    const TMont<K> m(n);
-    TLimbs d;
-    unsigned s = 0;
-    ZerlegeMinusEins(n, d, s);
-    if (!IstStarkePseudoprimzahl(m, d, s, 2, proSchritt)) return false;
-    return IstStarkeLucasPseudoprimzahl(m, n, proSchritt);
+// Starker Lucas-Test mit P = 1, Q = (1 − D)/4 für n + 1 = d · 2^s mit ungeradem d und (D/n) = −1:
+// false heißt bewiesen zusammengesetzt. Leiter über (V_k, V_{k+1}, Q^k), beginnend bei k = 0 mit
+// V_0 = 2, V_1 = P = 1.
+template <class TRing, class TZahl>
+bool IstStarkeLucasPseudoprimzahl(const TRing& m, std::int64_t D, const TZahl& d, unsigned s,
+                                  const TSteuerung& steuerung) {
+    const std::int64_t Q = (1 - D) / 4;
+    auto q = m.Darstellung(static_cast<u64>(Q < 0 ? -Q : Q));
+    if (Q < 0) m.SubIn(q, m.Null(), q);
+    const auto eins = m.Eins();
+    auto v = eins;
+    m.AddIn(v, v, eins);
+    auto v1 = eins;
+    auto qk = eins;
+    auto t = m.Null();
+    auto qk1 = m.Null();
+    for (unsigned i = BitLaengeVon(d); i-- > 0;) {
+        m.MulIn(t, v, v1);
+        m.SubIn(t, t, qk); // V_{2k+1} = V_k V_{k+1} − P Q^k
+        if (BitVon(d, i)) {
+            m.MulIn(qk1, qk, q); // Q^{k+1}
+            m.MulIn(v1, v1, v1);
+            m.SubIn(v1, v1, qk1);
+            m.SubIn(v1, v1, qk1); // V_{2k+2} = V_{k+1}² − 2 Q^{k+1}
+            std::swap(v, t);
+            m.MulIn(qk, qk, qk1); // Q^{2k+1}
+        } else {
+            m.MulIn(v, v, v);
+            m.SubIn(v, v, qk);
+            m.SubIn(v, v, qk); // V_{2k} = V_k² − 2 Q^k
+            std::swap(v1, t);
+            m.MulIn(qk, qk, qk);
+        }
+        if (i % 64 == 0) steuerung.PruefeStop();
+    }
+    // D · U_d = 2 V_{d+1} − P V_d; D ist zu n teilerfremd, also U_d ≡ 0 genau dann, wenn 2 V_{d+1} ≡ V_d.
+    m.AddIn(t, v1, v1);
+    if (TRing::Gleich(t, v) || m.IstNull(v)) return true;
+    for (unsigned r = 1; r < s; ++r) {
+        m.MulIn(v, v, v);
+        m.SubIn(v, v, qk);
+        m.SubIn(v, v, qk); // V_{2k} = V_k² − 2 Q^k
+        if (m.IstNull(v)) return true;
+        m.MulIn(qk, qk, qk);
+    }
+    return false;
 }
 
 int JacobiKlein(u64 a, u64 n) {
@@ -141,13 +131,107 @@ int JacobiKlein(u64 a, u64 n) {
             a /= 2;
             if (n % 8 == 3 || n % 8 == 5) ergebnis = -ergebnis;
         }
-        const u64 t = a;
-        a = n;
-        n = t;
+        std::swap(a, n);
         if (a % 4 == 3 && n % 4 == 3) ergebnis = -ergebnis;
         a %= n;
     }
     return n == 1 ? ergebnis : 0;
+}
+
+// Jacobi-Symbol (d / n) für ungerades n > 0.
+int Jacobi(std::int64_t d, u128 n) {
+    assert(n % 2 == 1);
+    const unsigned n8 = static_cast<unsigned>(n & 7u);
+    int ergebnis = 1;
+    u64 a = static_cast<u64>(d < 0 ? -d : d);
+    if (d < 0 && (n8 & 3u) == 3) ergebnis = -ergebnis; // (−1/n)
+    while (a != 0 && a % 2 == 0) {
+        a /= 2;
+        if (n8 == 3 || n8 == 5) ergebnis = -ergebnis; // (2/n)
+    }
+    if (a == 0) return n == 1 ? 1 : 0;
+    if (a == 1) return ergebnis;
+    // Reziprozität für ungerades a: (a/n) = (n/a) · (−1)^((a−1)/2 · (n−1)/2)
+    if (a % 4 == 3 && (n8 & 3u) == 3) ergebnis = -ergebnis;
+    return ergebnis * JacobiKlein(static_cast<u64>(n % a), a);
+}
+
+// Die Zahl der Nullbits unten in x > 0.
+unsigned NullbitsUnten(u128 x) {
+    const u64 unten = static_cast<u64>(x);
+    if (unten != 0) return static_cast<unsigned>(__builtin_ctzll(unten));
+    return 64u + static_cast<unsigned>(__builtin_ctzll(static_cast<u64>(x >> 64)));
+}
+
+// BPSW in einem Montgomery-Ring zu 64 oder 128 Bit für ungerades n ≥ 5, n < 2^128 − 1.
+template <class TRing>
+bool Bpsw(const TRing& m, u128 n, std::int64_t D, const TSteuerung& steuerung) {
+    const u128 n1 = n - 1;
+    const unsigned s = NullbitsUnten(n1);
+    if (!IstStarkePseudoprimzahl(m, n1 >> s, s, 2, steuerung)) return false;
+    const u128 nPlus1 = n + 1; // n < 2^128 − 1
+    const unsigned t = NullbitsUnten(nPlus1);
+    return IstStarkeLucasPseudoprimzahl(m, D, nPlus1 >> t, t, steuerung);
+}
+
+// Wer nie angehalten wird: für die Tests, die kein Lauf steuert (Miller-Rabin unter der Schranke).
+const TSteuerung& OhneStopp() {
+    static const TSteuerung ohneStopp;
+    return ohneStopp;
+}
+
+template <class TRing>
+bool IstMillerRabinPrim(const TRing& m, u128 n) {
+    const u128 n1 = n - 1;
+    const unsigned s = NullbitsUnten(n1);
+    for (u64 a : {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37, 41}) {
+        if (!IstStarkePseudoprimzahl(m, n1 >> s, s, a, OhneStopp())) return false;
+    }
+    return true;
+}
+
+// Der Ring modulo M = 2^p − 1 auf GMP für Lucas-Lehmer: das Produkt wird durch Falten reduziert
+// (2^p ≡ 1), ohne Division.
+class TMersenneGmp {
+public:
+    using TWert = mpz_class;
+    explicit TMersenneGmp(unsigned bits) : p(bits), m((mpz_class(1) << bits) - 1) {}
+
+    TWert Null() const { return 0; }
+    TWert Darstellung(u64 x) const { return static_cast<unsigned long>(x); } // x < M
+    void MulIn(TWert& r, const TWert& a, const TWert& b) const {
+        mpz_mul(r.get_mpz_t(), a.get_mpz_t(), b.get_mpz_t());
+        // r < 2^(2p): zweimal falten gibt r < 2^p + 1, dann höchstens einmal M abziehen.
+        for (int k = 0; k < 2; ++k) {
+            mpz_tdiv_q_2exp(oben.get_mpz_t(), r.get_mpz_t(), p);
+            mpz_tdiv_r_2exp(r.get_mpz_t(), r.get_mpz_t(), p);
+            r += oben;
+        }
+        if (r >= m) r -= m;
+    }
+    void SubIn(TWert& r, const TWert& a, const TWert& b) const {
+        mpz_sub(r.get_mpz_t(), a.get_mpz_t(), b.get_mpz_t());
+        if (mpz_sgn(r.get_mpz_t()) < 0) r += m;
+    }
+    bool IstNull(const TWert& a) const { return mpz_sgn(a.get_mpz_t()) == 0; }
+
+private:
+    unsigned p;
+    mpz_class m;
+    mutable mpz_class oben;
+};
+
+// s ← s² − 2 ab s = 4, p − 2 Mal: 2^p − 1 ist genau dann prim, wenn am Ende s ≡ 0.
+template <class TRing>
+bool LucasLehmer(const TRing& m, unsigned p, const TSteuerung& steuerung) {
+    const auto zwei = m.Darstellung(2);
+    auto s = m.Darstellung(4);
+    for (unsigned i = 0; i + 2 < p; ++i) {
+        m.MulIn(s, s, s);
+        m.SubIn(s, s, zwei);
+        if (i % 16 == 15) steuerung.PruefeStop();
+    }
+    return m.IstNull(s);
 }
 
 } // namespace
@@ -160,99 +244,70 @@ bool IstPrimBewiesen(u128 n) {
         if (n == p) return true;
         if (n % p == 0) return false;
     }
-    const TLimbs limbs = LimbsAusU128(n);
-    return limbs.size() == 1 ? IstMillerRabinPrim<1>(limbs) : IstMillerRabinPrim<2>(limbs);
+    if ((n >> 64) == 0) return IstMillerRabinPrim(TMont64(static_cast<u64>(n)), n);
+    return IstMillerRabinPrim(TMont128(n), n);
 }
 
-int Jacobi(std::int64_t d, const TLimbs& n) {
-    assert(!n.empty() && (n[0] & 1u) != 0);
-    int ergebnis = 1;
-    u64 a = static_cast<u64>(d < 0 ? -d : d);
-    if (d < 0 && (n[0] & 3u) == 3) ergebnis = -ergebnis; // (−1/n)
-    while (a != 0 && a % 2 == 0) {
-        a /= 2;
-        if ((n[0] & 7u) == 3 || (n[0] & 7u) == 5) ergebnis = -ergebnis; // (2/n)
+bool IstBpswWahrscheinlichPrim(u128 n, const TSteuerung& steuerung) {
+    assert(n > 1 && n % 2 == 1);
+    if (n < 4) return true;
+    if (n == ~u128{0}) return false; // 2^128 − 1 = 3 · 5 · 17 · …; n + 1 liefe über
+    const std::int64_t D = SelfridgeD([n](std::int64_t d) { return Jacobi(d, n); },
+                                      [n](u64 betrag) { return n == betrag; },
+                                      [n] {
+                                          const u128 w = GanzeWurzel(n);
+                                          return w * w == n;
+                                      });
+    if (D == 0) return false;
+    if ((n >> 64) == 0) return Bpsw(TMont64(static_cast<u64>(n)), n, D, steuerung);
+    return Bpsw(TMont128(n), n, D, steuerung);
+}
+
+// Bis zu dieser Länge (Gruppen zu 64 Bit, 640 Bit) rechnet BPSW im Montgomery-Ring fester Länge, darüber
+// mit GMP: dort holen Multiplikation und Division von GMP auf (bench/BeweisBench).
+constexpr std::size_t bpswMontgomeryBisGruppen = 10;
+
+bool IstBpswWahrscheinlichPrim(const mpz_class& n, const TSteuerung& steuerung) {
+    assert(n > 1 && mpz_odd_p(n.get_mpz_t()));
+    if (n < 4) return true;
+    for (unsigned long p : {3ul, 5ul, 7ul, 11ul, 13ul}) {
+        if (n == p) return true;
+        if (mpz_divisible_ui_p(n.get_mpz_t(), p)) return false;
     }
-    if (a == 0) return n.size() == 1 && n[0] == 1 ? 1 : 0;
-    if (a == 1) return ergebnis;
-    // Reziprozität für ungerades a: (a/n) = (n/a) · (−1)^((a−1)/2 · (n−1)/2)
-    if (a % 4 == 3 && (n[0] & 3u) == 3) ergebnis = -ergebnis;
-    return ergebnis * JacobiKlein(RestKlein(n, a), a);
-}
-
-bool IstBpswWahrscheinlichPrim(const TLimbs& n, bool istQuadrat, const std::function<void()>& proSchritt) {
-    assert(!n.empty() && (n[0] & 1u) != 0 && !(n.size() == 1 && n[0] == 1));
-    if (n.size() == 1 && n[0] < 4) return true;
-    if (istQuadrat) return false;
-    if (n.size() == 1) return Bpsw<1>(n, proSchritt);
-    if (n.size() == 2) return Bpsw<2>(n, proSchritt);
-    return Bpsw<0>(n, proSchritt);
-}
-
-namespace {
-
-// x mod (2^p − 1) für x < 2^(2p) (und etwas mehr): die Bits ab p zurück auf die unteren falten.
-void FalteMersenne(TLimbs& x, unsigned p, const TLimbs& mersenne) {
-    const std::size_t gruppen = (p + 63) / 64;
-    while (BitLaenge(x) > p) {
-        TLimbs oben(x.size() > p / 64 ? x.size() - p / 64 : 0, 0);
-        const unsigned verschiebung = p % 64;
-        for (std::size_t i = 0; i < oben.size(); ++i) {
-            const std::size_t q = i + p / 64;
-            u64 w = x[q] >> verschiebung;
-            if (verschiebung != 0 && q + 1 < x.size()) w |= x[q + 1] << (64 - verschiebung);
-            oben[i] = w;
-        }
-        x.resize(gruppen);
-        if (verschiebung != 0) x[gruppen - 1] &= (u64{1} << verschiebung) - 1;
-        u64 c = 0;
-        for (std::size_t i = 0; i < x.size(); ++i) {
-            const u128 s = static_cast<u128>(x[i]) + (i < oben.size() ? oben[i] : 0) + c;
-            x[i] = static_cast<u64>(s);
-            c = static_cast<u64>(s >> 64);
-        }
-        if (c != 0) x.push_back(c);
-        Normalisiere(x);
+    if (mpz_sizeinbase(n.get_mpz_t(), 2) <= 128) return IstBpswWahrscheinlichPrim(GmpZuU128(n), steuerung);
+    const std::int64_t D = SelfridgeD([&n](std::int64_t d) { return mpz_si_kronecker(d, n.get_mpz_t()); },
+                                      [](u64) { return false; }, // n > 2^128 > |D|
+                                      [&n] { return mpz_perfect_square_p(n.get_mpz_t()) != 0; });
+    if (D == 0) return false;
+    const mpz_class n1 = n - 1;
+    const mp_bitcnt_t s = mpz_scan1(n1.get_mpz_t(), 0);
+    const mpz_class d = n1 >> s;
+    const mpz_class nPlus1 = n + 1;
+    const mp_bitcnt_t t = mpz_scan1(nPlus1.get_mpz_t(), 0);
+    const mpz_class dLucas = nPlus1 >> t;
+    const auto bpsw = [&](const auto& m) {
+        return IstStarkePseudoprimzahl(m, d, static_cast<unsigned>(s), 2, steuerung) &&
+               IstStarkeLucasPseudoprimzahl(m, D, dLucas, static_cast<unsigned>(t), steuerung);
+    };
+    if (mpz_size(n.get_mpz_t()) > bpswMontgomeryBisGruppen) return bpsw(TRestGmp(n));
+    switch (mpz_size(n.get_mpz_t())) {
+    case 3: return bpsw(TMont<3>(GmpZuLimbs(n)));
+    case 4: return bpsw(TMont<4>(GmpZuLimbs(n)));
+    case 5: return bpsw(TMont<5>(GmpZuLimbs(n)));
+    case 6: return bpsw(TMont<6>(GmpZuLimbs(n)));
+    case 7: return bpsw(TMont<7>(GmpZuLimbs(n)));
+    case 8: return bpsw(TMont<8>(GmpZuLimbs(n)));
+    case 9: return bpsw(TMont<9>(GmpZuLimbs(n)));
+    default: static_assert(bpswMontgomeryBisGruppen == 10); return bpsw(TMont<10>(GmpZuLimbs(n)));
     }
-    if (Vergleiche(x, mersenne) == 0) x.clear();
 }
 
-} // namespace
-
-bool IstMersennePrim(unsigned p, const std::function<void()>& proSchritt) {
+bool IstMersennePrim(unsigned p, const TSteuerung& steuerung) {
     if (p == 2) return true;
     assert(p > 2 && p % 2 == 1);
-    if (p < 128) {
-        // Bis 127 Bit im nativen Montgomery-Ring modulo M = 2^p − 1 (ungerade): s ← s² − 2, ohne
-        // Speicher anzufordern. Die Darstellung der 0 ist 0.
-        const TMont128 m((static_cast<u128>(1) << p) - 1);
-        const u128 zwei = m.Darstellung(2);
-        u128 s = m.Darstellung(4);
-        for (unsigned i = 0; i + 2 < p; ++i) s = m.Sub(m.Mul(s, s), zwei);
-        return s == 0;
-    }
-    TLimbs mersenne((p + 63) / 64, ~u64{0});
-    if (p % 64 != 0) mersenne.back() = (u64{1} << (p % 64)) - 1;
-    TLimbs s{4};
-    for (unsigned i = 0; i + 2 < p; ++i) {
-        s = Multipliziere(s, s);
-        FalteMersenne(s, p, mersenne);
-        // s − 2 mod M
-        if (s.size() == 0 || (s.size() == 1 && s[0] < 2)) {
-            const u64 klein = s.empty() ? 0 : s[0];
-            s = mersenne;
-            s[0] -= 2 - klein; // M ≥ 7: die unterste Gruppe von M ist ungerade und ≥ 7
-        } else {
-            for (std::size_t j = 0, abzug = 2; abzug != 0; ++j) {
-                const u64 alt = s[j];
-                s[j] -= abzug;
-                abzug = alt < abzug ? 1 : 0;
-            }
-            Normalisiere(s);
-        }
-        if (proSchritt) proSchritt();
-    }
-    return s.empty();
+    // Bis 127 Bit im nativen Montgomery-Ring modulo M (ungerade), ohne Speicher anzufordern.
+    if (p < 128) return LucasLehmer(TMont128((static_cast<u128>(1) << p) - 1), p, steuerung);
+    return LucasLehmer(TMersenneGmp(p), p, steuerung);
 }
 
 } // namespace PrimzahlLauf::Schnell

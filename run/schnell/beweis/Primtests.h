@@ -1,11 +1,13 @@
 #pragma once
 // Primzahltests des Verfahrens Schnell: deterministischer Miller-Rabin-Test unter seiner bewiesenen
 // Schranke, BPSW-Test (starker Fermat-Test zur Basis 2 und starker Lucas-Test) und Lucas-Lehmer-Test.
+// Jeder Test ist einmal geschrieben; er rechnet in dem Ring, der für die Länge von n am schnellsten
+// ist (Montgomery mit 64, 128 Bit oder fester Länge, darüber GMP).
 
+#include "run/Steuerung.h"
 #include "run/schnell/kern/Zahlen.h"
 
-#include <cstdint>
-#include <functional>
+#include <gmpxx.h>
 
 namespace PrimzahlLauf::Schnell {
 
@@ -17,18 +19,19 @@ inline constexpr u128 MillerRabinSchranke =
 /// Ist n prim? Bewiesen für n < MillerRabinSchranke (Voraussetzung): starke Tests zu den Basen 2 … 41.
 bool IstPrimBewiesen(u128 n);
 
-/// Jacobi-Symbol (d / n) für ungerades n > 0.
-int Jacobi(std::int64_t d, const TLimbs& n);
+/// BPSW für ungerades n > 1: starker Fermat-Test zur Basis 2 und starker Lucas-Test mit den Parametern
+/// nach Selfridge. false heißt bewiesen zusammengesetzt, true wahrscheinlich prim (kein Gegenbeispiel
+/// bekannt, aber kein Beweis). Quadrate erkennt der Test selbst. Bis 128 Bit rechnet er im Montgomery-
+/// Ring zu 64 bzw. 128 Bit, bis 640 Bit in dem fester Länge, darüber mit GMP. Prüft den Stoppwunsch
+/// alle 64 Bits der Potenzschleifen (wirft EAbbruch). Kosten etwa drei Potenzen modulo n.
+bool IstBpswWahrscheinlichPrim(const mpz_class& n, const TSteuerung& steuerung);
 
-/// BPSW für ungerades n > 1: false heißt bewiesen zusammengesetzt, true wahrscheinlich prim (kein
-/// Gegenbeispiel bekannt, aber kein Beweis). istQuadrat: n ist eine Quadratzahl (dann zusammengesetzt;
-/// der Lucas-Test bräuchte sonst ein D mit (D/n) = −1, das es nicht gibt). proSchritt() wird in den
-/// Potenzschleifen alle 16 Bits aufgerufen und darf werfen. Kosten etwa 4 · Bits(n) Montgomery-
-/// Multiplikationen, je (Gruppen von n)² · 2 Produkte.
-bool IstBpswWahrscheinlichPrim(const TLimbs& n, bool istQuadrat, const std::function<void()>& proSchritt = {});
+/// Derselbe Test für ungerades 1 < n < 2^128, ohne den Weg über GMP (die Zerlegung bis 128 Bit).
+bool IstBpswWahrscheinlichPrim(u128 n, const TSteuerung& steuerung);
 
-/// Ist 2^p − 1 prim? Lucas-Lehmer-Test für eine Primzahl p. Kosten p Quadrate von p Bits;
-/// proSchritt() wird nach jedem Quadrat aufgerufen und darf werfen.
-bool IstMersennePrim(unsigned p, const std::function<void()>& proSchritt = {});
+/// Ist 2^p − 1 prim (p ungerade Primzahl oder 2)? Lucas-Lehmer: p − 2 Quadrate modulo 2^p − 1, bis
+/// 127 Bit im Montgomery-Ring zu 128 Bit, darüber mit GMP und der Reduktion durch Falten der oberen
+/// Bits. Prüft den Stoppwunsch alle 16 Quadrate (wirft EAbbruch).
+bool IstMersennePrim(unsigned p, const TSteuerung& steuerung);
 
 } // namespace PrimzahlLauf::Schnell

@@ -14,12 +14,8 @@ namespace PrimzahlLauf::Schnell {
 
 namespace detail {
 
-// −n⁻¹ mod 2^64 nach Newton: jede Runde verdoppelt die gültigen Bits (n · n ≡ 1 mod 8: 3 Bits zu Beginn).
-constexpr u64 NegativesInverses(u64 n) {
-    u64 x = n;
-    for (int i = 0; i < 5; ++i) x *= 2 - n * x;
-    return 0 - x;
-}
+// −n⁻¹ mod 2^64 für die Reduktion: t + m·n mit m = t · (−n⁻¹) ist durch 2^64 teilbar.
+constexpr u64 NegativesInverses(u64 n) { return 0 - InversesModulo2Hoch64(n); }
 
 // r := a · b · R⁻¹ mod n (CIOS) für a, b < n; t ist Arbeitsplatz für len + 2 Gruppen.
 // r darf a oder b sein.
@@ -30,9 +26,11 @@ inline void MontMul(u64* r, const u64* a, const u64* b, const u64* n, u64 ninv, 
     std::array<u64, K + 2> fest;
     u64* t = K != 0 ? fest.data() : arbeit;
     for (std::size_t i = 0; i < len + 2; ++i) t[i] = 0;
+#pragma GCC unroll 16
     for (std::size_t i = 0; i < len; ++i) {
         const u64 bi = b[i];
         u64 c = 0;
+#pragma GCC unroll 16
         for (std::size_t j = 0; j < len; ++j) {
             // a_j · b_i + t_j + c ≤ (2^64 − 1)² + 2 · (2^64 − 1) = 2^128 − 1
             const u128 s = static_cast<u128>(a[j]) * bi + t[j] + c;
@@ -45,6 +43,7 @@ inline void MontMul(u64* r, const u64* a, const u64* b, const u64* n, u64 ninv, 
         const u64 m = t[0] * ninv; // t + m · n ist durch 2^64 teilbar
         s = static_cast<u128>(m) * n[0] + t[0];
         c = static_cast<u64>(s >> 64);
+#pragma GCC unroll 16
         for (std::size_t j = 1; j < len; ++j) {
             s = static_cast<u128>(m) * n[j] + t[j] + c;
             t[j - 1] = static_cast<u64>(s);
@@ -74,6 +73,17 @@ inline void MontMul(u64* r, const u64* a, const u64* b, const u64* n, u64 ninv, 
         }
     }
     for (std::size_t i = 0; i < len; ++i) r[i] = t[i];
+}
+
+/// a · b · 2^−64 mod n für a, b < n, n < 2^64 ungerade, ninv = n⁻¹ mod 2^64. T = a·b < n·2^64;
+/// m = T · n⁻¹ mod 2^64 macht die unteren 64 Bit von T und m·n gleich, also ist
+/// (T − m·n) / 2^64 = oben(T) − oben(m·n), und das liegt in (−n, n).
+inline u64 MontMul64(u64 a, u64 b, u64 n, u64 ninv) {
+    const u128 t = static_cast<u128>(a) * b;
+    const u64 m = static_cast<u64>(t) * ninv;
+    const u64 oben = static_cast<u64>(t >> 64);
+    const u64 mn = static_cast<u64>((static_cast<u128>(m) * n) >> 64);
+    return oben >= mn ? oben - mn : oben - mn + n;
 }
 
 } // namespace detail
@@ -114,6 +124,8 @@ public:
     }
     const TWert& Eins() const { return eins; }
     TWert Null() const { return Neu(); }
+    /// Die Montgomery-Darstellung der kleinen Zahl x.
+    TWert Darstellung(u64 x) const { return Darstellung(TLimbs{len == 1 ? x % n[0] : x}); }
 
     TWert Mul(const TWert& a, const TWert& b) const {
         TWert r = Neu();
@@ -155,27 +167,9 @@ public:
         }
         return r;
     }
-    /// a / 2 mod n (n ungerade: (a + n) / 2, wenn a ungerade ist). Gilt ebenso in Montgomery-Darstellung.
-    TWert Halbe(const TWert& a) const {
-        TWert r = a;
-        u64 oben = 0;
-        if ((r[0] & 1u) != 0) {
-            u64 c = 0;
-            for (std::size_t i = 0; i < len; ++i) {
-                const u128 s = static_cast<u128>(r[i]) + n[i] + c;
-                r[i] = static_cast<u64>(s);
-                c = static_cast<u64>(s >> 64);
-            }
-            oben = c;
-        }
-        u64* g = r.data();
-        for (std::size_t i = 1; i < len; ++i) g[i - 1] = (g[i - 1] >> 1) | (g[i] << 63);
-        g[len - 1] = (g[len - 1] >> 1) | (oben << 63);
-        return r;
-    }
-
     /// Die Montgomery-Darstellung der Zahl x < n (x als Gruppen).
     TWert Darstellung(const TLimbs& x) const {
+        assert(IstKleinerAlsModul(x));
         TWert a = Neu();
         for (std::size_t i = 0; i < x.size() && i < len; ++i) a[i] = x[i];
         return Mul(a, rQuadrat);
@@ -190,6 +184,10 @@ public:
         return ergebnis;
     }
 
+    // Die Operationen in der Form von TRestGmp (für Tests, die in jedem Ring rechnen).
+    void AddIn(TWert& r, const TWert& a, const TWert& b) const { r = Add(a, b); }
+    void SubIn(TWert& r, const TWert& a, const TWert& b) const { r = Sub(a, b); }
+
     static bool Gleich(const TWert& a, const TWert& b) { return a == b; }
     bool IstNull(const TWert& a) const {
         for (std::size_t i = 0; i < len; ++i) {
@@ -198,17 +196,12 @@ public:
         return true;
     }
 
-    /// basis^exponent in Montgomery-Darstellung (von links nach rechts).
-    TWert Potenz(const TWert& basis, const TLimbs& exponent) const {
-        TWert x = eins;
-        for (unsigned i = BitLaenge(exponent); i-- > 0;) {
-            MulIn(x, x, x);
-            if (Bit(exponent, i)) MulIn(x, x, basis);
-        }
-        return x;
-    }
-
 private:
+    bool IstKleinerAlsModul(const TLimbs& x) const {
+        TLimbs modul(n.begin(), n.end());
+        Normalisiere(modul);
+        return Vergleiche(x, modul) < 0;
+    }
     bool KleinerAlsN(const TWert& a) const {
         for (std::size_t i = len; i-- > 0;) {
             if (a[i] != n[i]) return a[i] < n[i];
@@ -237,24 +230,26 @@ private:
 class TMont64 {
 public:
     using TWert = u64;
-    explicit TMont64(u64 modul) : n(modul), ninv(0 - detail::NegativesInverses(modul)) {
+    explicit TMont64(u64 modul) : n(modul), ninv(InversesModulo2Hoch64(modul)) {
+        assert((modul & 1u) != 0);
         eins = (0 - n) % n; // 2^64 mod n
         rQuadrat = static_cast<u64>(static_cast<u128>(eins) * eins % n);
     }
-    /// a · b · R⁻¹ mod n. T = a·b < n·2^64; m = T · n⁻¹ mod 2^64 macht die unteren 64 Bit von T und
-    /// m·n gleich, also ist (T − m·n) / 2^64 = oben(T) − oben(m·n), und das liegt in (−n, n).
-    u64 Mul(u64 a, u64 b) const {
-        const u128 t = static_cast<u128>(a) * b;
-        const u64 m = static_cast<u64>(t) * ninv;
-        const u64 oben = static_cast<u64>(t >> 64);
-        const u64 mn = static_cast<u64>((static_cast<u128>(m) * n) >> 64);
-        return oben >= mn ? oben - mn : oben - mn + n;
-    }
+    /// a · b · R⁻¹ mod n.
+    u64 Mul(u64 a, u64 b) const { return detail::MontMul64(a, b, n, ninv); }
     u64 Add(u64 a, u64 b) const { return a >= n - b ? a - (n - b) : a + b; }
     u64 Sub(u64 a, u64 b) const { return a >= b ? a - b : a - b + n; }
     u64 Eins() const { return eins; }
+    u64 Null() const { return 0; }
     u64 Darstellung(u64 x) const { return Mul(x % n, rQuadrat); }
     u128 Modul() const { return n; }
+
+    // Dieselben Operationen in der Form von TMont<K> und TRestGmp (für Tests, die in jedem Ring rechnen).
+    void MulIn(u64& r, u64 a, u64 b) const { r = Mul(a, b); }
+    void AddIn(u64& r, u64 a, u64 b) const { r = Add(a, b); }
+    void SubIn(u64& r, u64 a, u64 b) const { r = Sub(a, b); }
+    static bool Gleich(u64 a, u64 b) { return a == b; }
+    bool IstNull(u64 a) const { return a == 0; }
 
 private:
     u64 n;
@@ -268,6 +263,7 @@ class TMont128 {
 public:
     using TWert = u128;
     explicit TMont128(u128 modul) : n0(static_cast<u64>(modul)), n1(static_cast<u64>(modul >> 64)), n(modul) {
+        assert((modul & 1u) != 0);
         ninv = detail::NegativesInverses(n0);
         u128 x = 1;
         for (int i = 0; i < 128; ++i) x = Add(x, x);
@@ -315,8 +311,15 @@ public:
     u128 Add(u128 a, u128 b) const { return a >= n - b ? a - (n - b) : a + b; }
     u128 Sub(u128 a, u128 b) const { return a >= b ? a - b : a - b + n; }
     u128 Eins() const { return eins; }
+    u128 Null() const { return 0; }
     u128 Darstellung(u128 x) const { return Mul(x % n, rQuadrat); }
     u128 Modul() const { return n; }
+
+    void MulIn(u128& r, u128 a, u128 b) const { r = Mul(a, b); }
+    void AddIn(u128& r, u128 a, u128 b) const { r = Add(a, b); }
+    void SubIn(u128& r, u128 a, u128 b) const { r = Sub(a, b); }
+    static bool Gleich(u128 a, u128 b) { return a == b; }
+    bool IstNull(u128 a) const { return a == 0; }
 
 private:
     u64 n0, n1;

@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 namespace PrimzahlLauf::Schnell {
 
@@ -26,6 +27,70 @@ u128 U128AusLimbs(const TLimbs& x) {
     if (!x.empty()) ergebnis |= x[0];
     return ergebnis;
 }
+
+TLimbs SchiebeLinks(const TLimbs& x, unsigned s) {
+    if (x.empty()) return {};
+    const std::size_t gruppen = s / 64;
+    const unsigned bits = s % 64;
+    TLimbs r(x.size() + gruppen + 1, 0);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        r[i + gruppen] |= x[i] << bits;
+        if (bits != 0) r[i + gruppen + 1] |= x[i] >> (64 - bits);
+    }
+    Normalisiere(r);
+    return r;
+}
+
+void SchiebeRechts(TLimbs& x, unsigned s) {
+    const std::size_t gruppen = s / 64;
+    const unsigned bits = s % 64;
+    if (gruppen >= x.size()) {
+        x.clear();
+        return;
+    }
+    if (gruppen != 0) x.erase(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(gruppen));
+    if (bits != 0) {
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            x[i] = (x[i] >> bits) | (i + 1 < x.size() ? x[i + 1] << (64 - bits) : 0);
+        }
+    }
+    Normalisiere(x);
+}
+
+unsigned NullbitsUnten(const TLimbs& x) {
+    assert(!x.empty() && x.back() != 0);
+    unsigned z = 0;
+    std::size_t i = 0;
+    for (; x[i] == 0; ++i) z += 64;
+    return z + static_cast<unsigned>(__builtin_ctzll(x[i]));
+}
+
+TLimbs Ggt(TLimbs a, TLimbs b) {
+    Normalisiere(a);
+    Normalisiere(b);
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    const unsigned k = std::min(NullbitsUnten(a), NullbitsUnten(b));
+    SchiebeRechts(a, NullbitsUnten(a));
+    for (;;) {
+        // a ungerade; b > 0 beliebig: die Zweien von b gehören nicht zum ggT
+        SchiebeRechts(b, NullbitsUnten(b));
+        if (Vergleiche(a, b) > 0) std::swap(a, b);
+        // b −= a (b ≥ a)
+        u64 borgen = 0;
+        for (std::size_t i = 0; i < b.size(); ++i) {
+            const u64 ai = i < a.size() ? a[i] : 0;
+            const u128 diff = static_cast<u128>(b[i]) - ai - borgen;
+            b[i] = static_cast<u64>(diff);
+            borgen = static_cast<u64>(diff >> 64) & 1u;
+        }
+        Normalisiere(b);
+        if (b.empty()) break;
+    }
+    return SchiebeLinks(a, k);
+}
+
+u128 Ggt(u128 a, u128 b) { return U128AusLimbs(Ggt(LimbsAusU128(a), LimbsAusU128(b))); }
 
 int Vergleiche(const TLimbs& a, const TLimbs& b) {
     if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
@@ -53,6 +118,7 @@ TLimbs Multipliziere(const TLimbs& a, const TLimbs& b) {
 }
 
 TLimbs MinusEins(TLimbs a) {
+    assert(!a.empty());
     for (u64& limb : a) {
         if (limb-- != 0) break;
     }
@@ -61,6 +127,7 @@ TLimbs MinusEins(TLimbs a) {
 }
 
 u64 RestKlein(const TLimbs& x, u64 m) {
+    assert(m != 0);
     u64 rest = 0;
     for (std::size_t i = x.size(); i-- > 0;) {
         rest = static_cast<u64>(((static_cast<u128>(rest) << 64) | x[i]) % m);
@@ -94,11 +161,7 @@ struct TKleinePrimzahlen {
     TKleinePrimzahlen() {
         primesieve::generate_primes(std::uint32_t{3}, kleinGrenze, &primzahlen);
         inverse.reserve(primzahlen.size());
-        for (const u64 p : primzahlen) {
-            u64 x = p; // Newton: p · p ≡ 1 (mod 8), jede Runde verdoppelt die gültigen Bits
-            for (int r = 0; r < 5; ++r) x *= 2 - p * x;
-            inverse.push_back(x);
-        }
+        for (const u64 p : primzahlen) inverse.push_back(InversesModulo2Hoch64(p));
     }
 };
 

@@ -3,14 +3,13 @@
 // Gruppen, kleine Primzahlen und die Erkennung der Form 2^e − 1. Die Umwandlung von und zu TFeld ist
 // die eine in run/GrossZahl.h.
 
+#include "run/detail/Ganzzahl.h"
+
 #include <cstdint>
 #include <span>
 #include <vector>
 
 namespace PrimzahlLauf::Schnell {
-
-using u64 = std::uint64_t;
-__extension__ typedef unsigned __int128 u128; // GCC-Erweiterung, native 128 Bit
 
 /// Eine nicht negative Zahl in Binärgruppen zu 64 Bit, die niedrigste zuerst, ohne führende
 /// Nullgruppen; die Null ist leer.
@@ -22,6 +21,17 @@ void Normalisiere(TLimbs& x);
 TLimbs LimbsAusU128(u128 x);
 /// Voraussetzung: x.size() ≤ 2.
 u128 U128AusLimbs(const TLimbs& x);
+
+/// x · 2^s (s beliebig).
+TLimbs SchiebeLinks(const TLimbs& x, unsigned s);
+/// ⌊x / 2^s⌋ an Ort und Stelle (s beliebig), normalisiert.
+void SchiebeRechts(TLimbs& x, unsigned s);
+/// Die Zahl der Nullbits unten in x > 0.
+unsigned NullbitsUnten(const TLimbs& x);
+
+/// ggT(a, b) binär (ggT(0, b) = b); die u128-Fassung rechnet auf Gruppen.
+TLimbs Ggt(TLimbs a, TLimbs b);
+u128 Ggt(u128 a, u128 b);
 
 /// −1, 0, 1 für a < b, a = b, a > b.
 int Vergleiche(const TLimbs& a, const TLimbs& b);

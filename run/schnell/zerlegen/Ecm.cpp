@@ -1,6 +1,7 @@
 #include "run/schnell/zerlegen/Ecm.h"
 
 #include "run/schnell/kern/Montgomery.h"
+#include "run/schnell/zerlegen/EcmStufen.h"
 
 #include <primesieve.hpp>
 
@@ -20,16 +21,7 @@ namespace PrimzahlLauf::Schnell {
 
 namespace {
 
-// Die Abschnitte der Kurvenfolge: B1 und die Zahl der Kurven, nach denen ein Primfaktor der
-// jeweiligen Länge mit guter Wahrscheinlichkeit gefunden ist; B2 = 50 · B1.
-struct TAbschnitt {
-    u64 b1;
-    u64 kurven;
-};
-constexpr std::array<TAbschnitt, 10> abschnitte = {{
-    {150, 8}, {400, 16}, {1000, 24}, {2000, 30}, {5000, 60}, {11000, 90}, {25000, 150}, {50000, 300},
-    {250000, 700}, {1000000, 0}, // der letzte ohne Ende
-}};
+// Die zweite Stufe reicht bis B2 = 50 · B1.
 constexpr u64 b2Faktor = 50;
 
 // Die Primzahlen bis zu einer Grenze, einmal von primesieve erzeugt und von allen Kurven und Threads geteilt; wächst
@@ -288,11 +280,7 @@ TLimbs EineKurveBeliebig(const TLimbs& n, const TEcmKurve& kurve, const TWeiter&
 TEcmKurve EcmKurve(u64 index) {
     TEcmKurve k;
     k.sigma = 6 + index;
-    for (const TAbschnitt& a : abschnitte) {
-        k.b1 = a.b1;
-        if (a.kurven == 0 || index < a.kurven) break;
-        index -= a.kurven;
-    }
+    k.b1 = EcmB1DerKurve(&TEcmStufe::kurvenEigene, index);
     k.b2 = b2Faktor * k.b1;
     k.d = k.b2 <= 200000 ? 210 : 2310;
     return k;
@@ -329,61 +317,6 @@ TLimbs FindeTeilerEcm(const TLimbs& n, TUhr::time_point frist, const TSteuerung&
 
 TLimbs EcmEineKurve(const TLimbs& n, const TEcmKurve& kurve) {
     return EineKurveBeliebig(n, kurve, [] { return true; });
-}
-
-TLimbs Ggt(TLimbs a, TLimbs b) {
-    Normalisiere(a);
-    Normalisiere(b);
-    if (a.empty()) return b;
-    if (b.empty()) return a;
-    const auto nullen = [](const TLimbs& x) {
-        unsigned z = 0;
-        std::size_t i = 0;
-        while (x[i] == 0) {
-            ++i;
-            z += 64;
-        }
-        return z + static_cast<unsigned>(__builtin_ctzll(x[i]));
-    };
-    const auto schiebe = [](TLimbs& x, unsigned s) {
-        const std::size_t g = s / 64;
-        const unsigned b = s % 64;
-        if (g != 0) x.erase(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(g));
-        if (b != 0) {
-            for (std::size_t i = 0; i < x.size(); ++i) {
-                x[i] = (x[i] >> b) | (i + 1 < x.size() ? x[i + 1] << (64 - b) : 0);
-            }
-        }
-        Normalisiere(x);
-    };
-    const unsigned k = std::min(nullen(a), nullen(b));
-    schiebe(a, nullen(a));
-    for (;;) {
-        schiebe(b, nullen(b));
-        if (Vergleiche(a, b) > 0) std::swap(a, b);
-        // b −= a
-        u64 borgen = 0;
-        for (std::size_t i = 0; i < b.size(); ++i) {
-            const u64 ai = i < a.size() ? a[i] : 0;
-            const u128 diff = static_cast<u128>(b[i]) - ai - borgen;
-            b[i] = static_cast<u64>(diff);
-            borgen = static_cast<u64>(diff >> 64) & 1u;
-        }
-        Normalisiere(b);
-        if (b.empty()) break;
-    }
-    // a << k
-    TLimbs r(a.size() + k / 64 + 1, 0);
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        r[i + k / 64] |= a[i] << (k % 64);
-        if (k % 64 != 0) r[i + k / 64 + 1] |= a[i] >> (64 - k % 64);
-    }
-    Normalisiere(r);
-    return r;
-}
-
-u128 Ggt(u128 a, u128 b) {
-    return U128AusLimbs(Ggt(LimbsAusU128(a), LimbsAusU128(b)));
 }
 
 } // namespace PrimzahlLauf::Schnell

@@ -2,15 +2,15 @@
 // Lenstras Faktorisierung mit elliptischen Kurven (ECM): Montgomery-Kurven in x-Koordinaten,
 // Kurven nach Suyama, erste Stufe bis B1 und eine einfache zweite Stufe (Baby- und Riesenschritte) bis B2.
 
-#include "run/Verfahren.h"
-#include "run/schnell/ablauf/Uhr.h"
+#include "run/Steuerung.h"
+#include "run/schnell/kern/Uhr.h"
 #include "run/schnell/kern/Zahlen.h"
 
 namespace PrimzahlLauf::Schnell {
 
-/// Die Kurven einer Suche: Kurve i (ab 0) hat den Parameter σ = 6 + i und die Schranken des
-/// Abschnitts, in dem sie liegt. Die Abschnitte wachsen mit der Länge der erwarteten Teiler
-/// (etwa 10, 12, 15, 20, 25, 30, 35 Ziffern); danach bleibt es beim letzten.
+/// Die Kurven einer Suche: Kurve i (ab 0) hat den Parameter σ = 6 + i und die Schranken der Stufe
+/// unserer Kurven in der Tafel ecmStufen (EcmStufen.h), in der sie liegt (von 10 bis 35 Ziffern;
+/// danach bleibt es bei der letzten).
 /// Die zweite Stufe geht in Riesenschritten der Weite d (210 oder 2310); sie trifft auch, wenn die
 /// nach der ersten Stufe verbliebene Ordnung d teilt (dann ist [d]Q = O).
 struct TEcmKurve {
@@ -36,9 +36,5 @@ TLimbs FindeTeilerEcm(const TLimbs& n, TUhr::time_point frist, const TSteuerung&
 /// Eine einzelne Kurve (für Tests und Messungen): der ggT nach der ersten Stufe und, wenn der 1 ist,
 /// nach der zweiten; 1 heißt kein Treffer, n heißt alle Faktoren zugleich.
 TLimbs EcmEineKurve(const TLimbs& n, const TEcmKurve& kurve);
-
-/// ggT(a, b) binär.
-TLimbs Ggt(TLimbs a, TLimbs b);
-u128 Ggt(u128 a, u128 b);
 
 } // namespace PrimzahlLauf::Schnell

@@ -17,17 +17,11 @@ namespace {
 // 2^e mod q für ungerades q < 2^64 mit der Montgomery-Reduktion zu R = 2^64, nur Quadrate und
 // Verdopplungen. Ergebnis in Montgomery-Darstellung: 2^e ≡ 1 genau dann, wenn es R mod q ist.
 bool TeiltMersenne64(u64 q, unsigned e) {
-    const u64 qinv = 0 - detail::NegativesInverses(q); // q · qinv ≡ 1 (mod 2^64)
-    const u64 eins = (0 - q) % q;                     // R mod q = (2^64 − q) mod q
+    const u64 qinv = InversesModulo2Hoch64(q); // q · qinv ≡ 1 (mod 2^64)
+    const u64 eins = (0 - q) % q;              // R mod q = (2^64 − q) mod q
     u64 x = eins;
     for (int i = 31 - __builtin_clz(e); i >= 0; --i) {
-        // x² · R⁻¹: T = x²; m = T · q⁻¹ mod 2^64 macht die unteren Bits von T und m · q gleich,
-        // also T − m·q = (oben(T) − oben(m·q)) · 2^64 mit |oben(T) − oben(m·q)| < q.
-        const u128 t = static_cast<u128>(x) * x;
-        const u64 m = static_cast<u64>(t) * qinv;
-        const u64 oben = static_cast<u64>(t >> 64);
-        const u64 mq = static_cast<u64>((static_cast<u128>(m) * q) >> 64);
-        x = oben >= mq ? oben - mq : oben - mq + q;
+        x = detail::MontMul64(x, x, q, qinv); // x² · R⁻¹
         if ((e >> i) & 1u) {
             // x ← 2x mod q ohne Überlauf: x < q < 2^64
             x = x >= q - x ? x - (q - x) : x + x;
@@ -36,15 +30,25 @@ bool TeiltMersenne64(u64 q, unsigned e) {
     return x == eins;
 }
 
+// Dieselbe Leiter im Ring zu 128 Bit, für q über 2^64: erst nach Jahren einer Suche erreicht, die bis
+// über 2^64 reicht (der Ausschluss als Beweis läuft bis zum Stoppwunsch). Nicht eingebettet, damit der
+// Weg zu 64 Bit in der heißen Schleife schlank bleibt.
+[[gnu::noinline]] bool TeiltMersenne128(u128 q, unsigned e) {
+    const TMont128 m(q);
+    u128 x = m.Eins();
+    for (int i = 31 - __builtin_clz(e); i >= 0; --i) {
+        x = m.Mul(x, x);
+        if ((e >> i) & 1u) x = m.Add(x, x);
+    }
+    return x == m.Eins();
+}
+
 } // namespace
 
 bool TeiltMersenne(u128 q, unsigned e) {
     assert(q > 1 && (q & 1u) != 0);
     if ((q >> 64) == 0) return TeiltMersenne64(static_cast<u64>(q), e);
-    // Über 2^64: die allgemeine Arithmetik (in keinem Lauf erreicht, aber nicht falsch).
-    const TMont<2> m(LimbsAusU128(q));
-    const auto zwei = m.Darstellung(TLimbs{2});
-    return TMont<2>::Gleich(m.Potenz(zwei, TLimbs{e}), m.Eins());
+    return TeiltMersenne128(q, e);
 }
 
 u128 SucheMersenneTeiler(unsigned e, u128 von, u128 bis, const TSteuerung& steuerung, long double wurzel) {

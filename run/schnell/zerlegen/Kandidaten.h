@@ -1,7 +1,7 @@
 #pragma once
 // Die Suche nach dem kleinsten Teiler von 2^e − 1 unter den Zahlen, die allein Teiler sein können.
 
-#include "run/Verfahren.h"
+#include "run/Steuerung.h"
 #include "run/schnell/kern/Zahlen.h"
 
 namespace PrimzahlLauf::Schnell {

@@ -2,7 +2,7 @@
 // Pollard-Brent-rho für Zahlen bis 128 Bit auf den Montgomery-Kernen zu 64 und 128 Bit.
 
 #include "run/Verfahren.h"
-#include "run/schnell/ablauf/Uhr.h"
+#include "run/schnell/kern/Uhr.h"
 #include "run/schnell/kern/Zahlen.h"
 
 namespace PrimzahlLauf::Schnell {

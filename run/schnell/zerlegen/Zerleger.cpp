@@ -1,7 +1,7 @@
 #include "run/schnell/zerlegen/Zerleger.h"
 
 #include "run/schnell/Politik.h"
-#include "run/schnell/beweis/Beweis.h"
+#include "run/schnell/kern/Umwandlung.h"
 #include "run/schnell/zerlegen/Ecm.h"
 #include "run/schnell/beweis/Flint.h"
 #include "platform/Plattform.h"
@@ -305,23 +305,9 @@ std::vector<mpz_class> MersenneTeile(unsigned e) {
     return teile;
 }
 
-const std::vector<TEcmStufe>& EcmStufen() {
-    // Die übliche Tafel (B1 und erwartete Kurvenzahl für Teiler der Länge), nach oben fortgesetzt.
-    static const std::vector<TEcmStufe> stufen = {
-        {2e3, 25, 15},     {11e3, 90, 20},     {5e4, 300, 25},     {25e4, 700, 30},
-        {1e6, 1800, 35},   {3e6, 5100, 40},    {11e6, 10600, 45},  {43e6, 19300, 50},
-        {11e7, 49000, 55}, {26e7, 124000, 60}, {85e7, 210000, 65}, {29e8, 0, 70},
-    };
-    return stufen;
-}
+std::span<const TEcmStufe> EcmStufen() { return ecmStufen; }
 
-double EcmB1(std::uint64_t kurve) {
-    for (const TEcmStufe& s : EcmStufen()) {
-        if (s.kurven == 0 || kurve < s.kurven) return s.b1;
-        kurve -= s.kurven;
-    }
-    return EcmStufen().back().b1;
-}
+double EcmB1(std::uint64_t kurve) { return static_cast<double>(EcmB1DerKurve(&TEcmStufe::kurvenGmpEcm, kurve)); }
 
 std::optional<mpz_class> EcmEineKurve(const mpz_class& n, double b1, std::uint64_t saat, std::uint64_t kurve,
                                       mpz_class* sigma) {

@@ -12,12 +12,14 @@
 // die Messungen dazu in bench/SCHWELLEN.md.
 
 #include "run/Verfahren.h"
+#include "run/schnell/zerlegen/EcmStufen.h"
 
 #include <gmpxx.h>
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,14 +36,8 @@ std::pair<mpz_class, unsigned> ZerlegePotenz(const mpz_class& n);
 /// Φ_6(2) = 3; allgemein teilt p den Teil Φ_{d·p^j}(2), wenn p | Φ_d(2)).
 std::vector<mpz_class> MersenneTeile(unsigned e);
 
-/// Die Schranken der ECM-Suche: Kurve i (ab 0) liegt in der Stufe, deren Kurven sie erreicht; jede
-/// Stufe hat die übliche Zahl Kurven für Teiler ihrer Länge, die letzte gilt unbegrenzt weiter.
-struct TEcmStufe {
-    double b1;
-    std::uint64_t kurven;
-    unsigned ziffern; ///< die Länge der Teiler, für die die Stufe bemessen ist
-};
-const std::vector<TEcmStufe>& EcmStufen();
+/// Die Schranken der ECM-Suche: die Tafel ecmStufen (EcmStufen.h); B1 der Kurve i von GMP-ECM.
+std::span<const TEcmStufe> EcmStufen();
 double EcmB1(std::uint64_t kurve);
 
 /// Eine einzelne GMP-ECM-Kurve im aufrufenden Prozess (für Tests und Messungen): der Zufall der Kurve

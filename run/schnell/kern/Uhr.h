@@ -1,10 +1,11 @@
 #pragma once
-// Die Uhr der Fristen in run/schnell/: monoton, damit eine verstellte Systemzeit keine Frist verschiebt.
+// Die Uhr, an der die Fristen der Zerleger gemessen werden.
 
 #include <chrono>
 
 namespace PrimzahlLauf::Schnell {
 
+/// Monoton: eine Frist verschiebt sich nicht, wenn jemand die Systemzeit stellt.
 using TUhr = std::chrono::steady_clock;
 
 } // namespace PrimzahlLauf::Schnell
