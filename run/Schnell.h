@@ -27,7 +27,7 @@ public:
     /// threads: für Zerlegen, Beweise und Probedivision, 0 heißt alle Kerne. mitTabelle: die Tabelle
     /// bekannter Zerlegungen nutzen; tabelle: ihre Datei, leer heißt Schnell::StandardTabellenPfad().
     explicit TSchnell(unsigned threads = 0, bool mitTabelle = true, std::filesystem::path tabelle = {})
-        : threads(threads), mitTabelle(mitTabelle), tabelle(std::move(tabelle)) {}
+        : threads(ThreadZahl(threads)), mitTabelle(mitTabelle), tabelle(std::move(tabelle)) {}
     std::string Name() const override { return "schnell"; }
     TTeilerErgebnis SucheTeiler(const LangZahlRechnen::TFeld& N, const LangZahlRechnen::TFeld& W,
                                 const TSteuerung& steuerung) override;

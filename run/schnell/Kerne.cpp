@@ -129,8 +129,8 @@ private:
 } // namespace
 
 bool IstUnterMillerRabinSchranke(const mpz_class& x) {
-    // Die Schranke hat 82 Bit: erst die Länge, dann der Wert.
-    if (mpz_sizeinbase(x.get_mpz_t(), 2) > 82) return false;
+    // Erst die Länge, dann der Wert (GmpZuU128 verlangt x < 2^128).
+    if (mpz_sizeinbase(x.get_mpz_t(), 2) > millerRabinSchrankeBits) return false;
     return GmpZuU128(x) < MillerRabinSchranke;
 }
 

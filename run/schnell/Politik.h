@@ -8,6 +8,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define PRIMZAHLTEST_MIT_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PRIMZAHLTEST_MIT_ASAN 1
+#endif
+#endif
+
 namespace PrimzahlLauf::Schnell::Politik {
 
 using namespace std::chrono_literals;
@@ -54,6 +62,17 @@ inline constexpr std::uint64_t ecmParallelAb = 48;
 inline constexpr auto ecmUnterSchranke = 1s;
 /// Pocklington zerlegt n − 1 rekursiv mit demselben Beweis für die Faktoren, höchstens so tief.
 inline constexpr int pocklingtonTiefe = 3;
+
+/// Gebaut mit AddressSanitizer? Dort rechnen die eigenen Kerne einige Male langsamer (für Fristen).
+#ifdef PRIMZAHLTEST_MIT_ASAN
+inline constexpr bool mitAddressSanitizer = true;
+#else
+inline constexpr bool mitAddressSanitizer = false;
+#endif
+
+// ---- Die Beweise (Beweis.cpp) ----
+/// So lange darf Pocklington den Rest von n − 1 bis 128 Bit zerlegen (unter AddressSanitizer länger).
+inline constexpr auto pocklingtonRestFrist = mitAddressSanitizer ? 50ms : 5ms;
 
 // ---- Der Zerleger (Zerleger.cpp) ----
 /// Unser Sieb neben unseren Kurven von bis Ziffern; darüber das Sieb von FLINT neben GMP-ECM.

@@ -1,5 +1,6 @@
 #include "run/schnell/Tabelle.h"
 
+#include "run/schnell/Kerne.h"
 #include "run/schnell/Politik.h"
 #include "run/schnell/ablauf/Team.h"
 #include "run/schnell/kern/Umwandlung.h"
@@ -34,10 +35,6 @@ std::string Kurz(const mpz_class& x) {
 }
 
 std::string Potenz(unsigned e) { return "2^" + std::to_string(e) + " − 1"; }
-
-bool UnterMillerRabinSchranke(const mpz_class& n) {
-    return mpz_sizeinbase(n.get_mpz_t(), 2) <= 82 && GmpZuU128(n) < MillerRabinSchranke;
-}
 
 static_assert((static_cast<u128>(1) << (Politik::tabelleAbExponent - 1)) - 1 < MillerRabinSchranke &&
                   (static_cast<u128>(1) << Politik::tabelleAbExponent) - 1 >= MillerRabinSchranke,
@@ -146,7 +143,7 @@ TFaktorenBeweis BeweiseFaktoren(const std::vector<mpz_class>& faktoren, const TS
     // sortiert, die teuren stehen vorn.
     std::vector<TBeweisErgebnis> urteile(gross.size());
     std::size_t teuer = 0;
-    while (teuer < gross.size() && !UnterMillerRabinSchranke(gross[teuer])) ++teuer;
+    while (teuer < gross.size() && !IstUnterMillerRabinSchranke(gross[teuer])) ++teuer;
     for (std::size_t i = teuer; i < gross.size(); ++i) {
         const bool prim = gross[i] > 1 && IstPrimBewiesen(GmpZuU128(gross[i]));
         urteile[i] = {prim ? TBeweis::Prim : TBeweis::Zusammengesetzt, "Miller-Rabin-Test"};

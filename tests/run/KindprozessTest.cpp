@@ -5,6 +5,7 @@
 #include "tests/run/Helferthread.h"
 
 #include "platform/Plattform.h"
+#include "run/schnell/Politik.h"
 #include "run/schnell/ablauf/Kindprozess.h"
 #include "run/schnell/beweis/Flint.h"
 
@@ -86,7 +87,7 @@ TEST(Kindprozess, StopBeendetDasKind) {
 // std::bad_alloc (daraus wird "Nicht genug Speicher für diese Rechnung"). Im Bau mit AddressSanitizer
 // verträgt dessen Schattenspeicher keine Grenze des Adressraums.
 TEST(Kindprozess, OhneSpeicherWirdBadAlloc) {
-    if (mitAddressSanitizer) GTEST_SKIP() << "AddressSanitizer braucht einen unbegrenzten Adressraum";
+    if (Politik::mitAddressSanitizer) GTEST_SKIP() << "AddressSanitizer braucht einen unbegrenzten Adressraum";
     TSteuerung steuerung;
     EXPECT_THROW(RechneImKind("speicher 200000000", steuerung), std::bad_alloc);
     EXPECT_TRUE(KeinKindUebrig());

@@ -20,22 +20,7 @@
 
 struct pollfd;
 
-#if defined(__SANITIZE_ADDRESS__)
-#define PRIMZAHLTEST_MIT_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PRIMZAHLTEST_MIT_ASAN 1
-#endif
-#endif
-
 namespace PrimzahlLauf::Schnell {
-
-/// Gebaut mit AddressSanitizer? Dort rechnen die eigenen Kerne einige Male langsamer (für Fristen).
-#ifdef PRIMZAHLTEST_MIT_ASAN
-inline constexpr bool mitAddressSanitizer = true;
-#else
-inline constexpr bool mitAddressSanitizer = false;
-#endif
 
 /// Der Rückgabewert des Hilfsprogramms, wenn ihm der Speicher ausging (GMP, FLINT oder new).
 inline constexpr int kindStatusSpeicher = 3;

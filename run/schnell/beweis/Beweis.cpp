@@ -1,9 +1,9 @@
 #include "run/schnell/beweis/Beweis.h"
 
 #include "run/schnell/beweis/Flint.h"
-#include "run/schnell/ablauf/Kindprozess.h"
 #include "run/schnell/beweis/Primtests.h"
 #include "run/schnell/Kerne.h"
+#include "run/schnell/Politik.h"
 #include "run/schnell/kern/Umwandlung.h"
 #include "run/schnell/kern/Zahlen.h"
 
@@ -18,15 +18,6 @@ namespace PrimzahlLauf::Schnell {
 
 namespace {
 
-// Wie lange Pocklington den Rest von n − 1 bis 128 Bit zerlegen darf (im Bau mit AddressSanitizer
-// rechnen rho und ECM einige Male langsamer).
-constexpr auto restFrist = std::chrono::milliseconds(mitAddressSanitizer ? 50 : 5);
-
-bool UnterMillerRabinSchranke(const mpz_class& n) {
-    if (mpz_sizeinbase(n.get_mpz_t(), 2) > 82) return false;
-    return GmpZuU128(n) < MillerRabinSchranke;
-}
-
 // 2^e − 1 = n mit e ≥ 1, sonst 0.
 unsigned MersenneExponentGross(const mpz_class& n) {
     const mpz_class n1 = n + 1;
@@ -39,7 +30,7 @@ unsigned MersenneExponentGross(const mpz_class& n) {
 // von n ≡ 1 (mod F), also größer als √n: n ist prim. F besteht aus den Primzahlen unter 2^16 und
 // höchstens einem großen Rest, der auf dieselbe Weise bewiesen wird (tiefe Stufen).
 TBeweis PocklingtonIn(const mpz_class& n, const TSteuerung& steuerung, int tiefe) {
-    if (UnterMillerRabinSchranke(n))
+    if (IstUnterMillerRabinSchranke(n))
         return IstPrimBewiesen(GmpZuU128(n)) ? TBeweis::Prim : TBeweis::Zusammengesetzt;
     const mpz_class n1 = n - 1;
     mpz_class rest = n1;
@@ -64,7 +55,7 @@ TBeweis PocklingtonIn(const mpz_class& n, const TSteuerung& steuerung, int tiefe
     if (f * f <= n && rest != 1 && mpz_sizeinbase(rest.get_mpz_t(), 2) <= 128) {
         // Ein Rest bis 128 Bit zerfällt mit rho und ECM meist in Millisekunden in bewiesene Primzahlen
         // (40 Ziffern: FLINT zu laden und APR-CL kosteten mehr).
-        const std::vector<TFaktor> teile = Zerlege(GmpZuU128(rest), TUhr::now() + restFrist, steuerung, 1);
+        const std::vector<TFaktor> teile = Zerlege(GmpZuU128(rest), TUhr::now() + Politik::pocklingtonRestFrist, steuerung, 1);
         const bool alleBewiesen = std::all_of(
             teile.begin(), teile.end(), [](const TFaktor& t) { return t.status == TFaktor::TStatus::Prim; });
         if (alleBewiesen) {
@@ -119,7 +110,7 @@ TBeweisErgebnis BeweisePrim(const mpz_class& n, const TSteuerung& steuerung,
         if (beginne) beginne(verfahren);
     };
     assert(n > 2 && mpz_odd_p(n.get_mpz_t()));
-    if (UnterMillerRabinSchranke(n)) {
+    if (IstUnterMillerRabinSchranke(n)) {
         return {IstPrimBewiesen(GmpZuU128(n)) ? TBeweis::Prim : TBeweis::Zusammengesetzt,
                 "Miller-Rabin-Test"};
     }

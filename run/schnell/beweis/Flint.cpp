@@ -384,7 +384,7 @@ std::optional<bool> AprclIstPrim(const mpz_class& n, const TSteuerung& steuerung
 
 std::string SiebAuftrag(const mpz_class& n, unsigned threads, const std::string& verzeichnis) {
     // Das Verzeichnis zuletzt: der Rest der Zeile, auch mit Leerzeichen ($TMPDIR).
-    return "sieb " + std::to_string(threads == 0 ? 1 : threads) + ' ' + n.get_str() + ' ' + verzeichnis;
+    return "sieb " + std::to_string(ThreadZahl(threads)) + ' ' + n.get_str() + ' ' + verzeichnis;
 }
 
 std::optional<std::vector<mpz_class>> LeseSiebAntwort(const std::string& antwort, const mpz_class& n) {

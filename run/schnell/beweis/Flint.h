@@ -38,7 +38,7 @@ bool HatTeilerUnterPotenzen(const mpz_class& n, const mpz_class& s, unsigned lon
 
 /// Zerlegt n mit dem quadratischen Sieb (qsieve_factor) in Faktoren (Produkt n, nicht unbedingt prim);
 /// nullopt, wenn FLINT fehlt (oder das Kind ohne Antwort endet). threads: flint_set_num_threads
-/// (0 heißt 1). Wirft wie AprclIstPrim. Das Sieb schreibt seine Relationen in eine Datei; sie liegt
+/// (0: alle Kerne, wie überall). Wirft wie AprclIstPrim. Das Sieb schreibt seine Relationen in eine Datei; sie liegt
 /// in einem eigenen Verzeichnis unter $TMPDIR (sonst /tmp), das danach wieder entfernt wird.
 std::optional<std::vector<mpz_class>> QuadratischesSieb(const mpz_class& n, unsigned threads,
                                                         const TSteuerung& steuerung);

@@ -15,6 +15,9 @@ namespace PrimzahlLauf::Schnell {
 /// Primbasen 2 bis 41 bewiesen.
 inline constexpr u128 MillerRabinSchranke =
     static_cast<u128>(3317044064679ull) * 1000000000000ull + 887385961981ull;
+/// Die Bits der Schranke: eine längere Zahl liegt sicher darüber.
+inline constexpr unsigned millerRabinSchrankeBits = 82;
+static_assert(MillerRabinSchranke >> (millerRabinSchrankeBits - 1) == 1, "die Schranke hat 82 Bit");
 
 /// Ist n prim? Bewiesen für n < MillerRabinSchranke (Voraussetzung): starke Tests zu den Basen 2 … 41.
 bool IstPrimBewiesen(u128 n);
