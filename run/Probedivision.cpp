@@ -190,6 +190,20 @@ private:
 // Blöcke der Reihe nach über einen gemeinsamen Zähler (wer frei ist, nimmt den nächsten); ein Block
 // hat höchstens PeriodenJeBlock Perioden und zum Ende hin ein Viertel des Rests je Thread, mindestens
 // eine Periode: so laufen alle Threads bis zum Schluss, ohne dass einer lange allein rechnet.
+// Hält die Helfer einer verteilten Suche an und wartet, bis keiner mehr an ihr rechnet (auch wenn die
+// Suche durch eine Ausnahme endet).
+struct THalteAn {
+    std::atomic<bool>& abbruch;
+    std::mutex& m;
+    std::condition_variable& fertig;
+    unsigned& laufend;
+    ~THalteAn() {
+        abbruch.store(true);
+        std::unique_lock<std::mutex> sperre(m);
+        fertig.wait(sperre, [&] { return laufend == 0; });
+    }
+};
+
 class TRadSuche {
 public:
     TRadSuche(const TBinaerZahl& n, std::uint64_t letzter, long double wurzel, const TSteuerung& steuerung)
@@ -286,17 +300,7 @@ public:
         {
             // Wirft die Rückmeldung, halten die Helfer an der nächsten Blockgrenze an; die Suche endet
             // erst, wenn keiner mehr an ihr rechnet.
-            struct THalteAn {
-                std::atomic<bool>& abbruch;
-                std::mutex& m;
-                std::condition_variable& fertig;
-                unsigned& laufend;
-                ~THalteAn() {
-                    abbruch.store(true);
-                    std::unique_lock<std::mutex> sperre(m);
-                    fertig.wait(sperre, [&] { return laufend == 0; });
-                }
-            } halteAn{abbruch, m, fertig, laufend};
+            const THalteAn halteAn{abbruch, m, fertig, laufend};
             const unsigned gegeben = helfer->Gib(
                 threads - 1,
                 [&] {

@@ -51,18 +51,11 @@ bool TeiltMersenne(u128 q, unsigned e) {
     return TeiltMersenne128(q, e);
 }
 
-u128 SucheMersenneTeiler(unsigned e, u128 von, u128 bis, const TSteuerung& steuerung, long double wurzel) {
-    assert(e >= 3 && e % 2 == 1 && von >= 3);
-    const std::vector<u64> r = Primteiler(e);
-    // Eine Siebprimzahl s kostet eine Inverse und spart einen Test je s Kandidaten: für eine kurze
-    // Suche lohnen nur die kleinen.
-    const u128 kGesamt = (bis - std::min(bis, von)) / (2 * r.front()) + 1;
-    const u64 siebGrenze = static_cast<u64>(std::clamp<u128>(kGesamt / 16, 1024, 65536));
-    const std::span<const std::uint32_t> allePrimzahlen = KleinePrimzahlen();
-    const std::vector<std::uint32_t> sieb(
-        allePrimzahlen.begin(), std::upper_bound(allePrimzahlen.begin(), allePrimzahlen.end(), siebGrenze));
+namespace {
 
-    // Je Primteiler r und Siebprimzahl s: q = 2kr + 1 ≡ 0 (mod s) genau für k ≡ −(2r)⁻¹ (mod s).
+// Je Primteiler r und Siebprimzahl s: q = 2kr + 1 ≡ 0 (mod s) genau für k ≡ −(2r)⁻¹ (mod s); UINT32_MAX,
+// wo s = r (dann ist q ≡ 1 (mod s), nie durch s teilbar).
+std::vector<std::vector<std::uint32_t>> StreichReste(const std::vector<u64>& r, const std::vector<std::uint32_t>& sieb) {
     std::vector<std::vector<std::uint32_t>> streichRest(r.size(), std::vector<std::uint32_t>(sieb.size()));
     for (std::size_t a = 0; a < r.size(); ++a) {
         for (std::size_t b = 0; b < sieb.size(); ++b) {
@@ -87,6 +80,23 @@ u128 SucheMersenneTeiler(unsigned e, u128 von, u128 bis, const TSteuerung& steue
             streichRest[a][b] = static_cast<std::uint32_t>((s - inv) % s);
         }
     }
+    return streichRest;
+}
+
+} // namespace
+
+u128 SucheMersenneTeiler(unsigned e, u128 von, u128 bis, const TSteuerung& steuerung, long double wurzel) {
+    assert(e >= 3 && e % 2 == 1 && von >= 3);
+    const std::vector<u64> r = Primteiler(e);
+    // Eine Siebprimzahl s kostet eine Inverse und spart einen Test je s Kandidaten: für eine kurze
+    // Suche lohnen nur die kleinen.
+    const u128 kGesamt = (bis - std::min(bis, von)) / (2 * r.front()) + 1;
+    const u64 siebGrenze = static_cast<u64>(std::clamp<u128>(kGesamt / 16, 1024, 65536));
+    const std::span<const std::uint32_t> allePrimzahlen = KleinePrimzahlen();
+    const std::vector<std::uint32_t> sieb(
+        allePrimzahlen.begin(), std::upper_bound(allePrimzahlen.begin(), allePrimzahlen.end(), siebGrenze));
+
+    const std::vector<std::vector<std::uint32_t>> streichRest = StreichReste(r, sieb);
 
     constexpr u64 kJeBlock = u64{1} << 16;
     const u128 blockBreite = 2 * static_cast<u128>(r.front()) * kJeBlock;
