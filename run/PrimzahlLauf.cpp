@@ -4,6 +4,7 @@
 #include "run/schnell/zerlegen/Zerleger.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -197,8 +198,17 @@ TLaufStand::TAnzeige TLaufStand::Stand(std::int64_t jetzt) {
     }
     case TArt::Ecm:
         EcmStand(hinweis, a.verfahren, a.erwartung);
-        if (Enthaelt(hinweis, "quadratisches Sieb"))
-            a.daneben = "daneben das quadratische Sieb (ohne Zwischenstand)";
+        if (Enthaelt(hinweis, "quadratisches Sieb")) {
+            // Unser Sieb meldet seine Relationen ("…, 1234 von 5000 Relationen"), FLINTs nichts.
+            long long gefunden = 0, noetig = 0;
+            const std::size_t stelle = hinweis.find("Sieb, ");
+            if (stelle != std::string::npos &&
+                std::sscanf(hinweis.c_str() + stelle + 6, "%lld von %lld", &gefunden, &noetig) == 2 && noetig > 0)
+                a.daneben = "daneben das quadratische Sieb: " + MitTausenderPunkten(gefunden) + " von " +
+                            MitTausenderPunkten(noetig) + " Relationen";
+            else
+                a.daneben = "daneben das quadratische Sieb (ohne Zwischenstand)";
+        }
         break;
     case TArt::Sieb:
         a.verfahren = "Quadratisches Sieb (FLINT)";

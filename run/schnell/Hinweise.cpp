@@ -100,4 +100,10 @@ std::string Stand(const std::string& urteil, const mpz_class* kleinsterPrimfakto
     return text + suche;
 }
 
+std::string SiebNebenKurven(std::size_t gefunden, std::size_t noetig) {
+    std::string text = "ECM (eigene Kurven) und quadratisches Sieb";
+    if (noetig != 0) text += ", " + std::to_string(gefunden) + " von " + std::to_string(noetig) + " Relationen";
+    return text;
+}
+
 } // namespace PrimzahlLauf::Schnell::Hinweis

@@ -255,6 +255,22 @@ TEST(LaufStand, EcmAusDemHinweis) {
     EXPECT_EQ(stand.Stand(80000).verfahren, "ECM: Kurve 30, B1 = 11.000 (5 von 90 für 20 Ziffern)");
 }
 
+TEST(LaufStand, UnserSiebMeldetSeineRelationen) {
+    // Unser Sieb neben unseren Kurven: erst ohne Zahl, dann mit den gefundenen und den nötigen Relationen.
+    TLaufStand stand(0);
+    stand.Hinweis("zusammengesetzt (BPSW-Test), kleinster Teiler wird gesucht: ECM (eigene Kurven) und "
+                  "quadratisches Sieb",
+                  10);
+    TLaufStand::TAnzeige a = stand.Stand(20);
+    EXPECT_EQ(a.daneben, "daneben das quadratische Sieb (ohne Zwischenstand)");
+    stand.Hinweis("zusammengesetzt (BPSW-Test), kleinster Teiler wird gesucht: ECM (eigene Kurven) und "
+                  "quadratisches Sieb, 1234 von 5070 Relationen",
+                  300);
+    a = stand.Stand(310);
+    EXPECT_FALSE(a.phasenwechsel);
+    EXPECT_EQ(a.daneben, "daneben das quadratische Sieb: 1.234 von 5.070 Relationen");
+}
+
 TEST(LaufStand, AuflistungSobaldSieFeststeht) {
     // N, dann W, jeweils sobald aufgelistet: der Lauf ist dann noch nicht fertig.
     TReferenz referenz;

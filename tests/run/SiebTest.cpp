@@ -11,7 +11,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -149,6 +151,31 @@ TEST(Sieb, StopWaehrendDesSiebs) {
     TSteuerung schonGestoppt;
     schonGestoppt.Stoppe();
     EXPECT_THROW(SiebeTeiler(n, 1, schonGestoppt), EAbbruch);
+}
+
+TEST(Sieb, MeldetSeineRelationen) {
+    // Der Stand kommt aus den Threads des Siebs: die Zahl der vollen Relationen wächst und bleibt unter
+    // dem, was die Matrix braucht, oder erreicht es; der erste Stand kommt mit dem ersten Stapel.
+    gmp_randclass zufall(gmp_randinit_default);
+    zufall.seed(saat + 77);
+    const mpz_class n = ZufallsPrimzahl(zufall, 22) * ZufallsPrimzahl(zufall, 23);
+    SCOPED_TRACE("n = " + n.get_str());
+    TSteuerung steuerung;
+    std::mutex m;
+    std::vector<std::pair<std::size_t, std::size_t>> staende;
+    const auto f = SiebeTeiler(n, 2, steuerung, [&](std::size_t gefunden, std::size_t noetig) {
+        const std::lock_guard<std::mutex> l(m);
+        staende.emplace_back(gefunden, noetig);
+    });
+    ASSERT_TRUE(f.has_value());
+    EXPECT_EQ(n % *f, 0);
+    ASSERT_FALSE(staende.empty());
+    for (std::size_t i = 0; i < staende.size(); ++i) {
+        EXPECT_GT(staende[i].second, 0u);
+        if (i > 0) {
+            EXPECT_GE(staende[i].first, staende[i - 1].first);
+        }
+    }
 }
 
 } // namespace

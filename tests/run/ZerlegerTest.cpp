@@ -217,7 +217,8 @@ TEST(FindeEchtenTeiler, StopHaeltSiebUndKurvenAn) {
     const double sekunden = SekundenBisAbbruch(n, std::chrono::milliseconds(100), stand);
     EXPECT_GE(sekunden, 0.0) << "kein Abbruch";
     EXPECT_LT(sekunden, 1.0);
-    EXPECT_EQ(stand, "ECM (eigene Kurven) und quadratisches Sieb");
+    // Der Stand nennt beide, nach dem ersten Stapel des Siebs mit seinen Relationen.
+    EXPECT_EQ(stand.rfind("ECM (eigene Kurven) und quadratisches Sieb", 0), 0u) << stand;
 }
 
 } // namespace

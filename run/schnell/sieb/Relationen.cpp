@@ -32,6 +32,13 @@ void TSammlung::FuegeHinzu(std::vector<TRelation>& neue) {
     }
     neue.clear();
     if (voll.size() >= ziel) genug.store(true, std::memory_order_relaxed);
+    if (melde) {
+        const auto jetzt = std::chrono::steady_clock::now();
+        if (jetzt - gemeldet >= std::chrono::milliseconds(250)) {
+            gemeldet = jetzt;
+            melde(voll.size(), ziel);
+        }
+    }
 }
 
 void TSammlung::SetzeZiel(std::size_t neuesZiel) {

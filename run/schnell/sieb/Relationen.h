@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <cstddef>
+#include <chrono>
+#include <functional>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -46,6 +48,10 @@ public:
     std::unordered_map<u32, TRelation> teil;
     std::size_t ziel;
     std::atomic<bool> genug{false};
+    /// Optional: der Stand (volle Relationen, Ziel), höchstens viermal je Sekunde, aus dem Thread des
+    /// Arbeiters, der gerade abgibt (unter mutex).
+    std::function<void(std::size_t, std::size_t)> melde;
+    std::chrono::steady_clock::time_point gemeldet{};
 };
 
 /// Ein Arbeiter des Siebs: wählt seine A, geht je A die Polynome in Gray-Folge durch, siebt die Blöcke

@@ -28,7 +28,8 @@ bool IstImBereich(const mpz_class& n) {
 
 } // namespace
 
-std::optional<mpz_class> SiebeTeiler(const mpz_class& n, unsigned threads, const TSteuerung& steuerung) {
+std::optional<mpz_class> SiebeTeiler(const mpz_class& n, unsigned threads, const TSteuerung& steuerung,
+                                     const std::function<void(std::size_t, std::size_t)>& stand) {
     using namespace Sieb;
     if (!IstImBereich(n)) return std::nullopt;
     steuerung.PruefeStop();
@@ -38,6 +39,7 @@ std::optional<mpz_class> SiebeTeiler(const mpz_class& n, unsigned threads, const
     if (mpz_class g = gcd(n, mpz_class(basis.k)); g > 1 && g < n) return g;
     const std::size_t spalten = basis.prim.size() + 1;
     TSammlung sammlung(n, spalten + ueberZiel);
+    sammlung.melde = stand;
     TVergebeneA vergebeneA;
     const unsigned zahl = ThreadZahl(threads);
     std::vector<TSiebArbeiter> arbeiter;

@@ -12,6 +12,8 @@
 
 #include <gmpxx.h>
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 
 namespace PrimzahlLauf::Schnell {
@@ -25,6 +27,9 @@ namespace PrimzahlLauf::Schnell {
 /// etwa 100 ms nach dem Stoppwunsch (jeder Thread prüft ihn nach jedem Polynom). Kosten (ein Thread,
 /// gemessen auf einem belasteten Rechner): etwa 4 ms bei 30, 20 ms bei 40, 240 ms bei 50, 0,7 s bei 55
 /// Ziffern.
-std::optional<mpz_class> SiebeTeiler(const mpz_class& n, unsigned threads, const TSteuerung& steuerung);
+/// stand (optional) bekommt einige Male je Sekunde die Zahl der vollen Relationen und wie viele die
+/// Matrix braucht, aus einem der Threads des Siebs.
+std::optional<mpz_class> SiebeTeiler(const mpz_class& n, unsigned threads, const TSteuerung& steuerung,
+                                     const std::function<void(std::size_t, std::size_t)>& stand = {});
 
 } // namespace PrimzahlLauf::Schnell

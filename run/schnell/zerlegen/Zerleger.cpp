@@ -1,5 +1,6 @@
 #include "run/schnell/zerlegen/Zerleger.h"
 
+#include "run/schnell/Hinweise.h"
 #include "run/schnell/Politik.h"
 #include "run/schnell/kern/Umwandlung.h"
 #include "run/schnell/zerlegen/Ecm.h"
@@ -124,7 +125,8 @@ std::string B1Text(double b1) { return std::to_string(static_cast<std::uint64_t>
 // Faktoren endet das Sieb in absehbarer Zeit, ein kleinerer Faktor fällt früher den Kurven zu. Wer
 // zuerst einen Teiler hat, hält den anderen an. nullopt, wenn das Sieb ohne Teiler endet (dann suchen
 // die Aufrufer weiter wie ohne es).
-std::optional<mpz_class> SiebNebenKurven(const mpz_class& n, const TSteuerung& steuerung, unsigned threads) {
+std::optional<mpz_class> SiebNebenKurven(const mpz_class& n, const TSteuerung& steuerung, unsigned threads,
+                                         const std::function<void(const std::string&)>& stand) {
     TThreadBudget budget(threads);
     const TThreadAnteil siebAnteil(budget, threads / Politik::siebTeilNebenKurven);
     const TThreadAnteil kurvenAnteil(budget, threads);
@@ -132,14 +134,21 @@ std::optional<mpz_class> SiebNebenKurven(const mpz_class& n, const TSteuerung& s
     const unsigned kurvenThreads = kurvenAnteil.Zahl();
     std::optional<mpz_class> ausSieb, ausKurven;
     const std::vector<TAufgabe> aufgaben = {
-        [&](const TSteuerung& s, const TStand&) { ausSieb = SiebeTeiler(n, siebThreads, s); },
+        [&](const TSteuerung& s, const TStand& siebStand) {
+            ausSieb = SiebeTeiler(n, siebThreads, s, [&](std::size_t gefunden, std::size_t noetig) {
+                siebStand(Hinweis::SiebNebenKurven(gefunden, noetig));
+            });
+        },
         [&](const TSteuerung& s, const TStand&) {
             const TLimbs g = FindeTeilerEcm(GmpZuLimbs(n), TUhr::time_point::max(), s, kurvenThreads,
                                             Politik::eigeneKurvenParallelAb);
             if (!g.empty()) ausKurven = LimbsZuGmp(g);
         },
     };
-    const std::optional<mpz_class>& teiler = Rennen(steuerung, aufgaben, {}) == 0 ? ausSieb : ausKurven;
+    const auto melde = [&](const std::string& text) {
+        if (stand) stand(text);
+    };
+    const std::optional<mpz_class>& teiler = Rennen(steuerung, aufgaben, melde) == 0 ? ausSieb : ausKurven;
     if (teiler && *teiler > 1 && *teiler < n) return teiler;
     return std::nullopt;
 }
@@ -340,8 +349,8 @@ mpz_class FindeEchtenTeiler(const mpz_class& n, const TSteuerung& steuerung, uns
     if (const std::size_t ziffern = mpz_sizeinbase(n.get_mpz_t(), 10);
         ziffern >= Politik::eigenesSiebAbZiffern && ziffern <= Politik::eigenesSiebBisZiffern) {
         // Ohne rho davor: kleine Faktoren finden die Kurven neben dem Sieb ebenso schnell.
-        if (stand) stand("ECM (eigene Kurven) und quadratisches Sieb");
-        if (const auto f = SiebNebenKurven(n, steuerung, threads)) return *f;
+        if (stand) stand(Hinweis::SiebNebenKurven(0, 0));
+        if (const auto f = SiebNebenKurven(n, steuerung, threads, stand)) return *f;
     }
     if (mpz_sizeinbase(n.get_mpz_t(), 2) <= Politik::kurzBits) return EigeneKerne(n, steuerung, threads, stand);
 
