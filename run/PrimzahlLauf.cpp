@@ -164,7 +164,8 @@ TLaufStand::TAnzeige TLaufStand::Stand(std::int64_t jetzt) {
                 (teiler - rateBeginnTeiler) / static_cast<long double>(rateLetzteZeit - rateBeginnZeit);
             rest = std::max(0.0L, schranke - teiler) / jeMs / 1000.0L;
         }
-        const bool kandidaten = Enthaelt(hinweis, "2kp + 1") && !Enthaelt(hinweis, "Probedivision");
+        const bool kandidaten = letzter.phase == TFortschritt::TPhase::Kandidaten ||
+                                (Enthaelt(hinweis, "2kp + 1") && !Enthaelt(hinweis, "Probedivision"));
         const std::string name = kandidaten ? "Suche unter 2kp + 1" : "Probedivision";
         if (rest > aussichtslosAbSekunden) {
             // Ein Anteil, der bei 0 % stehen bleibt, sagt nichts; die Dauer sagt, woran man ist, und was

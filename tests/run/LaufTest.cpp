@@ -255,6 +255,16 @@ TEST(LaufStand, EcmAusDemHinweis) {
     EXPECT_EQ(stand.Stand(80000).verfahren, "ECM: Kurve 30, B1 = 11.000 (5 von 90 für 20 Ziffern)");
 }
 
+TEST(LaufStand, KandidatensucheHeisstSo) {
+    // Die Suche unter 2kp + 1 meldet wie die Probedivision Teiler und Schranke, auch ohne eigenen Hinweis
+    // (die kurze Vorsuche vor dem Lucas-Lehmer-Test): sie heißt trotzdem nicht Probedivision.
+    TLaufStand stand(0);
+    stand.Fortschritt({TFortschritt::TPhase::Kandidaten, 5e8L, 1e9L}, 100);
+    const TLaufStand::TAnzeige a = stand.Stand(150);
+    EXPECT_EQ(a.verfahren.rfind("Suche unter 2kp + 1", 0), 0u) << a.verfahren;
+    EXPECT_NEAR(static_cast<double>(a.anteil), 0.5, 1e-9);
+}
+
 TEST(LaufStand, UnserSiebMeldetSeineRelationen) {
     // Unser Sieb neben unseren Kurven: erst ohne Zahl, dann mit den gefundenen und den nötigen Relationen.
     TLaufStand stand(0);

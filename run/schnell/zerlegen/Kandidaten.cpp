@@ -140,7 +140,7 @@ u128 SucheMersenneTeiler(unsigned e, u128 von, u128 bis, const TSteuerung& steue
         const auto jetzt = std::chrono::steady_clock::now();
         if (jetzt - zuletzt > std::chrono::milliseconds(200)) {
             zuletzt = jetzt;
-            steuerung.MeldeFortschritt({TFortschritt::TPhase::Probedivision, static_cast<long double>(q1), wurzel});
+            steuerung.MeldeFortschritt({TFortschritt::TPhase::Kandidaten, static_cast<long double>(q1), wurzel});
         }
         if (q1 == bis) break;
         q0 = q1 + 1;
