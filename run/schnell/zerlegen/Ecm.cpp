@@ -1,5 +1,7 @@
 #include "run/schnell/zerlegen/Ecm.h"
 
+#include "run/schnell/ablauf/Team.h"
+
 #include "run/schnell/kern/Montgomery.h"
 #include "run/schnell/zerlegen/EcmStufen.h"
 
@@ -13,7 +15,6 @@
 #include <memory>
 #include <mutex>
 #include <numeric>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -241,26 +242,26 @@ TLimbs Suche(const TRing& m, const TLimbs& n, TUhr::time_point frist, const TSte
     std::atomic<bool> gefunden{false};
     std::mutex mutex;
     TLimbs ergebnis;
-    {
-        std::vector<std::jthread> arbeiter;
-        for (unsigned t = 0; t < threads; ++t) {
-            arbeiter.emplace_back([&] {
-                const TRing eigen = m; // jeder Thread mit eigenem Arbeitsplatz
-                const auto weiter = [&] {
-                    return !gefunden.load(std::memory_order_relaxed) && !steuerung.StopGewuenscht() &&
-                           TUhr::now() <= frist;
-                };
-                while (weiter()) {
-                    const TLimbs g = EineKurve(eigen, n, EcmKurve(naechste.fetch_add(1)), weiter);
-                    if (echt(g)) {
-                        const std::lock_guard<std::mutex> sperre(mutex);
-                        if (ergebnis.empty() || Vergleiche(g, ergebnis) < 0) ergebnis = g;
-                        gefunden.store(true, std::memory_order_relaxed);
-                    }
+    // Die Kurven holen sich die Arbeiter über einen gemeinsamen Zähler; startet ein Thread nicht,
+    // rechnen die übrigen seine Kurven mit.
+    Parallel(
+        threads,
+        [&](unsigned) {
+            const TRing eigen = m; // jeder Thread mit eigenem Arbeitsplatz
+            const auto weiter = [&] {
+                return !gefunden.load(std::memory_order_relaxed) && !steuerung.StopGewuenscht() &&
+                       TUhr::now() <= frist;
+            };
+            while (weiter()) {
+                const TLimbs g = EineKurve(eigen, n, EcmKurve(naechste.fetch_add(1)), weiter);
+                if (echt(g)) {
+                    const std::lock_guard<std::mutex> sperre(mutex);
+                    if (ergebnis.empty() || Vergleiche(g, ergebnis) < 0) ergebnis = g;
+                    gefunden.store(true, std::memory_order_relaxed);
                 }
-            });
-        }
-    }
+            }
+        },
+        gefunden);
     steuerung.PruefeStop();
     return ergebnis;
 }
