@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <sys/ioctl.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -333,7 +334,8 @@ public:
     // Am Ende eines fertigen Laufs ohne Terminal: der letzte Hinweis, wenn er noch nicht dasteht. Er sagt,
     // worauf die Antwort steht (etwa die Tabelle bekannter Zerlegungen), auch nach einem kurzen Lauf.
     void SchreibeLetztenHinweis() {
-        if (art != TArt::Zeilen || hinweis.empty() || hinweis == geschrieben) return;
+        // Ein Hinweis auf "…" sagt, was gerade läuft: nach dem Ende nicht mehr wahr.
+        if (art != TArt::Zeilen || hinweis.empty() || hinweis == geschrieben || hinweis.ends_with("…")) return;
         std::fprintf(stderr, "%s\n", Sichtbar(hinweis).c_str());
         std::fflush(stderr);
         geschrieben = hinweis;
@@ -427,7 +429,7 @@ int main(int argc, char** argv) {
         TStatus status(art, Plattform::MonotoneMillisekunden());
         TLaufErgebnis ergebnis;
         std::exception_ptr fehler;
-        std::thread lauf([&] {
+        const auto arbeit = [&] {
             try {
                 FuehreLaufAus(optionen.eingaben, *verfahren, steuerung, ergebnis, zeilenFertig);
             } catch (...) {
@@ -436,7 +438,15 @@ int main(int argc, char** argv) {
             const std::lock_guard<std::mutex> sperre(post.riegel);
             post.fertig = true;
             post.neu.notify_one();
-        });
+        };
+        // Lässt das System keinen Thread für den Lauf zu, rechnet der Hauptthread selbst: die Antwort
+        // kommt dann erst am Ende, ohne Statuszeile, aber sie kommt.
+        std::thread lauf;
+        try {
+            lauf = std::thread(arbeit);
+        } catch (const std::system_error&) {
+            arbeit();
+        }
 
         // Schreibt die fertigen Zeilen sofort (und gibt sie mit fflush weiter, auch in eine Pipe), dann
         // den Stand.
@@ -471,7 +481,7 @@ int main(int argc, char** argv) {
             for (const auto& [text, zeit] : hinweise) status.Hinweis(text, zeit);
             if (!fertig) status.Zeige(Plattform::MonotoneMillisekunden());
         }
-        lauf.join();
+        if (lauf.joinable()) lauf.join();
         laufendeSteuerung = nullptr;
         status.Loesche();
         if (fehler) {
