@@ -17,13 +17,6 @@ char meldungText[256];
 std::size_t meldungLaenge = 0;
 int endStatus = 3;
 
-[[noreturn]] void EndeOhneSpeicher() {
-    if (meldungLaenge > 0 && write(STDERR_FILENO, meldungText, meldungLaenge) < 0) {
-        // Nichts mehr zu tun: der Status sagt es auch.
-    }
-    _exit(endStatus);
-}
-
 void* Hole(std::size_t groesse) {
     void* p = std::malloc(groesse);
     if (p == nullptr) EndeOhneSpeicher();
@@ -39,6 +32,13 @@ void* Vergroessere(void* alt, std::size_t, std::size_t groesse) {
 void Gib(void* p, std::size_t) { std::free(p); }
 
 } // namespace
+
+void EndeOhneSpeicher() noexcept {
+    if (meldungLaenge > 0 && write(STDERR_FILENO, meldungText, meldungLaenge) < 0) {
+        // Nichts mehr zu tun: der Status sagt es auch.
+    }
+    _exit(endStatus);
+}
 
 void BeendeBeiGmpSpeichermangel(std::string_view meldung, int status) {
     meldungLaenge = std::min(meldung.size(), sizeof meldungText);

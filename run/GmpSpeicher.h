@@ -13,4 +13,9 @@ namespace PrimzahlLauf {
 /// Einmal am Anfang von main aufrufen, bevor GMP Speicher anlegt.
 void BeendeBeiGmpSpeichermangel(std::string_view meldung, int status);
 
+/// Beendet den Prozess, weil der Speicher ausging, mit der Meldung und dem Status, die
+/// BeendeBeiGmpSpeichermangel setzte (ohne sie: still mit 3). Für die Speicherhaken anderer
+/// Bibliotheken (FLINT); ruft nur write und _exit.
+[[noreturn]] void EndeOhneSpeicher() noexcept;
+
 } // namespace PrimzahlLauf

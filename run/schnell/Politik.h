@@ -74,6 +74,10 @@ inline constexpr bool mitAddressSanitizer = false;
 /// So lange darf Pocklington den Rest von n − 1 bis 128 Bit zerlegen (unter AddressSanitizer länger).
 inline constexpr auto pocklingtonRestFrist = mitAddressSanitizer ? 50ms : 5ms;
 
+/// Bis zu dieser Länge beweist APR-CL im Prozess (Millisekunden, kein Stoppwunsch muss es unterbrechen);
+/// darüber im Kindprozess, der sich jederzeit beenden lässt, der FLINT aber erst laden muss (einige ms).
+inline constexpr std::size_t aprclImProzessBisBits = 400;
+
 // ---- Der Zerleger (Zerleger.cpp) ----
 /// Unser Sieb neben unseren Kurven von bis Ziffern; darüber das Sieb von FLINT neben GMP-ECM.
 inline constexpr std::size_t eigenesSiebAbZiffern = 20;

@@ -140,9 +140,13 @@ TEST(Kindprozess, KindOhneAntwort) {
     const TUmgebung umgebung("PRIMZAHLTEST_KIND", "/bin/false");
     TSteuerung steuerung;
     if (!FlintVerfuegbar()) GTEST_SKIP() << "ohne FLINT";
-    const mpz_class p("170141183460469231731687303715884105727"); // 2^127 − 1
+    // Über der Länge, bis zu der APR-CL im Prozess beweist: dort rechnet das Kind.
+    const mpz_class p = (mpz_class(1) << 521) - 1; // 2^521 − 1, prim
+    static_assert(521 > Politik::aprclImProzessBisBits);
     EXPECT_THROW(AprclIstPrim(p, steuerung, 1), Plattform::ESystemGrenze);
-    EXPECT_FALSE(QuadratischesSieb(p * 3, 1, steuerung));
+    // Darunter beweist APR-CL ohne Kind: das fehlende Hilfsprogramm stört nicht.
+    EXPECT_EQ(AprclIstPrim(mpz_class("170141183460469231731687303715884105727"), steuerung, 1), true);
+    EXPECT_FALSE(QuadratischesSieb(mpz_class("170141183460469231731687303715884105727") * 3, 1, steuerung));
     EXPECT_TRUE(KeinKindUebrig());
 }
 

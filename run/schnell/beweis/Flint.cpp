@@ -1,5 +1,8 @@
 #include "run/schnell/beweis/Flint.h"
 
+#include "run/GmpSpeicher.h"
+#include "run/schnell/Politik.h"
+
 #include "platform/Plattform.h"
 #include "run/schnell/ablauf/Kindprozess.h"
 #include "run/schnell/ablauf/Team.h"
@@ -20,6 +23,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 #include <cstring>
 #include <filesystem>
@@ -241,9 +245,10 @@ char AprclNebeneinander(const TFlint& f, const std::string& text, unsigned threa
     return HatTeilerUnterPotenzen(nz, sz, konfig->R, threads) ? 'Z' : 'P';
 }
 
-// Die Speicherhaken im Hilfsprogramm: ohne Speicher endet es mit seinem Rückgabewert dafür (FLINT und
-// GMP brächen sonst mit einer englischen Meldung und SIGABRT ab).
-[[noreturn]] void EndeOhneSpeicher() { _exit(kindStatusSpeicher); }
+// Die Speicherhaken für FLINT und sein GMP: ohne Speicher endet der Prozess, wie BeendeBeiGmpSpeichermangel
+// es festlegte (das Hilfsprogramm mit seinem Rückgabewert dafür, primzahltest und das Fenster mit ihrer
+// Meldung); FLINT und GMP brächen sonst mit einer englischen Meldung und SIGABRT ab.
+using PrimzahlLauf::EndeOhneSpeicher;
 void* SpeicherOderEnde(std::size_t groesse) {
     void* p = std::malloc(groesse);
     if (p == nullptr) EndeOhneSpeicher();
@@ -370,6 +375,17 @@ void BeendeFlintBeiSpeichermangel() {
 std::optional<bool> AprclIstPrim(const mpz_class& n, const TSteuerung& steuerung, unsigned threads) {
     if (!FlintVerfuegbar()) return std::nullopt;
     if (n < 2) return false;
+    if (mpz_sizeinbase(n.get_mpz_t(), 2) <= Politik::aprclImProzessBisBits) {
+        // Kurz genug, um es nicht unterbrechen zu müssen: im Prozess, ohne das Kind zu starten, das FLINT
+        // erst noch laden müsste (das kostet mehr als der Beweis).
+        steuerung.PruefeStop();
+        static std::once_flag haken;
+        std::call_once(haken, BeendeFlintBeiSpeichermangel);
+        const char urteil = AprclImProzess(n, threads);
+        steuerung.PruefeStop();
+        if (urteil == 'P' || urteil == 'Z') return urteil == 'P';
+        return std::nullopt;
+    }
     const auto antwort = RechneImKind("aprcl " + std::to_string(ThreadZahl(threads)) + ' ' + n.get_str(), steuerung);
     // Ein Kind, das ohne Antwort endet (abgestürzt, von außen beendet), ist kein "unentschieden": der
     // Lauf fiele sonst auf eine Probedivision über Jahre zurück, als sei das eine Suche.
