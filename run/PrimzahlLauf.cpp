@@ -93,6 +93,14 @@ void EcmStand(const std::string& text, std::string& verfahren, std::string& erwa
 } // namespace
 
 void TLaufStand::Fortschritt(const TFortschritt& f, std::int64_t jetzt) {
+    if (f.phase == TFortschritt::TPhase::Beweis) {
+        // Ein Beweis in Schritten: kein Teiler und keine Schranke der Probedivision.
+        if (f.wurzel != beweisGesamt) beweisErledigt = 0; // ein anderer Beweis
+        beweisErledigt = std::max(beweisErledigt, f.teiler);
+        beweisGesamt = f.wurzel;
+        beweisZeit = jetzt;
+        return;
+    }
     const bool nachWurzel = !hatFortschritt || letzter.phase == TFortschritt::TPhase::Wurzel;
     letzter = f;
     hatFortschritt = true;
@@ -123,6 +131,8 @@ void TLaufStand::Hinweis(const std::string& text, std::int64_t jetzt) {
     if (text == hinweis) return;
     hinweis = text;
     hinweisZeit = jetzt;
+    beweisErledigt = 0; // die Schritte gehören zum Beweis, den der Hinweis nennt
+    beweisGesamt = 0;
 }
 
 TLaufStand::TArt TLaufStand::Art(std::int64_t jetzt) const {
@@ -217,7 +227,14 @@ TLaufStand::TAnzeige TLaufStand::Stand(std::int64_t jetzt) {
         break;
     case TArt::Beweis:
         a.verfahren = hinweis.substr(hinweis.find("Beweis"));
-        a.erwartung = "meldet keinen Zwischenstand";
+        if (beweisZeit >= hinweisZeit && beweisGesamt > 0) {
+            // Der Beweis meldet seine Schritte (bei APR-CL die Paare (p, q)).
+            a.erwartung = "Schritt " + MitTausenderPunkten(static_cast<long long>(beweisErledigt)) + " von " +
+                          MitTausenderPunkten(static_cast<long long>(beweisGesamt));
+            a.anteil = beweisErledigt / beweisGesamt;
+        } else {
+            a.erwartung = "meldet keinen Zwischenstand";
+        }
         break;
     case TArt::Sonst: {
         // Der laufende Teil des Hinweises: hinter dem letzten Doppelpunkt oder Komma.

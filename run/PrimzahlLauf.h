@@ -98,6 +98,10 @@ private:
     std::string hinweis;
     std::int64_t hinweisZeit = -1;
     TArt gezeigt = TArt::Keine;
+    // Der Beweis in Schritten (TPhase::Beweis): erledigt von gesamt, gemeldet zu beweisZeit.
+    long double beweisErledigt = 0;
+    long double beweisGesamt = 0;
+    std::int64_t beweisZeit = -1;
 };
 
 /// "Rechenzeit=" + Sekunden mit zwei Nachkommastellen + " Sek." aus ganzen Millisekunden.

@@ -28,8 +28,9 @@ public:
 /// Wie weit der Lauf ist. Teiler und Wurzel sind Näherungen für die Anzeige.
 struct TFortschritt {
     /// Kandidaten: die Suche unter 2kp + 1 (Teiler von 2^e − 1), die wie die Probedivision einen
-    /// erreichten Teiler und eine Schranke meldet.
-    enum class TPhase { Wurzel, Probedivision, Kandidaten };
+    /// erreichten Teiler und eine Schranke meldet. Beweis: ein Primzahlbeweis in Schritten, teiler die
+    /// erledigten, wurzel alle.
+    enum class TPhase { Wurzel, Probedivision, Kandidaten, Beweis };
     TPhase phase = TPhase::Probedivision;
     long double teiler = 0; ///< zuletzt erreichter Probeteiler
     long double wurzel = 0; ///< die Schranke W

@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <new>
 #include <sstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,13 @@ int FuehreAus(const std::string& auftrag) {
         unsigned threads = 0;
         if (!(ein >> threads) || !LiesZahl(ein, n)) return kindStatusAuftrag;
         BeendeFlintBeiSpeichermangel();
-        std::string antwort(1, AprclImProzess(n, threads));
+        // Je geprüftem Paar eine Zeile "S erledigt gesamt" für den Stand des Elternprozesses; die Paare
+        // enden in mehreren Threads, die Zeilen dürfen sich nicht mischen.
+        std::mutex zeilen;
+        std::string antwort(1, AprclImProzess(n, threads, [&](std::size_t erledigt, std::size_t gesamt) {
+            const std::lock_guard<std::mutex> sperre(zeilen);
+            SchreibeAlles(STDOUT_FILENO, "S " + std::to_string(erledigt) + ' ' + std::to_string(gesamt) + '\n');
+        }));
         // Startete hier ein Thread nicht, erfährt es der Elternprozess für seinen Hinweis.
         if (FehlendeThreads() > 0)
             antwort += ' ' + std::to_string(FehlendeThreads()) + ' ' + std::to_string(ThreadsBeiLetztemEngpass());

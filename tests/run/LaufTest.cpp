@@ -265,6 +265,31 @@ TEST(LaufStand, KandidatensucheHeisstSo) {
     EXPECT_NEAR(static_cast<double>(a.anteil), 0.5, 1e-9);
 }
 
+TEST(LaufStand, BeweisMeldetSeineSchritte) {
+    // APR-CL meldet seine Paare als Schritte; sie kommen aus mehreren Threads, auch einmal in
+    // vertauschter Folge: der Anteil geht trotzdem nie zurück.
+    TLaufStand stand(0);
+    stand.Hinweis("wahrscheinlich prim (BPSW-Test), Beweis durch APR-CL läuft …", 10);
+    EXPECT_EQ(stand.Stand(20).erwartung, "meldet keinen Zwischenstand");
+    const auto schritt = [](long double erledigt) {
+        TFortschritt f;
+        f.phase = TFortschritt::TPhase::Beweis;
+        f.teiler = erledigt;
+        f.wurzel = 40;
+        f.anteil = erledigt / 40;
+        return f;
+    };
+    stand.Fortschritt(schritt(5), 30);
+    stand.Fortschritt(schritt(4), 31);
+    const TLaufStand::TAnzeige a = stand.Stand(40);
+    EXPECT_EQ(a.verfahren, "Beweis durch APR-CL läuft …");
+    EXPECT_EQ(a.erwartung, "Schritt 5 von 40");
+    EXPECT_NEAR(static_cast<double>(a.anteil), 0.125, 1e-9);
+    // Ein neuer Hinweis (ein anderer Beweis) beginnt ohne Schritte.
+    stand.Hinweis("wahrscheinlich prim (BPSW-Test), Beweis eines Faktors mit 300 Ziffern durch APR-CL läuft …", 50);
+    EXPECT_EQ(stand.Stand(60).erwartung, "meldet keinen Zwischenstand");
+}
+
 TEST(LaufStand, UnserSiebMeldetSeineRelationen) {
     // Unser Sieb neben unseren Kurven: erst ohne Zahl, dann mit den gefundenen und den nötigen Relationen.
     TLaufStand stand(0);

@@ -234,16 +234,35 @@ TKindEnde TKind::Ende() {
     return MeldetSpeichermangel(fehlerText) ? TKindEnde::Speicher : TKindEnde::Fehler;
 }
 
-std::optional<std::string> RechneImKind(std::string_view auftrag, const TSteuerung& steuerung) {
+std::optional<std::string> RechneImKind(std::string_view auftrag, const TSteuerung& steuerung,
+                                        const std::function<void(std::string_view)>& zwischen) {
     steuerung.PruefeStop();
     TKind kind(auftrag);
-    while (kind.WarteUndLies(50)) steuerung.PruefeStop();
+    std::size_t gesehen = 0; // bis hier sind die Zeilen der Ausgabe weitergegeben
+    const auto gibZwischen = [&] {
+        if (!zwischen) return;
+        const std::string& aus = kind.Antwort();
+        for (std::size_t ende; (ende = aus.find('\n', gesehen)) != std::string::npos; gesehen = ende + 1) {
+            const std::string_view zeile(aus.data() + gesehen, ende - gesehen);
+            if (zeile.starts_with("S ")) zwischen(zeile);
+        }
+    };
+    while (kind.WarteUndLies(50)) {
+        steuerung.PruefeStop();
+        gibZwischen();
+    }
     const TKindEnde ende = kind.Ende();
     // Ein Strg-C am Terminal trifft auch das Kind: sein Ende ist dann der Abbruch, kein Fehler.
     steuerung.PruefeStop();
     if (ende == TKindEnde::Speicher) throw std::bad_alloc();
     if (ende != TKindEnde::Fertig) return std::nullopt;
-    return std::move(kind.Antwort());
+    std::string& aus = kind.Antwort();
+    if (zwischen) {
+        // Die Antwort ist die letzte Zeile; davor standen die Zwischenstände.
+        const std::size_t letzte = aus.rfind('\n');
+        if (letzte != std::string::npos) aus.erase(0, letzte + 1);
+    }
+    return std::move(aus);
 }
 
 unsigned FehlendeKinder() noexcept { return fehlendeKinder.load(std::memory_order_relaxed); }

@@ -13,6 +13,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,7 +76,10 @@ private:
 /// Rechnet auftrag in einem Kind und gibt dessen ganze Ausgabe, wenn es mit 0 endet, nullopt bei jedem
 /// anderen Ende. Wirft EAbbruch binnen 50 ms nach dem Stoppwunsch (das Kind ist dann beendet und
 /// abgeholt), std::bad_alloc, wenn dem Kind der Speicher ausging, und wie TKind, wenn es nicht startet.
-std::optional<std::string> RechneImKind(std::string_view auftrag, const TSteuerung& steuerung);
+/// zwischen (optional) bekommt, während das Kind rechnet, jede fertige Zeile seiner Ausgabe, die mit
+/// "S " beginnt (ein Zwischenstand), im aufrufenden Thread; die Antwort ist dann die letzte Zeile.
+std::optional<std::string> RechneImKind(std::string_view auftrag, const TSteuerung& steuerung,
+                                        const std::function<void(std::string_view)>& zwischen = {});
 
 /// Wie viele Kinder seit dem Start des Prozesses nicht starten konnten.
 unsigned FehlendeKinder() noexcept;

@@ -174,7 +174,8 @@ TAprclTeil PruefeAprclPaar(const TFlint& f, const fmpz_t n, const mpz_class& nz,
 
 // Das Urteil von APR-CL über die ungerade Zahl n > 2^64 (Dezimaltext), mit den Paarprüfungen auf
 // threads Threads: 'P' prim, 'Z' zusammengesetzt, 'U' unentschieden (FLINT gäbe dann auch auf). Im Kind.
-char AprclNebeneinander(const TFlint& f, const std::string& text, unsigned threads) {
+char AprclNebeneinander(const TFlint& f, const std::string& text, unsigned threads,
+                        const std::function<void(std::size_t, std::size_t)>& stand) {
     fmpz_t n;
     if (!SetzeZahl(f, n, text)) return 'U';
     const mpz_class nz(text, 10);
@@ -218,12 +219,13 @@ char AprclNebeneinander(const TFlint& f, const std::string& text, unsigned threa
     // Die teuren Paare zuerst (Grad φ(p^k) der Polynome), damit am Ende keiner allein rechnet.
     std::stable_sort(paare.begin(), paare.end(), [](const TAprclPaar& x, const TAprclPaar& y) { return x.r > y.r; });
     std::vector<TAprclTeil> teile(paare.size());
-    std::atomic<std::size_t> naechstes{0};
+    std::atomic<std::size_t> naechstes{0}, erledigt{0};
     std::atomic<bool> zusammengesetzt{false};
     const auto arbeite = [&] {
         for (std::size_t i; !zusammengesetzt.load(std::memory_order_relaxed) && (i = naechstes.fetch_add(1)) < paare.size();) {
             teile[i] = PruefeAprclPaar(f, n, nz, n1, halb, nmod4, paare[i]);
             if (teile[i].zusammengesetzt) zusammengesetzt.store(true);
+            if (stand) stand(erledigt.fetch_add(1) + 1, paare.size());
         }
     };
     std::atomic<bool> halt{false};
@@ -323,13 +325,14 @@ bool FlintVerfuegbar() {
     return geladen == 'J';
 }
 
-char AprclImProzess(const mpz_class& n, unsigned threads) {
+char AprclImProzess(const mpz_class& n, unsigned threads, const std::function<void(std::size_t, std::size_t)>& stand) {
     const TFlint& f = Flint();
     if (!f.geladen) return 'U';
     if (n < 2) return 'Z';
     const std::string text = n.get_str();
     // Bis 64 Bit entscheidet aprcl_is_prime ohne Jacobi-Summen (n_is_prime), darüber die Paare nebeneinander.
-    if (f.bausteine && mpz_sizeinbase(n.get_mpz_t(), 2) > 64) return AprclNebeneinander(f, text, ThreadZahl(threads));
+    if (f.bausteine && mpz_sizeinbase(n.get_mpz_t(), 2) > 64)
+        return AprclNebeneinander(f, text, ThreadZahl(threads), stand);
     fmpz_t z;
     if (!SetzeZahl(f, z, text)) return 'U';
     return f.aprclIstPrim(z) != 0 ? 'P' : 'Z';
@@ -386,7 +389,20 @@ std::optional<bool> AprclIstPrim(const mpz_class& n, const TSteuerung& steuerung
         if (urteil == 'P' || urteil == 'Z') return urteil == 'P';
         return std::nullopt;
     }
-    const auto antwort = RechneImKind("aprcl " + std::to_string(ThreadZahl(threads)) + ' ' + n.get_str(), steuerung);
+    // Die Paare (p, q) als Schritte des Beweises: "S erledigt gesamt" je fertigem Paar aus dem Kind.
+    const auto zwischen = [&](std::string_view zeile) {
+        unsigned long erledigt = 0, gesamt = 0;
+        if (std::sscanf(std::string(zeile).c_str(), "S %lu %lu", &erledigt, &gesamt) == 2 && gesamt > 0) {
+            TFortschritt f;
+            f.phase = TFortschritt::TPhase::Beweis;
+            f.teiler = static_cast<long double>(erledigt);
+            f.wurzel = static_cast<long double>(gesamt);
+            f.anteil = static_cast<long double>(erledigt) / static_cast<long double>(gesamt);
+            steuerung.MeldeFortschritt(f);
+        }
+    };
+    const auto antwort =
+        RechneImKind("aprcl " + std::to_string(ThreadZahl(threads)) + ' ' + n.get_str(), steuerung, zwischen);
     // Ein Kind, das ohne Antwort endet (abgestürzt, von außen beendet), ist kein "unentschieden": der
     // Lauf fiele sonst auf eine Probedivision über Jahre zurück, als sei das eine Suche.
     if (!antwort)

@@ -10,6 +10,8 @@
 
 #include <gmpxx.h>
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,7 +56,10 @@ std::optional<std::vector<mpz_class>> LeseSiebAntwort(const std::string& antwort
 // Die Rechnungen im Prozess selbst, für das Hilfsprogramm (dort ohne Stoppwunsch: es wird beendet).
 
 /// APR-CL im aufrufenden Prozess: 'P' prim, 'Z' zusammengesetzt, 'U' unentschieden oder ohne FLINT.
-char AprclImProzess(const mpz_class& n, unsigned threads);
+/// stand (optional) bekommt nach jedem geprüften Paar (p, q) erledigt und gesamt, aus den Threads der
+/// Prüfung.
+char AprclImProzess(const mpz_class& n, unsigned threads,
+                    const std::function<void(std::size_t, std::size_t)>& stand = {});
 
 /// qsieve_factor im aufrufenden Prozess, mit der Relationendatei im Arbeitsverzeichnis des Prozesses:
 /// je Primzahlpotenz eine Zeile "p e"; nullopt ohne FLINT.
