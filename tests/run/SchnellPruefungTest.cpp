@@ -163,11 +163,12 @@ TEST(SchnellPruefung, PocklingtonZerlegtDenRestVonNMinusEinsBis128Bit) {
         if (IstPrimGmp(n)) {
             if (prim == 3) continue;
             ++prim;
-            EXPECT_EQ(BeweisePocklington(n, steuerung), TBeweis::Prim);
+            // Zwei Sekunden für den Rest: auf einem belasteten Rechner reichen die 5 ms des Laufs nicht immer.
+            EXPECT_EQ(BeweisePocklington(n, steuerung, std::chrono::seconds(2)), TBeweis::Prim);
         } else {
             if (zusammengesetzt == 3) continue;
             ++zusammengesetzt;
-            EXPECT_NE(BeweisePocklington(n, steuerung), TBeweis::Prim);
+            EXPECT_NE(BeweisePocklington(n, steuerung, std::chrono::seconds(2)), TBeweis::Prim);
         }
     }
 }

@@ -29,7 +29,7 @@ unsigned MersenneExponentGross(const mpz_class& n) {
 // Primteiler q von F ein a mit a^(n−1) ≡ 1 und ggT(a^((n−1)/q) − 1, n) = 1; dann ist jeder Primteiler
 // von n ≡ 1 (mod F), also größer als √n: n ist prim. F besteht aus den Primzahlen unter 2^16 und
 // höchstens einem großen Rest, der auf dieselbe Weise bewiesen wird (tiefe Stufen).
-TBeweis PocklingtonIn(const mpz_class& n, const TSteuerung& steuerung, int tiefe) {
+TBeweis PocklingtonIn(const mpz_class& n, const TSteuerung& steuerung, int tiefe, std::chrono::milliseconds restFrist) {
     if (IstUnterMillerRabinSchranke(n))
         return IstPrimBewiesen(GmpZuU128(n)) ? TBeweis::Prim : TBeweis::Zusammengesetzt;
     const mpz_class n1 = n - 1;
@@ -55,7 +55,7 @@ TBeweis PocklingtonIn(const mpz_class& n, const TSteuerung& steuerung, int tiefe
     if (f * f <= n && rest != 1 && mpz_sizeinbase(rest.get_mpz_t(), 2) <= 128) {
         // Ein Rest bis 128 Bit zerfällt mit rho und ECM meist in Millisekunden in bewiesene Primzahlen
         // (40 Ziffern: FLINT zu laden und APR-CL kosteten mehr).
-        const std::vector<TFaktor> teile = Zerlege(GmpZuU128(rest), TUhr::now() + Politik::pocklingtonRestFrist, steuerung, 1);
+        const std::vector<TFaktor> teile = Zerlege(GmpZuU128(rest), TUhr::now() + restFrist, steuerung, 1);
         const bool alleBewiesen = std::all_of(
             teile.begin(), teile.end(), [](const TFaktor& t) { return t.status == TFaktor::TStatus::Prim; });
         if (alleBewiesen) {
@@ -71,7 +71,7 @@ TBeweis PocklingtonIn(const mpz_class& n, const TSteuerung& steuerung, int tiefe
     if (f * f <= n && rest != 1) {
         // Der Rest muss selbst prim sein: dann ist F = n − 1.
         if (tiefe >= 8 || !IstBpswWahrscheinlichPrim(rest, steuerung)) return TBeweis::Offen;
-        if (PocklingtonIn(rest, steuerung, tiefe + 1) != TBeweis::Prim) return TBeweis::Offen;
+        if (PocklingtonIn(rest, steuerung, tiefe + 1, restFrist) != TBeweis::Prim) return TBeweis::Offen;
         primteiler.push_back(rest);
         f *= rest;
     }
@@ -100,8 +100,8 @@ TBeweis PocklingtonIn(const mpz_class& n, const TSteuerung& steuerung, int tiefe
 
 } // namespace
 
-TBeweis BeweisePocklington(const mpz_class& n, const TSteuerung& steuerung) {
-    return PocklingtonIn(n, steuerung, 0);
+TBeweis BeweisePocklington(const mpz_class& n, const TSteuerung& steuerung, std::chrono::milliseconds restFrist) {
+    return PocklingtonIn(n, steuerung, 0, restFrist);
 }
 
 TBeweisErgebnis BeweisePrim(const mpz_class& n, const TSteuerung& steuerung,

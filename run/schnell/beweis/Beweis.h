@@ -4,9 +4,11 @@
 // billig zerlegen lässt, sonst APR-CL über FLINT). "Primzahl!" heißt bewiesen.
 
 #include "run/Steuerung.h"
+#include "run/schnell/Politik.h"
 
 #include <gmpxx.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -36,6 +38,9 @@ TBeweisErgebnis BeweisePrim(const mpz_class& n, const TSteuerung& steuerung,
 
 /// Nur Pocklington (für Tests und als Weg ohne FLINT): Prim, wenn bewiesen; Offen, wenn n − 1 sich
 /// nicht weit genug zerlegen ließ.
-TBeweis BeweisePocklington(const mpz_class& n, const TSteuerung& steuerung);
+/// restFrist: wie lange der Rest von n − 1 bis 128 Bit zerlegt werden darf (die Schwelle der Politik;
+/// Tests geben mehr, damit ein belasteter Rechner das Urteil nicht ändert).
+TBeweis BeweisePocklington(const mpz_class& n, const TSteuerung& steuerung,
+                           std::chrono::milliseconds restFrist = Politik::pocklingtonRestFrist);
 
 } // namespace PrimzahlLauf::Schnell
