@@ -135,12 +135,11 @@ TFaktorenBeweis BeweiseFaktoren(const std::vector<mpz_class>& faktoren, const TS
     std::vector<mpz_class> gross = faktoren;
     std::sort(gross.begin(), gross.end());
     gross.erase(std::unique(gross.begin(), gross.end()), gross.end());
-    // Die teuersten Beweise zuerst, damit am Ende nicht einer allein rechnet.
-    std::stable_sort(gross.begin(), gross.end(), [](const mpz_class& a, const mpz_class& b) {
-        return mpz_sizeinbase(a.get_mpz_t(), 2) > mpz_sizeinbase(b.get_mpz_t(), 2);
-    });
-    // Unter der Schranke entscheidet Miller-Rabin in Mikrosekunden: gleich hier. gross ist absteigend
-    // sortiert, die teuren stehen vorn.
+    // Die teuersten Beweise zuerst, damit am Ende nicht einer allein rechnet: absteigend nach dem Wert,
+    // nicht nur nach der Länge, damit alle über der Miller-Rabin-Schranke vor allen darunter stehen
+    // (zwei Zahlen mit 82 Bit können auf beiden Seiten liegen).
+    std::sort(gross.begin(), gross.end(), [](const mpz_class& a, const mpz_class& b) { return a > b; });
+    // Unter der Schranke entscheidet Miller-Rabin in Mikrosekunden: gleich hier.
     std::vector<TBeweisErgebnis> urteile(gross.size());
     std::size_t teuer = 0;
     while (teuer < gross.size() && !IstUnterMillerRabinSchranke(gross[teuer])) ++teuer;

@@ -101,6 +101,22 @@ TEST(TabelleLangsam, JederFaktorIstImLaufBewiesenPrim) {
     for (const mpz_class& p : alle) EXPECT_TRUE(IstPrimGmp(p)) << p.get_str();
 }
 
+TEST(Tabelle, BeweiseTrennenAnDerMillerRabinSchrankeNachDemWert) {
+    // Die Schranke 3.317.044.064.679.887.385.961.981 ist selbst zusammengesetzt und besteht Miller-Rabin
+    // zu allen Primbasen bis 41. Neben einer Primzahl gleicher Länge (82 Bit) darunter muss sie den
+    // vollen Beweis bekommen: ein Fehler sortierte nur nach der Länge, und sie galt als bewiesen prim.
+    const mpz_class schranke("3317044064679887385961981");
+    ASSERT_EQ(mpz_probab_prime_p(schranke.get_mpz_t(), 30), 0);
+    mpz_class darunter = schranke - 2;
+    while (mpz_probab_prime_p(darunter.get_mpz_t(), 30) == 0) darunter -= 2;
+    ASSERT_EQ(mpz_sizeinbase(darunter.get_mpz_t(), 2), mpz_sizeinbase(schranke.get_mpz_t(), 2));
+    TSteuerung steuerung;
+    const TFaktorenBeweis b = BeweiseFaktoren({darunter, schranke}, steuerung, 2);
+    EXPECT_FALSE(b.alleBewiesen);
+    EXPECT_EQ(b.faktor, schranke);
+    EXPECT_EQ(b.beweis.urteil, TBeweis::Zusammengesetzt);
+}
+
 TEST(Tabelle, KleineExponentenWieDieWoertlicheSchleife) {
     // Die Tabelle selbst gegen die wörtliche Schleife, bis sie zu lange bräuchte (2^40 − 1: W ≈ 10^6).
     TReferenz referenz;
