@@ -1,0 +1,207 @@
+#include "run/schnell/beweis/ecpp/Kette.h"
+
+#include "run/schnell/ablauf/Team.h"
+#include "run/schnell/beweis/Beweis.h"
+#include "run/schnell/beweis/Primtests.h"
+#include "run/schnell/beweis/ecpp/Diskriminanten.h"
+#include "run/schnell/beweis/ecpp/Kurve.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+namespace PrimzahlLauf::Schnell {
+
+namespace {
+
+// Die Primzahlen bis 2^20 und ihre Produkte zu Gruppen unter 2^64 für die Probedivision der Ordnungen.
+struct TKleinePrimzahlen {
+    std::vector<std::uint32_t> primzahlen;
+    std::vector<size_t> gruppenAnfang; // Gruppe g: primzahlen[gruppenAnfang[g] … gruppenAnfang[g + 1])
+    std::vector<u64> gruppenProdukt;
+};
+
+const TKleinePrimzahlen& KleinePrimzahlenBis2Hoch20() {
+    static const TKleinePrimzahlen tabelle = [] {
+        constexpr std::uint32_t grenze = 1u << 20;
+        std::vector<bool> zusammengesetzt(grenze, false);
+        TKleinePrimzahlen t;
+        for (std::uint32_t p = 3; p < grenze; p += 2) {
+            if (zusammengesetzt[p]) continue;
+            t.primzahlen.push_back(p);
+            for (u64 v = static_cast<u64>(p) * p; v < grenze; v += 2 * p) zusammengesetzt[v] = true;
+        }
+        u64 produkt = 1;
+        t.gruppenAnfang.push_back(0);
+        for (size_t i = 0; i < t.primzahlen.size(); ++i) {
+            if (produkt > UINT64_MAX / t.primzahlen[i]) {
+                t.gruppenProdukt.push_back(produkt);
+                t.gruppenAnfang.push_back(i);
+                produkt = 1;
+            }
+            produkt *= t.primzahlen[i];
+        }
+        t.gruppenProdukt.push_back(produkt);
+        t.gruppenAnfang.push_back(t.primzahlen.size());
+        return t;
+    }();
+    return tabelle;
+}
+
+// Bis wohin die Ordnungen von kleinen Faktoren befreit werden: größere Schranken lassen mehr
+// Ordnungen zu, kosten aber je Ordnung mehr Divisionen (das Verhältnis zu BPSW auf q bleibt klein).
+std::uint32_t ProbeSchranke(const mpz_class& N) {
+    const size_t bits = mpz_sizeinbase(N.get_mpz_t(), 2);
+    if (bits < 200) return 1u << 12;
+    if (bits < 400) return 1u << 15;
+    if (bits < 800) return 1u << 17;
+    return 1u << 19;
+}
+
+// s = der Teil von m aus Primzahlen bis schranke (mit 2), rest = m/s.
+void TeileKleineAb(const mpz_class& m, std::uint32_t schranke, mpz_class& s, mpz_class& rest) {
+    const TKleinePrimzahlen& t = KleinePrimzahlenBis2Hoch20();
+    rest = m;
+    const auto zweien = mpz_scan1(rest.get_mpz_t(), 0);
+    rest >>= zweien;
+    s = 1;
+    s <<= zweien;
+    for (size_t g = 0; g < t.gruppenProdukt.size(); ++g) {
+        if (t.primzahlen[t.gruppenAnfang[g]] > schranke) break;
+        const u64 r = mpz_fdiv_ui(rest.get_mpz_t(), t.gruppenProdukt[g]);
+        for (size_t i = t.gruppenAnfang[g]; i < t.gruppenAnfang[g + 1]; ++i) {
+            const std::uint32_t p = t.primzahlen[i];
+            if (r % p != 0) continue;
+            while (mpz_divisible_ui_p(rest.get_mpz_t(), p) != 0) {
+                mpz_divexact_ui(rest.get_mpz_t(), rest.get_mpz_t(), p);
+                s *= p;
+            }
+        }
+    }
+}
+
+// Wie viele Diskriminanten ein Bündel hat: genug für alle Threads, wenige genug, dass kleine h zuerst
+// zum Zug kommen.
+size_t BuendelGroesse(unsigned threads) { return std::max<size_t>(16, 4 * static_cast<size_t>(threads)); }
+
+} // namespace
+
+std::optional<TEcppAbstieg> SteigeAb(const mpz_class& N, const TSteuerung& steuerung, unsigned threads,
+                                     TEcppUrteil& urteil) {
+    urteil = TEcppUrteil::Offen;
+    const std::vector<TDiskriminante>& liste = EcppDiskriminanten();
+    const std::uint32_t schranke = ProbeSchranke(N);
+    const unsigned zahl = ThreadZahl(threads);
+    std::mutex mx;
+    std::optional<TEcppAbstieg> bester;
+    std::atomic<bool> zusammengesetzt{false};
+    for (size_t anfang = 0; anfang < liste.size(); anfang += BuendelGroesse(zahl)) {
+        const size_t ende = std::min(liste.size(), anfang + BuendelGroesse(zahl));
+        std::atomic<size_t> naechste{anfang};
+        std::atomic<bool> halt{false};
+        Parallel(zahl, [&](unsigned) {
+            mpz_class s, q;
+            for (size_t i; !halt.load(std::memory_order_relaxed) && (i = naechste.fetch_add(1)) < ende;) {
+                steuerung.PruefeStop();
+                const long D = liste[i].D;
+                const int k = mpz_si_kronecker(D, N.get_mpz_t());
+                if (k == 0) { // gemeinsamer Teiler mit |D| < N
+                    zusammengesetzt.store(true);
+                    halt.store(true);
+                    return;
+                }
+                if (k != 1) continue;
+                const std::optional<mpz_class> wurzel = WurzelModulo(D, N);
+                if (!wurzel) {
+                    zusammengesetzt.store(true);
+                    halt.store(true);
+                    return;
+                }
+                const auto uv = Cornacchia(D, N, *wurzel);
+                if (!uv) continue;
+                for (const mpz_class& t : Spuren(D, uv->first, uv->second)) {
+                    const mpz_class m = N + 1 - t;
+                    TeileKleineAb(m, schranke, s, q);
+                    if (s == 1 || !IstUeberHasseSchranke(q, N)) continue;
+                    {
+                        const std::lock_guard<std::mutex> l(mx);
+                        if (bester && bester->q <= q) continue;
+                    }
+                    if (!IstBpswWahrscheinlichPrim(q, steuerung)) continue;
+                    const std::lock_guard<std::mutex> l(mx);
+                    if (!bester || q < bester->q) bester = TEcppAbstieg{N, D, t, s, q};
+                }
+            }
+        }, halt);
+        steuerung.PruefeStop();
+        if (zusammengesetzt.load()) {
+            urteil = TEcppUrteil::Zusammengesetzt;
+            return std::nullopt;
+        }
+        if (bester) return bester;
+    }
+    return std::nullopt;
+}
+
+TEcppErgebnis BeweiseEcpp(const mpz_class& n, const TSteuerung& steuerung, unsigned threads, bool vorpruefen) {
+    TEcppErgebnis ergebnis;
+    const unsigned zahl = ThreadZahl(threads);
+    if (n < 2) {
+        ergebnis.urteil = TEcppUrteil::Zusammengesetzt;
+        return ergebnis;
+    }
+    if (mpz_sizeinbase(n.get_mpz_t(), 2) <= 64) {
+        ergebnis.urteil = IstPrimBewiesen(GmpZuU128(n)) ? TEcppUrteil::Prim : TEcppUrteil::Zusammengesetzt;
+        if (ergebnis.urteil == TEcppUrteil::Prim) ergebnis.zertifikat = TZertifikat{n, {}};
+        return ergebnis;
+    }
+    if (mpz_gcd_ui(nullptr, n.get_mpz_t(), 6) != 1 || (vorpruefen && !IstBpswWahrscheinlichPrim(n, steuerung))) {
+        ergebnis.urteil = TEcppUrteil::Zusammengesetzt;
+        return ergebnis;
+    }
+    std::vector<TEcppAbstieg> kette;
+    for (mpz_class N = n; mpz_sizeinbase(N.get_mpz_t(), 2) > 64;) {
+        TEcppUrteil urteil = TEcppUrteil::Offen;
+        std::optional<TEcppAbstieg> stufe = SteigeAb(N, steuerung, zahl, urteil);
+        if (!stufe) {
+            // Ein zusammengesetztes q weiter unten widerlegt n nicht.
+            ergebnis.urteil = kette.empty() ? urteil : TEcppUrteil::Offen;
+            return ergebnis;
+        }
+        N = stufe->q;
+        kette.push_back(std::move(*stufe));
+    }
+
+    // Kurven und Punkte: jede Stufe für sich, über einen gemeinsamen Zähler verteilt.
+    std::vector<std::optional<TEcppSchritt>> schritte(kette.size());
+    std::atomic<size_t> naechste{0};
+    std::atomic<bool> halt{false};
+    Parallel(std::min<unsigned>(zahl, static_cast<unsigned>(kette.size())), [&](unsigned) {
+        for (size_t i; !halt.load(std::memory_order_relaxed) && (i = naechste.fetch_add(1)) < kette.size();) {
+            const TEcppAbstieg& a = kette[i];
+            schritte[i] = BaueEcppSchritt(a.N, a.D, a.t, a.s, 1000003ul * (i + 1), steuerung);
+            if (!schritte[i]) halt.store(true);
+        }
+    }, halt);
+    steuerung.PruefeStop();
+    TZertifikat zertifikat{n, {}};
+    for (auto& s : schritte) {
+        if (!s) return ergebnis; // Offen
+        zertifikat.schritte.push_back(std::move(*s));
+    }
+    // Jeder Schritt ist geprüft; hier noch die Kette und das letzte q, wie PruefeZertifikat sie prüft.
+    for (size_t i = 0; i < kette.size(); ++i) {
+        const TEcppSchritt& s = zertifikat.schritte[i];
+        const mpz_class q = (s.N + 1 - s.t) / s.s;
+        const mpz_class& weiter = i + 1 < kette.size() ? zertifikat.schritte[i + 1].N : q;
+        if (q != weiter) return ergebnis;
+    }
+    const mpz_class& letztes = kette.back().q;
+    if (mpz_sizeinbase(letztes.get_mpz_t(), 2) > 64 || !IstPrimBewiesen(GmpZuU128(letztes))) return ergebnis;
+    ergebnis.urteil = TEcppUrteil::Prim;
+    ergebnis.zertifikat = std::move(zertifikat);
+    return ergebnis;
+}
+
+} // namespace PrimzahlLauf::Schnell

@@ -1,0 +1,111 @@
+#include "run/schnell/beweis/ecpp/Kurve.h"
+
+#include "run/schnell/beweis/ecpp/Diskriminanten.h"
+#include "run/schnell/beweis/ecpp/Klassenpolynom.h"
+#include "run/schnell/beweis/ecpp/Nullstelle.h"
+#include "run/schnell/beweis/ecpp/Zertifikat.h"
+
+namespace PrimzahlLauf::Schnell {
+
+std::optional<TPunkt> TKurve::MitSteigung(const TPunkt& p, const TPunkt& q, const mpz_class& zaehler,
+                                          const mpz_class& nenner) const {
+    mpz_class inv;
+    if (mpz_invert(inv.get_mpz_t(), nenner.get_mpz_t(), n.get_mpz_t()) == 0) return std::nullopt;
+    const mpz_class lambda = zaehler * inv % n;
+    TPunkt r;
+    r.x = (lambda * lambda - p.x - q.x) % n;
+    if (r.x < 0) r.x += n;
+    r.y = (lambda * (p.x - r.x) - p.y) % n;
+    if (r.y < 0) r.y += n;
+    return r;
+}
+
+std::optional<TPunkt> TKurve::Verdopple(const TPunkt& p) const {
+    if (p.unendlich) return p;
+    if (p.y == 0) return TPunkt{0, 0, true};
+    return MitSteigung(p, p, (3 * p.x * p.x + a4) % n, 2 * p.y);
+}
+
+std::optional<TPunkt> TKurve::Addiere(const TPunkt& p, const TPunkt& q) const {
+    if (p.unendlich) return q;
+    if (q.unendlich) return p;
+    if (p.x == q.x) {
+        // Koordinaten liegen in [0, n): gleich heißt gleich modulo n
+        mpz_class summe = p.y + q.y;
+        if (summe == 0 || summe == n) return TPunkt{0, 0, true};
+        if (p.y == q.y) return Verdopple(p);
+        return std::nullopt; // y² gleich, y weder gleich noch entgegengesetzt: n zusammengesetzt
+    }
+    mpz_class dx = q.x - p.x;
+    if (dx < 0) dx += n;
+    return MitSteigung(p, q, q.y - p.y, dx);
+}
+
+std::optional<TPunkt> TKurve::Vervielfache(const TPunkt& p, const mpz_class& k, const TSteuerung& steuerung) const {
+    if (k <= 0) return TPunkt{0, 0, true};
+    TPunkt r = p;
+    for (size_t i = mpz_sizeinbase(k.get_mpz_t(), 2) - 1; i-- > 0;) {
+        auto d = Verdopple(r);
+        if (!d) return std::nullopt;
+        r = std::move(*d);
+        if (mpz_tstbit(k.get_mpz_t(), i) != 0) {
+            auto s = Addiere(r, p);
+            if (!s) return std::nullopt;
+            r = std::move(*s);
+        }
+        if (i % 64 == 0) steuerung.PruefeStop();
+    }
+    return r;
+}
+
+std::optional<TEcppSchritt> BaueEcppSchritt(const mpz_class& N, long D, const mpz_class& t, const mpz_class& s,
+                                            unsigned long zufall, const TSteuerung& steuerung) {
+    gmp_randclass wuerfel(gmp_randinit_default);
+    wuerfel.seed(zufall);
+    std::optional<mpz_class> j;
+    if (D == -3) {
+        j = 0;
+    } else if (D == -4) {
+        j = 1728;
+    } else {
+        j = NullstelleModulo(HilbertPolynom(D), N, wuerfel, steuerung);
+    }
+    if (!j) return std::nullopt;
+    mpz_class k = 0;
+    if (*j != 0 && *j != 1728) {
+        mpz_class nenner = (1728 - *j) % N;
+        if (nenner < 0) nenner += N;
+        if (mpz_invert(k.get_mpz_t(), nenner.get_mpz_t(), N.get_mpz_t()) == 0) return std::nullopt;
+        k = *j * k % N;
+    }
+    // Von den Drehungen hat höchstens eine (j ≠ 0, 1728: eine von zweien) die Ordnung N + 1 − t.
+    for (int kurve = 0; kurve < 64; ++kurve) {
+        steuerung.PruefeStop();
+        mpz_class c = wuerfel.get_z_range(N - 1) + 1;
+        mpz_class a4, a6;
+        if (*j == 0) {
+            a4 = 0;
+            a6 = c;
+        } else if (*j == 1728) {
+            a4 = c;
+            a6 = 0;
+        } else {
+            a4 = 3 * k * c * c % N;
+            a6 = 2 * k * c * c * c % N;
+        }
+        for (int punkt = 0; punkt < 8; ++punkt) {
+            const mpz_class x = wuerfel.get_z_range(N);
+            mpz_class rechts = (x * x * x + a4 * x + a6) % N;
+            if (rechts == 0 || mpz_jacobi(rechts.get_mpz_t(), N.get_mpz_t()) != 1) continue;
+            std::optional<mpz_class> y = WurzelModulo(rechts, N);
+            if (!y) return std::nullopt;
+            TEcppSchritt schritt{N, t, s, a4, x, *y};
+            const TSchrittPruefung pruefung = PruefeEcppSchritt(schritt, steuerung);
+            if (pruefung == TSchrittPruefung::Gueltig) return schritt;
+            if (pruefung != TSchrittPruefung::SPunktUnendlich) break; // falsche Drehung: die nächste Kurve
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace PrimzahlLauf::Schnell
