@@ -6,6 +6,7 @@
 // Die langen Fälle tragen "langsam".
 
 #include "tests/run/GpOrakel.h"
+#include "tests/run/Helferthread.h"
 #include "tests/run/Zufallszahlen.h"
 
 #include "run/schnell/beweis/ecpp/Diskriminanten.h"
@@ -18,6 +19,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -82,10 +84,16 @@ TEST(EcppKlassenpolynom, KlassenzahlenWieGp) {
 }
 
 TEST(EcppKlassenpolynom, HilbertWieGp) {
-    // Grad 1 bis 40, darunter die größten |D| der Liste (die meisten Bits je Koeffizient)
-    for (long D : {-7L, -8L, -15L, -23L, -71L, -199L, -983L, -5923L, -9719L, -24911L, -59999L}) {
+    // Kleine Grade und die Diskriminanten der Liste mit dem größten |D| (die meisten Bits je
+    // Koeffizient) und dem größten Grad
+    std::vector<long> faelle{-7, -8, -15, -23, -71, -199};
+    const auto& liste = EcppDiskriminanten();
+    ASSERT_FALSE(liste.empty());
+    faelle.push_back(liste.back().D);
+    faelle.push_back(std::min_element(liste.begin(), liste.end(), [](auto& a, auto& b) { return a.D < b.D; })->D);
+    for (long D : faelle) {
         SCOPED_TRACE("D = " + std::to_string(D));
-        if (!IstFundamentaldiskriminante(D)) continue;
+        ASSERT_TRUE(IstFundamentaldiskriminante(D));
         const std::vector<mpz_class>& h = HilbertPolynom(D);
         const auto zeilen = GpOrakel::Frage("v=Vecrev(polclass(" + std::to_string(D) + ")); for(i=1,#v, print(v[i]));");
         ASSERT_EQ(zeilen.size(), h.size()) << "gp antwortet nicht oder Grad falsch";
@@ -93,12 +101,303 @@ TEST(EcppKlassenpolynom, HilbertWieGp) {
     }
 }
 
-TEST(EcppZertifikat, KleineUndMittlerePrimzahlenWieGp) {
+TEST(EcppDiskriminanten, WurzelUndCornacchia) {
     gmp_randclass zufall(gmp_randinit_default);
     zufall.seed(saat);
     SCOPED_TRACE("Saat " + std::to_string(saat));
-    for (unsigned long ziffern : {21ul, 25ul, 40ul, 60ul, 80ul, 100ul}) {
+    int loesungen = 0;
+    for (int fall = 0; fall < 40; ++fall) {
+        // Primzahlen ≡ 1 (mod 8) zuerst: dort läuft Tonelli–Shanks durch seine Schleife
+        mpz_class p = Zufallszahlen::ZufallsPrimzahl(zufall, 30 + fall);
+        if (fall < 20) {
+            while (p % 8 != 1 || !IstPrimGmp(p)) p += 2;
+        }
+        SCOPED_TRACE("p = " + p.get_str());
+        for (long D : {-3L, -4L, -7L, -8L, -15L, -20L, -23L, -163L, -427L}) {
+            if (mpz_si_kronecker(D, p.get_mpz_t()) != 1) continue;
+            const auto r = WurzelModulo(D, p);
+            ASSERT_TRUE(r.has_value()) << "D = " << D;
+            EXPECT_EQ(mpz_class((*r * *r - D) % p), 0) << "D = " << D;
+            const auto uv = Cornacchia(D, p, *r);
+            if (!uv) continue;
+            ++loesungen;
+            EXPECT_EQ(uv->first * uv->first - D * uv->second * uv->second, 4 * p) << "D = " << D;
+            for (const mpz_class& t : Spuren(D, uv->first, uv->second)) {
+                EXPECT_LE(t * t, 4 * p) << "Hasse, D = " << D; // |t| ≤ 2√p
+            }
+        }
+    }
+    EXPECT_GT(loesungen, 20); // h(D) ≤ 2: etwa ein Viertel aller Paare hat eine Lösung
+    // Modulo n = p·q: ist a kein Quadrat modulo p und q (Jacobi-Symbol modulo n dennoch 1), gibt es
+    // keine Wurzel; sonst ist eine gelieferte Wurzel richtig.
+    const mpz_class p("1000000000000000000117"), q("1000000000000000000193");
+    const mpz_class n = p * q;
+    int ohneWurzel = 0;
+    for (long a = 2; a < 200; ++a) {
+        if (mpz_si_kronecker(a, n.get_mpz_t()) != 1) continue;
+        const auto r = WurzelModulo(a, n);
+        if (mpz_si_kronecker(a, p.get_mpz_t()) == -1) {
+            ++ohneWurzel;
+            EXPECT_FALSE(r.has_value()) << "a = " << a;
+        } else if (r) {
+            EXPECT_EQ(mpz_class((*r * *r - a) % n), 0) << "a = " << a;
+        }
+    }
+    EXPECT_GT(ohneWurzel, 10);
+}
+
+TEST(EcppZertifikat, SchrankeFuerQ) {
+    // q > (N^(1/4) + 1)² genau an der Grenze N = r⁴ (+1, −1)
+    const mpz_class r("10000000019");
+    const mpz_class r4 = r * r * r * r;
+    const mpz_class grenze = (r + 1) * (r + 1);
+    struct TFall {
+        mpz_class q, N;
+        bool erwartet;
+    };
+    const TFall faelle[] = {
+        {grenze, r4, false},      {grenze + 1, r4, true},       {grenze, r4 + 1, false},
+        {grenze + 1, r4 + 1, true}, {grenze, r4 - 1, true},     {grenze - 1, r4 - 1, false},
+        {1, 1, false},            {4, 1, false},                {5, 1, true},
+    };
+    for (const TFall& f : faelle) {
+        EXPECT_EQ(IstUeberHasseSchranke(f.q, f.N), f.erwartet) << "q = " << f.q << ", N = " << f.N;
+    }
+}
+
+TEST(EcppZertifikat, ZufallsPrimzahlenWieGp) {
+    gmp_randclass zufall(gmp_randinit_default);
+    zufall.seed(saat);
+    SCOPED_TRACE("Saat " + std::to_string(saat));
+    for (unsigned long ziffern : {20ul, 21ul, 25ul, 40ul, 60ul, 80ul, 100ul, 150ul}) {
         PruefeZertifikatMitGp(Zufallszahlen::ZufallsPrimzahl(zufall, ziffern), std::to_string(ziffern) + " Ziffern");
+    }
+    // unter 2^64: die bloße Zahl, wie gp sie schreibt
+    PruefeZertifikatMitGp(mpz_class("18446744073709551557"), "größte Primzahl unter 2^64");
+}
+
+TEST(EcppZertifikat, MersennePrimzahlenWieGp) {
+    for (unsigned e : {89u, 127u, 521u, 607u}) {
+        PruefeZertifikatMitGp((mpz_class(1) << e) - 1, "2^" + std::to_string(e) + " - 1");
+    }
+}
+
+TEST(EcppZertifikat, GlattesNMinusEinsWieGp) {
+    // p = k · 2 · 3 · 5 · … · r + 1: N − 1 glatt, der Abstieg muss dennoch eine Kurve finden
+    for (unsigned long letzte : {97ul, 211ul, 401ul}) {
+        mpz_class m = 2;
+        for (unsigned long r = 3; r <= letzte; r += 2) {
+            if (mpz_probab_prime_p(mpz_class(r).get_mpz_t(), 10) != 0) m *= r;
+        }
+        mpz_class p = m + 1;
+        while (!IstPrimGmp(p)) p += m;
+        PruefeZertifikatMitGp(p, "N − 1 glatt bis " + std::to_string(letzte));
+    }
+    mpz_class p = (mpz_class(1) << 255) * 3 + 1; // 3 · 2^255 + 1 ist nicht prim: weiter in Schritten von 2^255
+    while (!IstPrimGmp(p)) p += mpz_class(1) << 255;
+    PruefeZertifikatMitGp(p, "k · 2^255 + 1");
+}
+
+TEST(EcppZertifikat, ThreadsLiefernGueltigeZertifikate) {
+    gmp_randclass zufall(gmp_randinit_default);
+    zufall.seed(saat + 1);
+    SCOPED_TRACE("Saat " + std::to_string(saat + 1));
+    const mpz_class p = Zufallszahlen::ZufallsPrimzahl(zufall, 90);
+    for (unsigned threads : {1u, 2u, 5u}) PruefeZertifikatMitGp(p, std::to_string(threads) + " Threads", threads);
+}
+
+TEST(EcppZertifikatLangsam, GrosseZufallsPrimzahlenWieGp) {
+    gmp_randclass zufall(gmp_randinit_default);
+    zufall.seed(saat + 2);
+    SCOPED_TRACE("Saat " + std::to_string(saat + 2));
+    for (unsigned long ziffern : {200ul, 250ul, 300ul}) {
+        PruefeZertifikatMitGp(Zufallszahlen::ZufallsPrimzahl(zufall, ziffern), std::to_string(ziffern) + " Ziffern");
+    }
+    PruefeZertifikatMitGp(Zufallszahlen::ZufallsPrimzahl(zufall, 300), "300 Ziffern, ein Thread", 1);
+    PruefeZertifikatMitGp((mpz_class(1) << 1279) - 1, "2^1279 - 1");
+}
+
+// Ein Zertifikat mit mehreren Schritten für die Verfälschungen.
+const TZertifikat& Beispielzertifikat() {
+    static const TZertifikat z = [] {
+        TSteuerung steuerung;
+        const TEcppErgebnis e = BeweiseEcpp(mpz_class("1000000000000000000000000000000000000000000000000000000000007"),
+                                            steuerung);
+        return e.zertifikat.value_or(TZertifikat{});
+    }();
+    return z;
+}
+
+TEST(EcppZertifikat, JedesVerfaelschteFeldWirdAbgewiesen) {
+    const TZertifikat& echt = Beispielzertifikat();
+    ASSERT_GE(echt.schritte.size(), 3u);
+    TSteuerung steuerung;
+    ASSERT_EQ(PruefeZertifikat(echt, steuerung).urteil, TZertifikatUrteil::Gueltig);
+    const char* namen[] = {"N", "t", "s", "a4", "x", "y"};
+    for (size_t i = 0; i < echt.schritte.size(); ++i) {
+        for (int feld = 0; feld < 6; ++feld) {
+            for (long um : {1L, -2L}) {
+                SCOPED_TRACE("Schritt " + std::to_string(i + 1) + ", " + namen[feld] + " um " + std::to_string(um));
+                TZertifikat falsch = echt;
+                TEcppSchritt& s = falsch.schritte[i];
+                mpz_class* felder[] = {&s.N, &s.t, &s.s, &s.a4, &s.x, &s.y};
+                *felder[feld] += um;
+                // Der Text trägt die Zahl im ersten Schritt: verfälscht dort N, so soll er eine andere
+                // Zahl beweisen; die Prüfung über den Text sieht das nicht als Fehler der Zahl.
+                const TZertifikatPruefung direkt = PruefeZertifikat(falsch, steuerung);
+                EXPECT_EQ(direkt.urteil, TZertifikatUrteil::Ungueltig);
+                const TZertifikatPruefung text = PruefeZertifikatText(ZertifikatText(falsch), steuerung);
+                EXPECT_EQ(text.urteil, TZertifikatUrteil::Ungueltig);
+                // Der Grund nennt den verfälschten Schritt oder (N verfälscht) den davor, dessen q nicht passt.
+                const std::string nenne = "Schritt " + std::to_string(feld == 0 && i > 0 ? i : i + 1) + ":";
+                const std::string auchMoeglich = "Schritt " + std::to_string(i + 1) + ":";
+                EXPECT_TRUE(text.grund.find(nenne) != std::string::npos ||
+                            text.grund.find(auchMoeglich) != std::string::npos)
+                    << text.grund;
+            }
+        }
+    }
+    // Der letzte Schritt fehlt: dessen N (das letzte q) liegt über 2^64.
+    TZertifikat kurz = echt;
+    kurz.schritte.pop_back();
+    const TZertifikatPruefung p = PruefeZertifikat(kurz, steuerung);
+    EXPECT_EQ(p.urteil, TZertifikatUrteil::Ungueltig);
+    EXPECT_NE(p.grund.find("2^64"), std::string::npos) << p.grund;
+    // Eine andere Zahl als die des ersten Schritts
+    TZertifikat andere = echt;
+    andere.zahl += 2;
+    EXPECT_EQ(PruefeZertifikat(andere, steuerung).urteil, TZertifikatUrteil::Ungueltig);
+    // Ohne Schritte nur für bewiesene Primzahlen unter 2^64
+    for (const char* zahl : {"18446744073709551557", "18446744073709551559", "18446744073709551629", "1", "0"}) {
+        SCOPED_TRACE(zahl);
+        const bool prim = std::string(zahl) == "18446744073709551557";
+        EXPECT_EQ(PruefeZertifikatText(zahl, steuerung).urteil,
+                  prim ? TZertifikatUrteil::Gueltig : TZertifikatUrteil::Ungueltig);
+    }
+}
+
+TEST(EcppZertifikat, UnlesbareTexte) {
+    TSteuerung steuerung;
+    const std::string echt = ZertifikatText(Beispielzertifikat());
+    ASSERT_EQ(PruefeZertifikatText(echt, steuerung).urteil, TZertifikatUrteil::Gueltig);
+    struct TFall {
+        std::string text;
+        const char* warum;
+    };
+    const TFall faelle[] = {
+        {"", "leer"},
+        {"\\\\ nur ein Kommentar\n", "nur Kommentar"},
+        {"[", "offen"},
+        {"[]", "keine Schritte"},
+        {"[[7, 1, 1, 0]]", "vier Felder"},
+        {"[[7, 1, 1, 0, [1, 2, 3]]]", "Punkt mit drei Koordinaten"},
+        {"[[1000003, [2, 3, 166667]]]", "Zertifikat nach N − 1 (nicht unterstützt)"},
+        {"[[7, 1, 1, x, [1, 2]]]", "keine Zahl"},
+        {echt + "x", "Text danach"},
+        {echt.substr(0, echt.size() / 2), "abgeschnitten"},
+    };
+    for (const TFall& f : faelle) {
+        const TZertifikatPruefung p = PruefeZertifikatText(f.text, steuerung);
+        EXPECT_EQ(p.urteil, TZertifikatUrteil::Unlesbar) << f.warum;
+        EXPECT_FALSE(p.grund.empty()) << f.warum;
+    }
+    // Leerraum und Zeilenumbrüche dazwischen stören nicht
+    const size_t vektor = echt.find("\n[") + 1;
+    std::string locker = echt.substr(0, vektor);
+    for (char c : echt.substr(vektor)) {
+        locker += c;
+        if (c == ',') locker += "\n  ";
+    }
+    EXPECT_EQ(PruefeZertifikatText(locker, steuerung).urteil, TZertifikatUrteil::Gueltig);
+}
+
+// Starker Fermat-Test zur Basis 2 (für die Suche starker Pseudoprimzahlen).
+bool IstStarkePseudoprimzahlBasis2(const mpz_class& n) {
+    const mpz_class n1 = n - 1;
+    const auto e = mpz_scan1(n1.get_mpz_t(), 0);
+    const mpz_class d = n1 >> e;
+    mpz_class x;
+    const mpz_class zwei = 2;
+    mpz_powm(x.get_mpz_t(), zwei.get_mpz_t(), d.get_mpz_t(), n.get_mpz_t());
+    if (x == 1 || x == n1) return true;
+    for (unsigned long i = 1; i < e; ++i) {
+        x = x * x % n;
+        if (x == n1) return true;
+    }
+    return false;
+}
+
+TEST(EcppZusammengesetzt, NieEinFalschesPrim) {
+    struct TFall {
+        mpz_class n;
+        std::string was;
+    };
+    std::vector<TFall> faelle;
+    // Carmichael-Zahlen (6k + 1)(12k + 1)(18k + 1) über 2^64, darunter starke Pseudoprimzahlen zur Basis 2
+    int carmichael = 0, stark = 0;
+    for (unsigned long k = 1u << 21; carmichael < 6 || stark < 3; ++k) {
+        const mpz_class a = 6 * mpz_class(k) + 1, b = 12 * mpz_class(k) + 1, c = 18 * mpz_class(k) + 1;
+        if (!IstPrimGmp(a) || !IstPrimGmp(b) || !IstPrimGmp(c)) continue;
+        const mpz_class n = a * b * c;
+        if (IstStarkePseudoprimzahlBasis2(n)) {
+            if (stark < 3) faelle.push_back({n, "starke Pseudoprimzahl zur Basis 2 (Carmichael), k = " + std::to_string(k)});
+            ++stark;
+        } else if (carmichael < 6) {
+            faelle.push_back({n, "Carmichael-Zahl, k = " + std::to_string(k)});
+            ++carmichael;
+        }
+    }
+    // Produkte zweier naher Primzahlen
+    for (unsigned long ziffern : {12ul, 30ul, 60ul}) {
+        mpz_class p, q;
+        mpz_ui_pow_ui(p.get_mpz_t(), 10, ziffern);
+        mpz_nextprime(p.get_mpz_t(), p.get_mpz_t());
+        mpz_nextprime(q.get_mpz_t(), p.get_mpz_t());
+        faelle.push_back({p * q, "Produkt naher Primzahlen, " + std::to_string(ziffern) + " Ziffern"});
+    }
+    faelle.push_back({mpz_class(1) << 100, "Zweierpotenz"});
+    faelle.push_back({(mpz_class(1) << 101) - 1, "2^101 − 1"});
+    TSteuerung steuerung;
+    for (const TFall& f : faelle) {
+        SCOPED_TRACE(f.was + ": n = " + f.n.get_str());
+        ASSERT_FALSE(IstPrimGmp(f.n));
+        const TEcppErgebnis ohne = BeweiseEcpp(f.n, steuerung, 0, false);
+        EXPECT_NE(ohne.urteil, TEcppUrteil::Prim);
+        EXPECT_FALSE(ohne.zertifikat.has_value());
+        EXPECT_EQ(BeweiseEcpp(f.n, steuerung, 2).urteil, TEcppUrteil::Zusammengesetzt);
+    }
+}
+
+TEST(EcppZusammengesetzt, SchrittAufZusammengesetztemNFaelltDurch) {
+    // Ein echter Schritt mit N · r statt N: die Punktrechnung modulo N · r scheitert.
+    const TZertifikat& echt = Beispielzertifikat();
+    ASSERT_FALSE(echt.schritte.empty());
+    TSteuerung steuerung;
+    for (const char* r : {"1000003", "340282366920938463463374607431768211507"}) {
+        TEcppSchritt s = echt.schritte.front();
+        const mpz_class faktor(r);
+        // t so, dass N' + 1 − t' = s · q' mit q' = q · faktor: die Teilbarkeit und die Schranke halten
+        const mpz_class q = (s.N + 1 - s.t) / s.s;
+        s.N *= faktor;
+        s.t = s.N + 1 - s.s * q * faktor;
+        const TSchrittPruefung p = PruefeEcppSchritt(s, steuerung);
+        EXPECT_NE(p, TSchrittPruefung::Gueltig) << "Faktor " << r << ": " << SchrittPruefungText(p);
+    }
+}
+
+TEST(EcppStop, StoppwunschBeendetBinnenEinerSekunde) {
+    gmp_randclass zufall(gmp_randinit_default);
+    zufall.seed(saat + 3);
+    SCOPED_TRACE("Saat " + std::to_string(saat + 3));
+    const mpz_class p = Zufallszahlen::ZufallsPrimzahl(zufall, 500);
+    for (unsigned threads : {1u, 2u}) {
+        for (int vorlauf : {50, 400}) {
+            const double sekunden = Helferthread::SekundenBisAbbruch(
+                [&](const TSteuerung& steuerung) { BeweiseEcpp(p, steuerung, threads); },
+                std::chrono::milliseconds(vorlauf));
+            EXPECT_GE(sekunden, 0) << "lief ohne Abbruch zu Ende";
+            EXPECT_LT(sekunden, 1.0) << threads << " Threads, nach " << vorlauf << " ms";
+        }
     }
 }
 
