@@ -12,6 +12,7 @@
 #include "run/schnell/beweis/ecpp/Diskriminanten.h"
 #include "run/schnell/beweis/ecpp/Kette.h"
 #include "run/schnell/beweis/ecpp/Klassenpolynom.h"
+#include "run/schnell/beweis/ecpp/Kurve.h"
 #include "run/schnell/beweis/ecpp/Zertifikat.h"
 
 #include <gmpxx.h>
@@ -144,6 +145,43 @@ TEST(EcppDiskriminanten, WurzelUndCornacchia) {
         }
     }
     EXPECT_GT(ohneWurzel, 10);
+}
+
+TEST(EcppKurve, JacobiWieAffin) {
+    // Die schnelle Vervielfachung ohne Inversion gegen die affine mit einer Inversion je Schritt, auf
+    // zufälligen Kurven modulo Primzahlen; dazu ein Punkt der Ordnung 2, an dem die Verdopplung O trifft.
+    gmp_randclass zufall(gmp_randinit_default);
+    zufall.seed(saat);
+    SCOPED_TRACE("Saat " + std::to_string(saat));
+    TSteuerung steuerung;
+    for (int fall = 0; fall < 30; ++fall) {
+        const mpz_class n = Zufallszahlen::ZufallsPrimzahl(zufall, 20 + fall);
+        const mpz_class a4 = zufall.get_z_range(n);
+        const TPunkt p{zufall.get_z_range(n), zufall.get_z_range(n)}; // a6 folgt aus dem Punkt
+        const TKurve kurve(n, a4);
+        for (const mpz_class& k : {mpz_class(1), mpz_class(2), mpz_class(3), mpz_class(zufall.get_z_bits(40) + 1),
+                                   mpz_class(zufall.get_z_range(n) + 1)}) {
+            SCOPED_TRACE("n = " + n.get_str() + ", k = " + k.get_str());
+            const auto affin = kurve.Vervielfache(p, k, steuerung);
+            ASSERT_TRUE(affin.has_value());
+            const TJacobiPunkt j = kurve.VervielfacheJacobi(p, k, steuerung);
+            if (affin->unendlich) {
+                EXPECT_EQ(mpz_class(j.Z % n), 0);
+                continue;
+            }
+            mpz_class inv;
+            ASSERT_NE(mpz_invert(inv.get_mpz_t(), j.Z.get_mpz_t(), n.get_mpz_t()), 0);
+            EXPECT_EQ(mpz_class(j.X * inv * inv % n), affin->x);
+            EXPECT_EQ(mpz_class(j.Y * inv * inv * inv % n), affin->y);
+        }
+    }
+    // Ein Punkt der Ordnung 2 (y = 0): 2·P = O in beiden Rechnungen, 3·P = P
+    const mpz_class n("1000000000000000000117");
+    const TPunkt p{5, 0};
+    const TKurve kurve(n, 7);
+    EXPECT_TRUE(kurve.Vervielfache(p, 2, steuerung)->unendlich);
+    EXPECT_EQ(mpz_class(kurve.VervielfacheJacobi(p, 2, steuerung).Z % n), 0);
+    EXPECT_EQ(kurve.Vervielfache(p, 3, steuerung)->x, 5);
 }
 
 TEST(EcppZertifikat, SchrankeFuerQ) {

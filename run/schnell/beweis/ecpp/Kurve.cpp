@@ -58,6 +58,70 @@ std::optional<TPunkt> TKurve::Vervielfache(const TPunkt& p, const mpz_class& k, 
     return r;
 }
 
+// S = 4·X·Y², M = 3·X² + a4·Z⁴, X' = M² − 2S, Y' = M·(S − X') − 8·Y⁴, Z' = 2·Y·Z
+void TKurve::VerdoppleJacobi(TJacobiPunkt& p) const {
+    auto mod = [this](mpz_class& x) { mpz_mod(x.get_mpz_t(), x.get_mpz_t(), n.get_mpz_t()); };
+    mpz_class yy = p.Y * p.Y;
+    mod(yy);
+    mpz_class s = 4 * p.X * yy;
+    mod(s);
+    mpz_class zz = p.Z * p.Z;
+    mod(zz);
+    zz *= zz;
+    mod(zz);
+    mpz_class m = 3 * p.X * p.X + a4 * zz;
+    mod(m);
+    mpz_class x = m * m - 2 * s;
+    mod(x);
+    yy *= yy;
+    mod(yy);
+    p.Z = 2 * p.Y * p.Z;
+    mod(p.Z);
+    p.Y = m * (s - x) - 8 * yy;
+    mod(p.Y);
+    p.X = std::move(x);
+}
+
+// Q = (x2, y2) affin: U2 = x2·Z², S2 = y2·Z³, H = U2 − X, r = S2 − Y,
+// X' = r² − H³ − 2·X·H², Y' = r·(X·H² − X') − Y·H³, Z' = Z·H. H ≡ 0 (gleiches x) oder Z ≡ 0 (P = O)
+// modulo p geben Z' ≡ 0 (mod p).
+void TKurve::AddiereGemischt(TJacobiPunkt& p, const TPunkt& q) const {
+    auto mod = [this](mpz_class& x) { mpz_mod(x.get_mpz_t(), x.get_mpz_t(), n.get_mpz_t()); };
+    mpz_class zz = p.Z * p.Z;
+    mod(zz);
+    mpz_class h = q.x * zz - p.X;
+    mod(h);
+    mpz_class r = q.y * zz;
+    mod(r);
+    r *= p.Z;
+    r -= p.Y;
+    mod(r);
+    mpz_class hh = h * h;
+    mod(hh);
+    mpz_class hhh = hh * h;
+    mod(hhh);
+    mpz_class v = p.X * hh;
+    mod(v);
+    mpz_class x = r * r - hhh - 2 * v;
+    mod(x);
+    p.Z *= h;
+    mod(p.Z);
+    mpz_class y = r * (v - x) - p.Y * hhh;
+    mod(y);
+    p.X = std::move(x);
+    p.Y = std::move(y);
+}
+
+TJacobiPunkt TKurve::VervielfacheJacobi(const TPunkt& p, const mpz_class& k, const TSteuerung& steuerung) const {
+    TJacobiPunkt r{p.x, p.y, 1};
+    for (size_t i = mpz_sizeinbase(k.get_mpz_t(), 2) - 1; i-- > 0;) {
+        VerdoppleJacobi(r);
+        if (mpz_tstbit(k.get_mpz_t(), i) != 0) AddiereGemischt(r, p);
+        if (i % 64 == 0) steuerung.PruefeStop();
+    }
+    return r;
+}
+
 std::optional<TEcppSchritt> BaueEcppSchritt(const mpz_class& N, long D, const mpz_class& t, const mpz_class& s,
                                             unsigned long zufall, const TSteuerung& steuerung) {
     gmp_randclass wuerfel(gmp_randinit_default);

@@ -28,6 +28,11 @@ struct TEcppSchritt {
     mpz_class N, t, s, a4, x, y;
 };
 
+/// Ein Punkt in Jacobi-Koordinaten (X : Y : Z) ↔ (X/Z², Y/Z³); Z ≡ 0 ist O.
+struct TJacobiPunkt {
+    mpz_class X, Y, Z;
+};
+
 /// Die Gruppe der Punkte modulo n (ungerade, zu 6 teilerfremd) zur Kurve mit dem Koeffizienten a4.
 class TKurve {
 public:
@@ -42,7 +47,16 @@ public:
     /// alle 64 Bits von k (wirft EAbbruch). Kosten etwa 1,5·log2(k) Inversionen modulo n.
     std::optional<TPunkt> Vervielfache(const TPunkt& p, const mpz_class& k, const TSteuerung& steuerung) const;
 
+    /// k·P für k ≥ 1 und den affinen Punkt P in Jacobi-Koordinaten ohne Inversion, mit gemischten
+    /// Additionen. Die Formeln versagen modulo eines Primteilers p von n (P + P als Addition, O als
+    /// Eingabe, ein Punkt der Ordnung 2) nur so, dass Z ≡ 0 (mod p) wird und bleibt: ist das
+    /// Ergebnis-Z zu n teilerfremd, so stimmt das Ergebnis modulo jedem p und ist dort nicht O. Prüft
+    /// den Stoppwunsch alle 64 Bits (wirft EAbbruch). Kosten etwa 12·log2(k) Produkte modulo n.
+    TJacobiPunkt VervielfacheJacobi(const TPunkt& p, const mpz_class& k, const TSteuerung& steuerung) const;
+
 private:
+    void VerdoppleJacobi(TJacobiPunkt& p) const;
+    void AddiereGemischt(TJacobiPunkt& p, const TPunkt& q) const;
     std::optional<TPunkt> MitSteigung(const TPunkt& p, const TPunkt& q, const mpz_class& zaehler,
                                       const mpz_class& nenner) const;
     const mpz_class& n;

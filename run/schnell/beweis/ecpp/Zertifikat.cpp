@@ -143,13 +143,25 @@ TSchrittPruefung PruefeEcppSchritt(const TEcppSchritt& schritt, const TSteuerung
     mpz_class g;
     mpz_gcd(g.get_mpz_t(), diskriminante.get_mpz_t(), N.get_mpz_t());
     if (g != 1) return TSchrittPruefung::Singulaer;
+    // Q = s·P und A = (q − 1)·Q in Jacobi-Koordinaten; ist Z von Q und von A zu N teilerfremd, so
+    // stimmen beide modulo jedem Primteiler p von N und sind dort nicht O (TKurve::VervielfacheJacobi).
+    // A = −Q heißt dann q·Q = O modulo jedem p.
     const TKurve kurve(N, a4);
-    const std::optional<TPunkt> sp = kurve.Vervielfache(p, schritt.s, steuerung);
-    if (!sp) return TSchrittPruefung::NichtInvertierbar;
-    if (sp->unendlich) return TSchrittPruefung::SPunktUnendlich;
-    const std::optional<TPunkt> qsp = kurve.Vervielfache(*sp, q, steuerung);
-    if (!qsp) return TSchrittPruefung::NichtInvertierbar;
-    if (!qsp->unendlich) return TSchrittPruefung::QPunktNichtUnendlich;
+    const TJacobiPunkt sp = kurve.VervielfacheJacobi(p, schritt.s, steuerung);
+    mpz_class inv;
+    if (mpz_invert(inv.get_mpz_t(), sp.Z.get_mpz_t(), N.get_mpz_t()) == 0) {
+        return Modulo(sp.Z, N) == 0 ? TSchrittPruefung::SPunktUnendlich : TSchrittPruefung::NichtInvertierbar;
+    }
+    const mpz_class inv2 = inv * inv % N;
+    const TPunkt q1{sp.X * inv2 % N, sp.Y * inv2 % N * inv % N};
+    const TJacobiPunkt a = kurve.VervielfacheJacobi(q1, q - 1, steuerung);
+    mpz_gcd(g.get_mpz_t(), a.Z.get_mpz_t(), N.get_mpz_t());
+    if (g == N) return TSchrittPruefung::QPunktNichtUnendlich; // für eine Primzahl N: (q − 1)·Q = O
+    if (g != 1) return TSchrittPruefung::NichtInvertierbar;
+    const mpz_class zz = a.Z * a.Z % N;
+    if (Modulo(a.X - q1.x * zz, N) != 0 || Modulo(a.Y + q1.y * zz * a.Z, N) != 0) {
+        return TSchrittPruefung::QPunktNichtUnendlich;
+    }
     return TSchrittPruefung::Gueltig;
 }
 
