@@ -42,7 +42,25 @@ const std::vector<TDiskriminante>& EcppDiskriminanten() {
     return liste;
 }
 
-std::optional<mpz_class> WurzelModulo(const mpz_class& a0, const mpz_class& n) {
+TWurzelZiehen::TWurzelZiehen(const mpz_class& n) : n(n) {
+    const mpz_class n1 = n - 1;
+    e = mpz_scan1(n1.get_mpz_t(), 0);
+    q = n1 >> e;
+    if (e == 1) return; // n ≡ 3 (mod 4): r = a^((n+1)/4), ohne z
+    unsigned long z = 2;
+    for (;; ++z) {
+        const int j = mpz_ui_kronecker(z, n.get_mpz_t());
+        if (j == -1) break;
+        if (j == 0 || z > 100000) { // gemeinsamer Teiler oder n ein Quadrat
+            ohneNichtquadrat = true;
+            return;
+        }
+    }
+    const mpz_class zz = z;
+    mpz_powm(y.get_mpz_t(), zz.get_mpz_t(), q.get_mpz_t(), n.get_mpz_t());
+}
+
+std::optional<mpz_class> TWurzelZiehen::Wurzel(const mpz_class& a0) const {
     mpz_class a = a0 % n;
     if (a < 0) a += n;
     if (a == 0) return mpz_class(0);
@@ -52,27 +70,20 @@ std::optional<mpz_class> WurzelModulo(const mpz_class& a0, const mpz_class& n) {
         if (probe != a) return std::nullopt;
         return r;
     };
-    if (mpz_tstbit(n.get_mpz_t(), 1) != 0) { // n ≡ 3 (mod 4): r = a^((n+1)/4)
-        const mpz_class e = (n + 1) >> 2;
-        mpz_powm(r.get_mpz_t(), a.get_mpz_t(), e.get_mpz_t(), n.get_mpz_t());
+    if (e == 1) {
+        const mpz_class exponent = (n + 1) >> 2;
+        mpz_powm(r.get_mpz_t(), a.get_mpz_t(), exponent.get_mpz_t(), n.get_mpz_t());
         return pruefe();
     }
-    const mpz_class n1 = n - 1;
-    const auto e = static_cast<unsigned long>(mpz_scan1(n1.get_mpz_t(), 0));
-    const mpz_class q = n1 >> e;
-    unsigned long z = 2;
-    for (;; ++z) {
-        const int j = mpz_ui_kronecker(z, n.get_mpz_t());
-        if (j == -1) break;
-        if (j == 0 || z > 100000) return std::nullopt; // gemeinsamer Teiler oder n ein Quadrat
-    }
-    mpz_class y, b, t;
-    const mpz_class zz = z;
-    mpz_powm(y.get_mpz_t(), zz.get_mpz_t(), q.get_mpz_t(), n.get_mpz_t());
-    const mpz_class q1 = (q + 1) >> 1;
-    mpz_powm(r.get_mpz_t(), a.get_mpz_t(), q1.get_mpz_t(), n.get_mpz_t());
-    mpz_powm(b.get_mpz_t(), a.get_mpz_t(), q.get_mpz_t(), n.get_mpz_t());
-    unsigned long ordnung = e; // y hat die Ordnung 2^ordnung, b eine Ordnung 2^m mit m < ordnung
+    if (ohneNichtquadrat) return std::nullopt;
+    // x = a^((q−1)/2): r = a·x = a^((q+1)/2), b = r·x = a^q, eine Potenz für beide
+    mpz_class x, b, t;
+    const mpz_class halb = (q - 1) >> 1;
+    mpz_powm(x.get_mpz_t(), a.get_mpz_t(), halb.get_mpz_t(), n.get_mpz_t());
+    r = a * x % n;
+    b = r * x % n;
+    mpz_class c = y;
+    unsigned long ordnung = e; // c hat die Ordnung 2^ordnung, b eine Ordnung 2^m mit m < ordnung
     while (b != 1) {
         unsigned long m = 0;
         t = b;
@@ -80,15 +91,17 @@ std::optional<mpz_class> WurzelModulo(const mpz_class& a0, const mpz_class& n) {
             t = t * t % n;
             if (++m >= ordnung) return std::nullopt; // für eine Primzahl n unmöglich
         }
-        t = y;
+        t = c;
         for (unsigned long i = 0; i + m + 1 < ordnung; ++i) t = t * t % n;
-        y = t * t % n;
+        c = t * t % n;
         ordnung = m;
         r = r * t % n;
-        b = b * y % n;
+        b = b * c % n;
     }
     return pruefe();
 }
+
+std::optional<mpz_class> WurzelModulo(const mpz_class& a, const mpz_class& n) { return TWurzelZiehen(n).Wurzel(a); }
 
 std::optional<std::pair<mpz_class, mpz_class>> Cornacchia(long D, const mpz_class& n, const mpz_class& wurzel) {
     assert(D < 0);

@@ -25,9 +25,23 @@ inline constexpr unsigned KlassenZahlGrenze = 40;
 /// Ist D < 0 eine Fundamentaldiskriminante?
 bool IstFundamentaldiskriminante(long D);
 
-/// Eine Quadratwurzel r von a modulo der ungeraden Zahl n > 2 mit (a/n) = 1 (Tonelli–Shanks), mit
-/// 0 ≤ r < n und r² ≡ a. Leer, wenn der Algorithmus nicht aufgeht: das geschieht nur für
-/// zusammengesetztes n (für eine Primzahl findet er die Wurzel stets). Kosten etwa zwei Potenzen.
+/// Quadratwurzeln modulo der ungeraden Zahl n > 2 (Tonelli–Shanks). Was nur von n abhängt (die
+/// Zweierpotenz in n − 1, eine Nichtquadratzahl z und z^q), wird einmal beim Anlegen berechnet; jede
+/// Wurzel kostet danach eine Potenz modulo n und einige Quadrate.
+class TWurzelZiehen {
+public:
+    explicit TWurzelZiehen(const mpz_class& n);
+    /// Eine Wurzel r von a mit (a/n) = 1: 0 ≤ r < n, r² ≡ a. Leer, wenn der Algorithmus nicht aufgeht:
+    /// das geschieht nur für zusammengesetztes n (für eine Primzahl findet er die Wurzel stets).
+    std::optional<mpz_class> Wurzel(const mpz_class& a) const;
+
+private:
+    mpz_class n, q, y; ///< n − 1 = 2^e · q mit q ungerade; y = z^q hat die Ordnung 2^e (n prim)
+    unsigned long e = 0;
+    bool ohneNichtquadrat = false; ///< keine Nichtquadratzahl unter 10^5 gefunden (n zusammengesetzt)
+};
+
+/// TWurzelZiehen(n).Wurzel(a) für eine einzelne Wurzel.
 std::optional<mpz_class> WurzelModulo(const mpz_class& a, const mpz_class& n);
 
 /// u, v ≥ 0 mit 4n = u² + |D|·v² (Cornacchia, in der Form für 4n), wurzel eine Quadratwurzel von D

@@ -96,6 +96,7 @@ std::optional<TEcppAbstieg> SteigeAb(const mpz_class& N, const TSteuerung& steue
     std::mutex mx;
     std::optional<TEcppAbstieg> bester;
     std::atomic<bool> zusammengesetzt{false};
+    const TWurzelZiehen wurzeln(N);
     for (size_t anfang = 0; anfang < liste.size(); anfang += BuendelGroesse(zahl)) {
         const size_t ende = std::min(liste.size(), anfang + BuendelGroesse(zahl));
         std::atomic<size_t> naechste{anfang};
@@ -112,7 +113,7 @@ std::optional<TEcppAbstieg> SteigeAb(const mpz_class& N, const TSteuerung& steue
                     return;
                 }
                 if (k != 1) continue;
-                const std::optional<mpz_class> wurzel = WurzelModulo(D, N);
+                const std::optional<mpz_class> wurzel = wurzeln.Wurzel(D);
                 if (!wurzel) {
                     zusammengesetzt.store(true);
                     halt.store(true);

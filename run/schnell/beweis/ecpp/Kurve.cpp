@@ -142,10 +142,30 @@ std::optional<TEcppSchritt> BaueEcppSchritt(const mpz_class& N, long D, const mp
         if (mpz_invert(k.get_mpz_t(), nenner.get_mpz_t(), N.get_mpz_t()) == 0) return std::nullopt;
         k = *j * k % N;
     }
-    // Von den Drehungen hat höchstens eine (j ≠ 0, 1728: eine von zweien) die Ordnung N + 1 − t.
-    for (int kurve = 0; kurve < 64; ++kurve) {
+    // Von den Drehungen (j ≠ 0, 1728: zwei; j = 1728: vier; j = 0: sechs) hat eine die Ordnung
+    // N + 1 − t. Sie durchlaufen c = g^0, g^1, … mit einem g, das kein Quadrat (j = 0: auch keine
+    // dritte Potenz) ist; danach, falls N doch zusammengesetzt ist, zufällige c.
+    const unsigned drehungen = *j == 0 ? 6 : *j == 1728 ? 4 : 2;
+    mpz_class g = 2;
+    for (; g < 1000; ++g) {
+        if (mpz_jacobi(g.get_mpz_t(), N.get_mpz_t()) != -1) continue;
+        if (*j != 0) break;
+        mpz_class w;
+        const mpz_class drittel = (N - 1) / 3;
+        mpz_powm(w.get_mpz_t(), g.get_mpz_t(), drittel.get_mpz_t(), N.get_mpz_t());
+        if (w != 1) break;
+    }
+    mpz_class potenz = 1;
+    const TWurzelZiehen wurzeln(N);
+    for (unsigned kurve = 0; kurve < 64; ++kurve) {
         steuerung.PruefeStop();
-        mpz_class c = wuerfel.get_z_range(N - 1) + 1;
+        mpz_class c;
+        if (kurve < drehungen && g < 1000) {
+            c = potenz;
+            potenz = potenz * g % N;
+        } else {
+            c = wuerfel.get_z_range(N - 1) + 1;
+        }
         mpz_class a4, a6;
         if (*j == 0) {
             a4 = 0;
@@ -161,7 +181,7 @@ std::optional<TEcppSchritt> BaueEcppSchritt(const mpz_class& N, long D, const mp
             const mpz_class x = wuerfel.get_z_range(N);
             mpz_class rechts = (x * x * x + a4 * x + a6) % N;
             if (rechts == 0 || mpz_jacobi(rechts.get_mpz_t(), N.get_mpz_t()) != 1) continue;
-            std::optional<mpz_class> y = WurzelModulo(rechts, N);
+            std::optional<mpz_class> y = wurzeln.Wurzel(rechts);
             if (!y) return std::nullopt;
             TEcppSchritt schritt{N, t, s, a4, x, *y};
             const TSchrittPruefung pruefung = PruefeEcppSchritt(schritt, steuerung);
