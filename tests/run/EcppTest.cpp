@@ -147,6 +147,39 @@ TEST(EcppDiskriminanten, WurzelUndCornacchia) {
     EXPECT_GT(ohneWurzel, 10);
 }
 
+TEST(EcppDiskriminanten, HauptgeschlechtVerliertKeineLoesung) {
+    // Das Hauptgeschlecht filtert vor der Wurzel: jede Lösung von 4p = u² + |D|·v², die Cornacchia
+    // findet, muss es durchlassen; und es soll merklich mehr verwerfen als (D/p) allein.
+    gmp_randclass zufall(gmp_randinit_default);
+    zufall.seed(saat + 4);
+    SCOPED_TRACE("Saat " + std::to_string(saat + 4));
+    const auto& liste = EcppDiskriminanten();
+    ASSERT_GE(liste.size(), 400u);
+    long quadratisch = 0, durchgelassen = 0, loesungen = 0;
+    for (int fall = 0; fall < 6; ++fall) {
+        const mpz_class p = Zufallszahlen::ZufallsPrimzahl(zufall, 40);
+        SCOPED_TRACE("p = " + p.get_str());
+        for (size_t i = 0; i < 400; ++i) {
+            const TDiskriminante& d = liste[i];
+            long produkt = 1;
+            for (long e : d.primdiskriminanten) produkt *= e;
+            ASSERT_EQ(produkt, d.D);
+            if (mpz_si_kronecker(d.D, p.get_mpz_t()) != 1) continue;
+            ++quadratisch;
+            const bool haupt = ImHauptgeschlecht(d, p) == 1;
+            durchgelassen += haupt ? 1 : 0;
+            const auto r = WurzelModulo(d.D, p);
+            ASSERT_TRUE(r.has_value());
+            if (Cornacchia(d.D, p, *r)) {
+                ++loesungen;
+                EXPECT_TRUE(haupt) << "D = " << d.D;
+            }
+        }
+    }
+    EXPECT_GT(loesungen, 20);
+    EXPECT_LT(durchgelassen * 3, quadratisch * 2) << durchgelassen << " von " << quadratisch;
+}
+
 TEST(EcppKurve, JacobiWieAffin) {
     // Die schnelle Vervielfachung ohne Inversion gegen die affine mit einer Inversion je Schritt, auf
     // zufälligen Kurven modulo Primzahlen; dazu ein Punkt der Ordnung 2, an dem die Verdopplung O trifft.

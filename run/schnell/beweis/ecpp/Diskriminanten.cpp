@@ -27,6 +27,30 @@ bool IstFundamentaldiskriminante(long D) {
     return (m % 4 == 2 || m % 4 == 1) && IstQuadratfrei(m);
 }
 
+std::vector<long> Primdiskriminanten(long D) {
+    assert(IstFundamentaldiskriminante(D));
+    std::vector<long> e;
+    long rest = -D, produkt = 1;
+    while (rest % 2 == 0) rest /= 2;
+    for (long p = 3; p <= rest; p += 2) {
+        if (rest % p != 0) continue;
+        rest /= p;
+        const long stern = p % 4 == 1 ? p : -p;
+        e.push_back(stern);
+        produkt *= stern;
+    }
+    if (D % 4 == 0) e.push_back(D / produkt); // −4, 8 oder −8
+    return e;
+}
+
+int ImHauptgeschlecht(const TDiskriminante& d, const mpz_class& N) {
+    for (long e : d.primdiskriminanten) {
+        const int k = mpz_si_kronecker(e, N.get_mpz_t());
+        if (k != 1) return k;
+    }
+    return 1;
+}
+
 const std::vector<TDiskriminante>& EcppDiskriminanten() {
     static const std::vector<TDiskriminante> liste = [] {
         const std::vector<unsigned> h = KlassenZahlenBis(DiskriminantenGrenze);
@@ -34,7 +58,7 @@ const std::vector<TDiskriminante>& EcppDiskriminanten() {
         for (long betrag = 3; betrag <= DiskriminantenGrenze; ++betrag) {
             const unsigned zahl = h[static_cast<size_t>(betrag)];
             if (zahl == 0 || zahl > KlassenZahlGrenze || !IstFundamentaldiskriminante(-betrag)) continue;
-            l.push_back({-betrag, zahl});
+            l.push_back({-betrag, zahl, Primdiskriminanten(-betrag)});
         }
         std::stable_sort(l.begin(), l.end(), [](const TDiskriminante& x, const TDiskriminante& y) { return x.h < y.h; });
         return l;

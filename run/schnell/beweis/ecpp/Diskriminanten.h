@@ -13,7 +13,19 @@ namespace PrimzahlLauf::Schnell {
 struct TDiskriminante {
     long D = 0;     ///< Fundamentaldiskriminante < 0
     unsigned h = 0; ///< ihre Klassenzahl (Grad des Klassenpolynoms)
+    /// D als Produkt von Primdiskriminanten: p* = (−1)^((p−1)/2)·p für die ungeraden p | D, dazu −4,
+    /// 8 oder −8 für den geraden Teil.
+    std::vector<long> primdiskriminanten;
 };
+
+/// Liegt N im Hauptgeschlecht von D, d. h. ist (e/N) = 1 für jede Primdiskriminante e von D? Das ist
+/// notwendig für 4N = u² + |D|·v² (jede Norm eines zu D teilerfremden Elements der Maximalordnung hat
+/// die Geschlechtercharaktere 1) und kostet nur Jacobi-Symbole kleiner Zahlen; es enthält (D/N) = 1.
+/// Ergebnis 0, wenn ein e mit N einen Teiler teilt (N > |D| ist dann zusammengesetzt).
+int ImHauptgeschlecht(const TDiskriminante& d, const mpz_class& N);
+
+/// Die Primdiskriminanten von D (siehe TDiskriminante).
+std::vector<long> Primdiskriminanten(long D);
 
 /// Die Fundamentaldiskriminanten −3 ≥ D ≥ −DiskriminantenGrenze mit Klassenzahl bis
 /// KlassenZahlGrenze, nach h, dann |D| aufsteigend (die Wurzel des Klassenpolynoms modulo N kostet

@@ -81,6 +81,16 @@ void TeileKleineAb(const mpz_class& m, std::uint32_t schranke, mpz_class& s, mpz
     }
 }
 
+// Fermat zur Basis 2 über mpz_powm (Montgomery-Reduktion, Fenster): verwirft die meisten
+// zusammengesetzten q mit einer Potenz, bevor BPSW die übrigen prüft.
+bool IstFermatPseudoprimzahlBasis2(const mpz_class& q) {
+    static const mpz_class zwei = 2;
+    const mpz_class q1 = q - 1;
+    mpz_class x;
+    mpz_powm(x.get_mpz_t(), zwei.get_mpz_t(), q1.get_mpz_t(), q.get_mpz_t());
+    return x == 1;
+}
+
 // Wie viele Diskriminanten ein Bündel hat: genug für alle Threads, wenige genug, dass kleine h zuerst
 // zum Zug kommen.
 size_t BuendelGroesse(unsigned threads) { return std::max<size_t>(16, 4 * static_cast<size_t>(threads)); }
@@ -106,7 +116,8 @@ std::optional<TEcppAbstieg> SteigeAb(const mpz_class& N, const TSteuerung& steue
             for (size_t i; !halt.load(std::memory_order_relaxed) && (i = naechste.fetch_add(1)) < ende;) {
                 steuerung.PruefeStop();
                 const long D = liste[i].D;
-                const int k = mpz_si_kronecker(D, N.get_mpz_t());
+                // das Hauptgeschlecht vor der Wurzel: es verwirft die meisten D ohne Potenz
+                const int k = ImHauptgeschlecht(liste[i], N);
                 if (k == 0) { // gemeinsamer Teiler mit |D| < N
                     zusammengesetzt.store(true);
                     halt.store(true);
@@ -129,7 +140,7 @@ std::optional<TEcppAbstieg> SteigeAb(const mpz_class& N, const TSteuerung& steue
                         const std::lock_guard<std::mutex> l(mx);
                         if (bester && bester->q <= q) continue;
                     }
-                    if (!IstBpswWahrscheinlichPrim(q, steuerung)) continue;
+                    if (!IstFermatPseudoprimzahlBasis2(q) || !IstBpswWahrscheinlichPrim(q, steuerung)) continue;
                     const std::lock_guard<std::mutex> l(mx);
                     if (!bester || q < bester->q) bester = TEcppAbstieg{N, D, t, s, q};
                 }
