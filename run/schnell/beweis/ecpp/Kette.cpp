@@ -50,13 +50,14 @@ const TKleinePrimzahlen& KleinePrimzahlenBis2Hoch20() {
 }
 
 // Bis wohin die Ordnungen von kleinen Faktoren befreit werden: größere Schranken lassen mehr
-// Ordnungen zu, kosten aber je Ordnung mehr Divisionen (das Verhältnis zu BPSW auf q bleibt klein).
+// Ordnungen zu und nehmen je Schritt mehr Bits ab (weniger Schritte, weniger Kurven), kosten aber je
+// Ordnung mehr Divisionen; über 2^20 überwiegen die Divisionen auch bei 500 Ziffern.
 std::uint32_t ProbeSchranke(const mpz_class& N) {
     const size_t bits = mpz_sizeinbase(N.get_mpz_t(), 2);
-    if (bits < 200) return 1u << 12;
-    if (bits < 400) return 1u << 15;
+    if (bits < 256) return 1u << 14;
+    if (bits < 512) return 1u << 16;
     if (bits < 800) return 1u << 17;
-    return 1u << 19;
+    return 1u << 20;
 }
 
 // s = der Teil von m aus Primzahlen bis schranke (mit 2), rest = m/s.
