@@ -5,6 +5,9 @@
 #include "run/schnell/beweis/ecpp/Nullstelle.h"
 #include "run/schnell/beweis/ecpp/Zertifikat.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace PrimzahlLauf::Schnell {
 
 std::optional<TPunkt> TKurve::MitSteigung(const TPunkt& p, const TPunkt& q, const mpz_class& zaehler,
@@ -113,11 +116,60 @@ void TKurve::AddiereGemischt(TJacobiPunkt& p, const TPunkt& q) const {
 }
 
 TJacobiPunkt TKurve::VervielfacheJacobi(const TPunkt& p, const mpz_class& k, const TSteuerung& steuerung) const {
-    TJacobiPunkt r{p.x, p.y, 1};
-    for (size_t i = mpz_sizeinbase(k.get_mpz_t(), 2) - 1; i-- > 0;) {
-        VerdoppleJacobi(r);
-        if (mpz_tstbit(k.get_mpz_t(), i) != 0) AddiereGemischt(r, p);
-        if (i % 64 == 0) steuerung.PruefeStop();
+    // Gleitende Fenster zu 4 Bits über die ungeraden Vielfachen P, 3P, …, 15P, affin vorberechnet
+    // (eine Inversion je Punkt, in TKurve::Addiere vollständig unterschieden). Gelingt das nicht
+    // (ein Vielfaches ist O oder ein Nenner nicht invertierbar), bleibt es bei Verdoppeln und Addieren
+    // von P. Beide Wege addieren nur affine Punkte, die modulo jedem p stimmen.
+    constexpr unsigned fenster = 4;
+    const size_t bits = mpz_sizeinbase(k.get_mpz_t(), 2);
+    std::vector<TPunkt> vielfache{p};
+    if (bits > 64) {
+        const std::optional<TPunkt> doppelt = Verdopple(p);
+        for (unsigned i = 1; doppelt && !doppelt->unendlich && i < (1u << (fenster - 1)); ++i) {
+            std::optional<TPunkt> naechstes = Addiere(vielfache.back(), *doppelt);
+            if (!naechstes || naechstes->unendlich) break;
+            vielfache.push_back(std::move(*naechstes));
+        }
+    }
+    if (vielfache.size() < (1u << (fenster - 1))) {
+        TJacobiPunkt r{p.x, p.y, 1};
+        for (size_t i = bits - 1; i-- > 0;) {
+            VerdoppleJacobi(r);
+            if (mpz_tstbit(k.get_mpz_t(), i) != 0) AddiereGemischt(r, p);
+            if (i % 64 == 0) steuerung.PruefeStop();
+        }
+        return r;
+    }
+    auto bit = [&k](size_t i) { return mpz_tstbit(k.get_mpz_t(), i) != 0; };
+    TJacobiPunkt r;
+    bool erstes = true;
+    size_t seitStop = 0;
+    for (long i = static_cast<long>(bits) - 1; i >= 0;) {
+        if (!bit(static_cast<size_t>(i))) {
+            VerdoppleJacobi(r);
+            --i;
+            ++seitStop;
+        } else {
+            // das längste Fenster [i … j] mit j ≥ i − 3 und Bit j = 1
+            long j = std::max(0L, i - static_cast<long>(fenster) + 1);
+            while (!bit(static_cast<size_t>(j))) ++j;
+            unsigned wert = 0;
+            for (long b = i; b >= j; --b) wert = 2 * wert + (bit(static_cast<size_t>(b)) ? 1u : 0u);
+            const TPunkt& t = vielfache[wert / 2];
+            if (erstes) {
+                r = TJacobiPunkt{t.x, t.y, 1};
+                erstes = false;
+            } else {
+                for (long b = i; b >= j; --b) VerdoppleJacobi(r);
+                AddiereGemischt(r, t);
+            }
+            seitStop += static_cast<size_t>(i - j + 1);
+            i = j - 1;
+        }
+        if (seitStop >= 64) {
+            steuerung.PruefeStop();
+            seitStop = 0;
+        }
     }
     return r;
 }

@@ -48,10 +48,10 @@ public:
     std::optional<TPunkt> Vervielfache(const TPunkt& p, const mpz_class& k, const TSteuerung& steuerung) const;
 
     /// k·P für k ≥ 1 und den affinen Punkt P in Jacobi-Koordinaten ohne Inversion, mit gemischten
-    /// Additionen. Die Formeln versagen modulo eines Primteilers p von n (P + P als Addition, O als
+    /// Additionen affiner Punkte (über 64 Bits gleitende Fenster zu 4 Bits mit P, 3P, …, 15P). Die Formeln versagen modulo eines Primteilers p von n (P + P als Addition, O als
     /// Eingabe, ein Punkt der Ordnung 2) nur so, dass Z ≡ 0 (mod p) wird und bleibt: ist das
     /// Ergebnis-Z zu n teilerfremd, so stimmt das Ergebnis modulo jedem p und ist dort nicht O. Prüft
-    /// den Stoppwunsch alle 64 Bits (wirft EAbbruch). Kosten etwa 12·log2(k) Produkte modulo n.
+    /// den Stoppwunsch alle 64 Bits (wirft EAbbruch). Kosten etwa 10·log2(k) Produkte modulo n.
     TJacobiPunkt VervielfacheJacobi(const TPunkt& p, const mpz_class& k, const TSteuerung& steuerung) const;
 
 private:

@@ -1,5 +1,7 @@
 #include "run/schnell/beweis/ecpp/Nullstelle.h"
 
+#include "run/schnell/beweis/ecpp/Diskriminanten.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cstring>
@@ -188,7 +190,7 @@ std::optional<mpz_class> NullstelleModulo(const TPolynom& f0, const mpz_class& n
         MacheNormiert(f, n);
         const mpz_class e = (n - 1) / 2;
         // Für eine Primzahl n spaltet jeder Versuch f mit Wahrscheinlichkeit ≥ 1/2.
-        for (int versuch = 0; versuch < 200 && Grad(f) > 1; ++versuch) {
+        for (int versuch = 0; versuch < 200 && Grad(f) > 2; ++versuch) {
             const mpz_class a = zufall.get_z_range(n);
             TRestRing ring(f, n);
             TPolynom w = ring.PotenzLinear(a, e, steuerung);
@@ -200,6 +202,16 @@ std::optional<mpz_class> NullstelleModulo(const TPolynom& f0, const mpz_class& n
             TPolynom andere = Quotient(f, g, n);
             f = Grad(g) <= Grad(andere) ? std::move(g) : std::move(andere);
             MacheNormiert(f, n);
+        }
+        if (Grad(f) == 2) {
+            // X² + bX + c: X = (−b + √(b² − 4c))/2, eine Wurzel statt weiterer Potenzen von Polynomen
+            const mpz_class diskriminante = (f[1] * f[1] - 4 * f[0]) % n;
+            const std::optional<mpz_class> w = TWurzelZiehen(n).Wurzel(diskriminante);
+            if (!w) return std::nullopt;
+            const mpz_class halb = (n + 1) / 2; // 1/2 modulo n
+            mpz_class r = (*w - f[1]) * halb % n;
+            if (r < 0) r += n;
+            return r;
         }
         if (Grad(f) != 1) return std::nullopt;
         mpz_class r = (n - f[0]) % n;
