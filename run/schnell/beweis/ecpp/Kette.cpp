@@ -20,6 +20,8 @@ struct TKleinePrimzahlen {
     std::vector<std::uint32_t> primzahlen;
     std::vector<size_t> gruppenAnfang; // Gruppe g: primzahlen[gruppenAnfang[g] … gruppenAnfang[g + 1])
     std::vector<u64> gruppenProdukt;
+    std::vector<u64> inverse;        // p⁻¹ mod 2^64: p | r ⇔ r·p⁻¹ mod 2^64 ≤ ⌊(2^64 − 1)/p⌋
+    std::vector<u64> teilbarBis;
 };
 
 const TKleinePrimzahlen& KleinePrimzahlenBis2Hoch20() {
@@ -44,6 +46,12 @@ const TKleinePrimzahlen& KleinePrimzahlenBis2Hoch20() {
         }
         t.gruppenProdukt.push_back(produkt);
         t.gruppenAnfang.push_back(t.primzahlen.size());
+        for (std::uint32_t p : t.primzahlen) {
+            u64 inv = p; // Newton: jeder Schritt verdoppelt die richtigen Bits (p·p ≡ 1 mod 8)
+            for (int i = 0; i < 5; ++i) inv *= 2 - p * inv;
+            t.inverse.push_back(inv);
+            t.teilbarBis.push_back(UINT64_MAX / p);
+        }
         return t;
     }();
     return tabelle;
@@ -60,27 +68,56 @@ std::uint32_t ProbeSchranke(const mpz_class& N) {
     return 1u << 20;
 }
 
-// s = der Teil von m aus Primzahlen bis schranke (mit 2), rest = m/s.
-void TeileKleineAb(const mpz_class& m, std::uint32_t schranke, mpz_class& s, mpz_class& rest) {
-    const TKleinePrimzahlen& t = KleinePrimzahlenBis2Hoch20();
-    rest = m;
-    const auto zweien = mpz_scan1(rest.get_mpz_t(), 0);
-    rest >>= zweien;
-    s = 1;
-    s <<= zweien;
-    for (size_t g = 0; g < t.gruppenProdukt.size(); ++g) {
-        if (t.primzahlen[t.gruppenAnfang[g]] > schranke) break;
-        const u64 r = mpz_fdiv_ui(rest.get_mpz_t(), t.gruppenProdukt[g]);
-        for (size_t i = t.gruppenAnfang[g]; i < t.gruppenAnfang[g + 1]; ++i) {
-            const std::uint32_t p = t.primzahlen[i];
-            if (r % p != 0) continue;
-            while (mpz_divisible_ui_p(rest.get_mpz_t(), p) != 0) {
-                mpz_divexact_ui(rest.get_mpz_t(), rest.get_mpz_t(), p);
-                s *= p;
+// Die Probedivision der Ordnungen m = N + 1 − t eines Schritts: N + 1 modulo der Gruppenprodukte
+// einmal je N, je Ordnung nur noch t (etwa halb so lang wie N) und je Primzahl ein Produkt statt einer
+// Division.
+class TProbeTeiler {
+public:
+    TProbeTeiler(const mpz_class& N, std::uint32_t schranke) : tabelle(KleinePrimzahlenBis2Hoch20()), n1(N + 1) {
+        for (size_t g = 0; g < tabelle.gruppenProdukt.size(); ++g) {
+            if (tabelle.primzahlen[tabelle.gruppenAnfang[g]] > schranke) break;
+            restN1.push_back(mpz_fdiv_ui(n1.get_mpz_t(), tabelle.gruppenProdukt[g]));
+        }
+    }
+
+    // s = der Teil von m = N + 1 − t aus 2 und den Primzahlen bis zur Schranke, rest = m/s.
+    void Teile(const mpz_class& t, mpz_class& s, mpz_class& rest) const {
+        rest = n1 - t;
+        const auto zweien = mpz_scan1(rest.get_mpz_t(), 0);
+        rest >>= zweien;
+        s = 1;
+        s <<= zweien;
+        mpz_class betragT;
+        mpz_abs(betragT.get_mpz_t(), t.get_mpz_t());
+        const bool negativ = t < 0;
+        for (size_t g = 0; g < restN1.size(); ++g) {
+            const u64 produkt = tabelle.gruppenProdukt[g];
+            const u64 tg = mpz_fdiv_ui(betragT.get_mpz_t(), produkt);
+            // r = (N + 1 − t) mod produkt aus a = restN1, b = tg < produkt, modulo 2^64 gerechnet
+            const u64 a = restN1[g];
+            u64 r;
+            if (negativ) {
+                r = a + tg;
+                if (r < a || r >= produkt) r -= produkt; // a + b < 2·produkt
+            } else {
+                r = a >= tg ? a - tg : a - tg + produkt;
+            }
+            for (size_t i = tabelle.gruppenAnfang[g]; i < tabelle.gruppenAnfang[g + 1]; ++i) {
+                if (r * tabelle.inverse[i] > tabelle.teilbarBis[i]) continue;
+                const std::uint32_t p = tabelle.primzahlen[i];
+                while (mpz_divisible_ui_p(rest.get_mpz_t(), p) != 0) {
+                    mpz_divexact_ui(rest.get_mpz_t(), rest.get_mpz_t(), p);
+                    s *= p;
+                }
             }
         }
     }
-}
+
+private:
+    const TKleinePrimzahlen& tabelle;
+    mpz_class n1;
+    std::vector<u64> restN1;
+};
 
 // Fermat zur Basis 2 über mpz_powm (Montgomery-Reduktion, Fenster): verwirft die meisten
 // zusammengesetzten q mit einer Potenz, bevor BPSW die übrigen prüft.
@@ -108,6 +145,7 @@ std::optional<TEcppAbstieg> SteigeAb(const mpz_class& N, const TSteuerung& steue
     std::optional<TEcppAbstieg> bester;
     std::atomic<bool> zusammengesetzt{false};
     const TWurzelZiehen wurzeln(N);
+    const TProbeTeiler probeteiler(N, schranke);
     for (size_t anfang = 0; anfang < liste.size(); anfang += BuendelGroesse(zahl)) {
         const size_t ende = std::min(liste.size(), anfang + BuendelGroesse(zahl));
         std::atomic<size_t> naechste{anfang};
@@ -134,8 +172,7 @@ std::optional<TEcppAbstieg> SteigeAb(const mpz_class& N, const TSteuerung& steue
                 const auto uv = Cornacchia(D, N, *wurzel);
                 if (!uv) continue;
                 for (const mpz_class& t : Spuren(D, uv->first, uv->second)) {
-                    const mpz_class m = N + 1 - t;
-                    TeileKleineAb(m, schranke, s, q);
+                    probeteiler.Teile(t, s, q);
                     if (s == 1 || !IstUeberHasseSchranke(q, N)) continue;
                     {
                         const std::lock_guard<std::mutex> l(mx);
