@@ -166,7 +166,7 @@ TEST(EcppDiskriminanten, HauptgeschlechtVerliertKeineLoesung) {
             ASSERT_EQ(produkt, d.D);
             if (mpz_si_kronecker(d.D, p.get_mpz_t()) != 1) continue;
             ++quadratisch;
-            const bool haupt = ImHauptgeschlecht(d, p) == 1;
+            const bool haupt = PruefeHauptgeschlecht(d, p) == 1;
             durchgelassen += haupt ? 1 : 0;
             const auto r = WurzelModulo(d.D, p);
             ASSERT_TRUE(r.has_value());

@@ -43,7 +43,7 @@ std::vector<long> Primdiskriminanten(long D) {
     return e;
 }
 
-int ImHauptgeschlecht(const TDiskriminante& d, const mpz_class& N) {
+int PruefeHauptgeschlecht(const TDiskriminante& d, const mpz_class& N) {
     for (long e : d.primdiskriminanten) {
         const int k = mpz_si_kronecker(e, N.get_mpz_t());
         if (k != 1) return k;

@@ -18,11 +18,12 @@ struct TDiskriminante {
     std::vector<long> primdiskriminanten;
 };
 
-/// Liegt N im Hauptgeschlecht von D, d. h. ist (e/N) = 1 für jede Primdiskriminante e von D? Das ist
-/// notwendig für 4N = u² + |D|·v² (jede Norm eines zu D teilerfremden Elements der Maximalordnung hat
-/// die Geschlechtercharaktere 1) und kostet nur Jacobi-Symbole kleiner Zahlen; es enthält (D/N) = 1.
-/// Ergebnis 0, wenn ein e mit N einen Teiler teilt (N > |D| ist dann zusammengesetzt).
-int ImHauptgeschlecht(const TDiskriminante& d, const mpz_class& N);
+/// 1, wenn N im Hauptgeschlecht von D liegt, d. h. (e/N) = 1 für jede Primdiskriminante e von D; sonst
+/// −1, oder 0, wenn ein e mit N einen Teiler teilt (N > |D| ist dann zusammengesetzt). Das
+/// Hauptgeschlecht ist notwendig für 4N = u² + |D|·v² mit einer Primzahl N (jede Norm eines zu D
+/// teilerfremden Elements der Maximalordnung hat die Geschlechtercharaktere 1), enthält (D/N) = 1 und
+/// kostet nur Jacobi-Symbole kleiner Zahlen.
+int PruefeHauptgeschlecht(const TDiskriminante& d, const mpz_class& N);
 
 /// Die Primdiskriminanten von D (siehe TDiskriminante).
 std::vector<long> Primdiskriminanten(long D);

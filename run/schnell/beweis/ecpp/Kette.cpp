@@ -156,7 +156,7 @@ std::optional<TEcppAbstieg> SteigeAb(const mpz_class& N, const TSteuerung& steue
                 steuerung.PruefeStop();
                 const long D = liste[i].D;
                 // das Hauptgeschlecht vor der Wurzel: es verwirft die meisten D ohne Potenz
-                const int k = ImHauptgeschlecht(liste[i], N);
+                const int k = PruefeHauptgeschlecht(liste[i], N);
                 if (k == 0) { // gemeinsamer Teiler mit |D| < N
                     zusammengesetzt.store(true);
                     halt.store(true);
