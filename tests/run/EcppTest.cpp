@@ -277,11 +277,45 @@ TEST(EcppZertifikat, ThreadsLiefernGueltigeZertifikate) {
     for (unsigned threads : {1u, 2u, 5u}) PruefeZertifikatMitGp(p, std::to_string(threads) + " Threads", threads);
 }
 
+TEST(EcppKette, SackgasseUndVerboteneQ) {
+    TSteuerung steuerung;
+    // Diese Primzahl von 1571 Bits (ein q im Abstieg einer Primzahl von 500 Ziffern) hat unter den
+    // Diskriminanten der Liste keine passende Ordnung; der Abstieg lief dort ohne Rückschritt ins Leere.
+    const mpz_class sackgasse(
+        "655080033289103618781206043765196351933276109634802120994550849344555403378609602616219598"
+        "136006416002496802747872878813380948901297484666578955675762768586094312364662300686434516"
+        "449193569778435780185573394374068893175091265139535872560835750659055304229209395328482720"
+        "482767076964626879728276003991307145546522322688510477418075484213455341625732183116911687"
+        "715726267991779250198995739718523480421974701700483817457970088017200604845919173880373029"
+        "62393717957905524335997"
+    );
+    ASSERT_TRUE(IstPrimGmp(sackgasse));
+    TEcppUrteil urteil = TEcppUrteil::Prim;
+    EXPECT_FALSE(SteigeAb(sackgasse, steuerung, 0, urteil).has_value());
+    EXPECT_EQ(urteil, TEcppUrteil::Offen);
+    // Mit verbotenem q nimmt die Stufe ein anderes, ebenso gültiges.
+    gmp_randclass zufall(gmp_randinit_default);
+    zufall.seed(saat + 5);
+    SCOPED_TRACE("Saat " + std::to_string(saat + 5));
+    const mpz_class N = Zufallszahlen::ZufallsPrimzahl(zufall, 120);
+    const auto erste = SteigeAb(N, steuerung, 2, urteil);
+    ASSERT_TRUE(erste.has_value());
+    const auto zweite = SteigeAb(N, steuerung, 2, urteil, {erste->q});
+    ASSERT_TRUE(zweite.has_value());
+    EXPECT_NE(zweite->q, erste->q);
+    for (const TEcppAbstieg& a : {*erste, *zweite}) {
+        EXPECT_EQ(a.s * a.q, N + 1 - a.t);
+        EXPECT_TRUE(IstUeberHasseSchranke(a.q, N));
+        EXPECT_TRUE(IstPrimGmp(a.q));
+        EXPECT_TRUE(BaueEcppSchritt(N, a.D, a.t, a.s, 1, steuerung).has_value()) << "D = " << a.D;
+    }
+}
+
 TEST(EcppZertifikatLangsam, GrosseZufallsPrimzahlenWieGp) {
     gmp_randclass zufall(gmp_randinit_default);
     zufall.seed(saat + 2);
     SCOPED_TRACE("Saat " + std::to_string(saat + 2));
-    for (unsigned long ziffern : {200ul, 250ul, 300ul}) {
+    for (unsigned long ziffern : {200ul, 200ul, 200ul, 250ul, 250ul, 300ul, 300ul, 300ul, 500ul}) {
         PruefeZertifikatMitGp(Zufallszahlen::ZufallsPrimzahl(zufall, ziffern), std::to_string(ziffern) + " Ziffern");
     }
     PruefeZertifikatMitGp(Zufallszahlen::ZufallsPrimzahl(zufall, 300), "300 Ziffern, ein Thread", 1);

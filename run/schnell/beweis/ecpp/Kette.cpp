@@ -136,7 +136,7 @@ size_t BuendelGroesse(unsigned threads) { return std::max<size_t>(16, 4 * static
 } // namespace
 
 std::optional<TEcppAbstieg> SteigeAb(const mpz_class& N, const TSteuerung& steuerung, unsigned threads,
-                                     TEcppUrteil& urteil) {
+                                     TEcppUrteil& urteil, const std::vector<mpz_class>& verboten) {
     urteil = TEcppUrteil::Offen;
     const std::vector<TDiskriminante>& liste = EcppDiskriminanten();
     const std::uint32_t schranke = ProbeSchranke(N);
@@ -174,6 +174,7 @@ std::optional<TEcppAbstieg> SteigeAb(const mpz_class& N, const TSteuerung& steue
                 for (const mpz_class& t : Spuren(D, uv->first, uv->second)) {
                     probeteiler.Teile(t, s, q);
                     if (s == 1 || !IstUeberHasseSchranke(q, N)) continue;
+                    if (std::find(verboten.begin(), verboten.end(), q) != verboten.end()) continue;
                     {
                         const std::lock_guard<std::mutex> l(mx);
                         if (bester && bester->q <= q) continue;
@@ -210,14 +211,26 @@ TEcppErgebnis BeweiseEcpp(const mpz_class& n, const TSteuerung& steuerung, unsig
         ergebnis.urteil = TEcppUrteil::Zusammengesetzt;
         return ergebnis;
     }
+    // Der Abstieg; eine Stufe ohne Ordnung nimmt die vorige zurück (höchstens rueckschritteGrenze
+    // Mal), deren q dann verboten ist.
+    constexpr int rueckschritteGrenze = 32;
     std::vector<TEcppAbstieg> kette;
+    std::vector<mpz_class> verboten;
+    int rueckschritte = 0;
     for (mpz_class N = n; mpz_sizeinbase(N.get_mpz_t(), 2) > 64;) {
         TEcppUrteil urteil = TEcppUrteil::Offen;
-        std::optional<TEcppAbstieg> stufe = SteigeAb(N, steuerung, zahl, urteil);
+        std::optional<TEcppAbstieg> stufe = SteigeAb(N, steuerung, zahl, urteil, verboten);
         if (!stufe) {
-            // Ein zusammengesetztes q weiter unten widerlegt n nicht.
-            ergebnis.urteil = kette.empty() ? urteil : TEcppUrteil::Offen;
-            return ergebnis;
+            if (kette.empty()) { // n selbst: zusammengesetzt oder ohne passende Diskriminante
+                ergebnis.urteil = urteil;
+                return ergebnis;
+            }
+            // Ein zusammengesetztes q weiter unten widerlegt n nicht: zurück zur vorigen Stufe.
+            if (++rueckschritte > rueckschritteGrenze) return ergebnis; // Offen
+            verboten.push_back(N);
+            N = kette.back().N;
+            kette.pop_back();
+            continue;
         }
         N = stufe->q;
         kette.push_back(std::move(*stufe));

@@ -35,12 +35,14 @@ struct TEcppAbstieg {
 /// von EcppDiskriminanten, in Bündeln nebeneinander auf threads Threads; aus dem ersten Bündel, das
 /// Kandidaten liefert, der mit dem kleinsten q. Urteil Zusammengesetzt, wenn N dabei als
 /// zusammengesetzt erkannt wurde (eine Wurzel, die es für eine Primzahl gäbe, fehlt; ein gemeinsamer
-/// Teiler mit D); Offen, wenn keine Diskriminante passte. Wirft EAbbruch nach dem Stoppwunsch.
+/// Teiler mit D); Offen, wenn keine Diskriminante passte. q aus verboten werden übergangen (die
+/// Sackgassen eines früheren Versuchs). Wirft EAbbruch nach dem Stoppwunsch.
 std::optional<TEcppAbstieg> SteigeAb(const mpz_class& N, const TSteuerung& steuerung, unsigned threads,
-                                     TEcppUrteil& urteil);
+                                     TEcppUrteil& urteil, const std::vector<mpz_class>& verboten = {});
 
 /// Beweist n prim mit ECPP und liefert das Zertifikat (PruefeZertifikat nimmt es an; jeder Schritt ist
-/// beim Bau mit PruefeEcppSchritt geprüft). n < 2^64 direkt (Zertifikat ohne Schritte). Mit vorpruefen
+/// beim Bau mit PruefeEcppSchritt geprüft). Findet eine Stufe keine Ordnung (die Diskriminanten der
+/// Liste reichen nicht), geht der Abstieg eine Stufe zurück und nimmt dort ein anderes q. n < 2^64 direkt (Zertifikat ohne Schritte). Mit vorpruefen
 /// zuerst BPSW (fällt es durch: Zusammengesetzt); ohne (nur für Tests) laufen Abstieg und Kurven auch
 /// auf zusammengesetztem n, und deren Prüfungen verhindern jedes falsche "Prim". threads: 0 alle Kerne.
 /// Der Stoppwunsch beendet den Beweis binnen einer Sekunde (wirft EAbbruch).
