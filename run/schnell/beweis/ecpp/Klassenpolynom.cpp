@@ -188,6 +188,8 @@ const std::vector<mpz_class>& HilbertPolynom(long D) {
             poly = BerechneHilbert(D, formen, bits);
             bits *= 2;
         }
+        // MPFR hält π und seine Speicherreserve je Thread; die Threads des Beweises enden danach.
+        mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE);
     }
     const std::lock_guard<std::mutex> l(mx);
     const auto it = speicher.try_emplace(D, std::make_unique<const std::vector<mpz_class>>(std::move(poly))).first;
