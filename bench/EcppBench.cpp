@@ -63,7 +63,14 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) laengen.push_back(std::strtoul(argv[i], nullptr, 10));
     if (laengen.empty()) laengen = {100, 200, 300, 500};
     const unsigned alle = ThreadZahl(0);
-    std::printf("Saat %lu, %u Threads; Zeiten in Sekunden (Wanduhr)\n\n", Zufallszahlen::saat, alle);
+    // Einmal je Prozess: Liste der Diskriminanten, Primzahltabelle der Probedivision; nicht in der Tabelle.
+    const auto vorlauf = TUhr::now();
+    {
+        TSteuerung steuerung;
+        BeweiseEcpp(mpz_class("1000000000000000000000000000000000000000000000000000000000007"), steuerung, 1);
+    }
+    std::printf("Saat %lu, %u Threads; Zeiten in Sekunden (Wanduhr); Vorlauf je Prozess %.3f s (nicht in der Tabelle)\n\n",
+                Zufallszahlen::saat, alle, Sekunden(vorlauf));
     std::printf("| Ziffern | Schritte | ECPP 1 Thr. | ECPP 2 Thr. | ECPP %u Thr. | Prüfung (alle) | gp isprime 2 Thr. | gp isprime vor. | gp primecert | "
                 "isprime2/ECPP2 | isprime/ECPP alle | primecert/ECPP1 | gp nimmt an |\n",
                 alle);
@@ -100,7 +107,7 @@ int main(int argc, char** argv) {
         std::ofstream(datei) << ZertifikatText(*zertifikat);
         const auto an = Gp("print(primecertisvalid(read(\"" + datei + "\")));");
         std::remove(datei.c_str());
-        std::printf("| %lu | %zu | %.2f | %.2f | %.2f | %.3f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %s |\n", ziffern,
+        std::printf("| %lu | %zu | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f | %.2f | %.2f | %.2f | %s |\n", ziffern,
                     zertifikat->schritte.size(), zeit[0], zeit[1], zeit[2], pruefzeit, gp2, gpVor, gpCert, gp2 / zeit[1],
                     gpVor / zeit[2], gpCert / zeit[0], an.empty() ? "?" : an.back().c_str());
         std::fflush(stdout);
