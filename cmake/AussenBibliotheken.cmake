@@ -3,6 +3,7 @@
 #   primesieve::primesieve          (Debian libprimesieve-dev; statisch, wo es geht)
 #   FLINT::FLINT                    (Debian libflint-dev)
 #   ECM::ECM                        (Debian libecm-dev)
+#   MPFR::MPFR, MPC::MPC            (Debian libmpfr-dev, libmpc-dev; die Klassenpolynome des ECPP-Beweises)
 # Fehlt eine, bricht die Konfiguration mit dem Paket ab, das sie liefert.
 include_guard(GLOBAL)
 
@@ -34,3 +35,6 @@ primzahltest_aussen_bibliothek(primesieve::primesieve libprimesieve-dev primesie
                                NAMES libprimesieve.a primesieve)
 primzahltest_aussen_bibliothek(FLINT::FLINT libflint-dev flint/flint.h NAMES flint DEPENDS GMP::GMP)
 primzahltest_aussen_bibliothek(ECM::ECM libecm-dev ecm.h NAMES libecm.a ecm DEPENDS GMP::GMP)
+# Statisch wie GMP: das Klassenpolynom rechnet komplex in Gleitkomma (schnell/beweis/ecpp/Klassenpolynom.cpp).
+primzahltest_aussen_bibliothek(MPFR::MPFR libmpfr-dev mpfr.h NAMES libmpfr.a mpfr DEPENDS GMP::GMP)
+primzahltest_aussen_bibliothek(MPC::MPC libmpc-dev mpc.h NAMES libmpc.a mpc DEPENDS MPFR::MPFR)

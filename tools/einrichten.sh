@@ -7,7 +7,7 @@ pakete=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-translations-l10n libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    libgmp-dev libprimesieve-dev primesieve libflint-dev libecm-dev pari-gp
+    libgmp-dev libprimesieve-dev primesieve libflint-dev libecm-dev libmpfr-dev libmpc-dev pari-gp
     fonts-liberation2 xvfb xauth locales
     desktop-file-utils dpkg-dev file groff-base
     clang-14 libclang-rt-14-dev

@@ -1,0 +1,170 @@
+#include "run/schnell/beweis/ecpp/Diskriminanten.h"
+
+#include "run/schnell/beweis/ecpp/Klassenpolynom.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace PrimzahlLauf::Schnell {
+
+namespace {
+
+bool IstQuadratfrei(long x) {
+    for (long p = 2; p * p <= x; ++p) {
+        if (x % (p * p) == 0) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool IstFundamentaldiskriminante(long D) {
+    if (D >= 0) return false;
+    const long betrag = -D;
+    if (betrag % 4 == 3) return IstQuadratfrei(betrag); // D ≡ 1 (mod 4)
+    if (betrag % 4 != 0) return false;
+    const long m = betrag / 4; // D/4 = −m ≡ 2, 3 (mod 4)
+    return (m % 4 == 2 || m % 4 == 1) && IstQuadratfrei(m);
+}
+
+std::vector<long> Primdiskriminanten(long D) {
+    assert(IstFundamentaldiskriminante(D));
+    std::vector<long> e;
+    long rest = -D, produkt = 1;
+    while (rest % 2 == 0) rest /= 2;
+    for (long p = 3; p <= rest; p += 2) {
+        if (rest % p != 0) continue;
+        rest /= p;
+        const long stern = p % 4 == 1 ? p : -p;
+        e.push_back(stern);
+        produkt *= stern;
+    }
+    if (D % 4 == 0) e.push_back(D / produkt); // −4, 8 oder −8
+    return e;
+}
+
+int PruefeHauptgeschlecht(const TDiskriminante& d, const mpz_class& N) {
+    for (long e : d.primdiskriminanten) {
+        const int k = mpz_si_kronecker(e, N.get_mpz_t());
+        if (k != 1) return k;
+    }
+    return 1;
+}
+
+const std::vector<TDiskriminante>& EcppDiskriminanten() {
+    static const std::vector<TDiskriminante> liste = [] {
+        const std::vector<unsigned> h = KlassenZahlenBis(DiskriminantenGrenze);
+        std::vector<TDiskriminante> l;
+        for (long betrag = 3; betrag <= DiskriminantenGrenze; ++betrag) {
+            const unsigned zahl = h[static_cast<size_t>(betrag)];
+            if (zahl == 0 || zahl > KlassenZahlGrenze || !IstFundamentaldiskriminante(-betrag)) continue;
+            l.push_back({-betrag, zahl, Primdiskriminanten(-betrag)});
+        }
+        std::stable_sort(l.begin(), l.end(), [](const TDiskriminante& x, const TDiskriminante& y) { return x.h < y.h; });
+        return l;
+    }();
+    return liste;
+}
+
+TWurzelZiehen::TWurzelZiehen(const mpz_class& n) : n(n) {
+    const mpz_class n1 = n - 1;
+    e = mpz_scan1(n1.get_mpz_t(), 0);
+    q = n1 >> e;
+    if (e == 1) return; // n ≡ 3 (mod 4): r = a^((n+1)/4), ohne z
+    unsigned long z = 2;
+    for (;; ++z) {
+        const int j = mpz_ui_kronecker(z, n.get_mpz_t());
+        if (j == -1) break;
+        if (j == 0 || z > 100000) { // gemeinsamer Teiler oder n ein Quadrat
+            ohneNichtquadrat = true;
+            return;
+        }
+    }
+    const mpz_class zz = z;
+    mpz_powm(y.get_mpz_t(), zz.get_mpz_t(), q.get_mpz_t(), n.get_mpz_t());
+}
+
+std::optional<mpz_class> TWurzelZiehen::Wurzel(const mpz_class& a0) const {
+    mpz_class a = a0 % n;
+    if (a < 0) a += n;
+    if (a == 0) return mpz_class(0);
+    mpz_class r;
+    auto pruefe = [&]() -> std::optional<mpz_class> {
+        mpz_class probe = r * r % n;
+        if (probe != a) return std::nullopt;
+        return r;
+    };
+    if (e == 1) {
+        const mpz_class exponent = (n + 1) >> 2;
+        mpz_powm(r.get_mpz_t(), a.get_mpz_t(), exponent.get_mpz_t(), n.get_mpz_t());
+        return pruefe();
+    }
+    if (ohneNichtquadrat) return std::nullopt;
+    // x = a^((q−1)/2): r = a·x = a^((q+1)/2), b = r·x = a^q, eine Potenz für beide
+    mpz_class x, b, t;
+    const mpz_class halb = (q - 1) >> 1;
+    mpz_powm(x.get_mpz_t(), a.get_mpz_t(), halb.get_mpz_t(), n.get_mpz_t());
+    r = a * x % n;
+    b = r * x % n;
+    mpz_class c = y;
+    unsigned long ordnung = e; // c hat die Ordnung 2^ordnung, b eine Ordnung 2^m mit m < ordnung
+    while (b != 1) {
+        unsigned long m = 0;
+        t = b;
+        while (t != 1) {
+            t = t * t % n;
+            if (++m >= ordnung) return std::nullopt; // für eine Primzahl n unmöglich
+        }
+        t = c;
+        for (unsigned long i = 0; i + m + 1 < ordnung; ++i) t = t * t % n;
+        c = t * t % n;
+        ordnung = m;
+        r = r * t % n;
+        b = b * c % n;
+    }
+    return pruefe();
+}
+
+std::optional<mpz_class> WurzelModulo(const mpz_class& a, const mpz_class& n) { return TWurzelZiehen(n).Wurzel(a); }
+
+std::optional<std::pair<mpz_class, mpz_class>> Cornacchia(long D, const mpz_class& n, const mpz_class& wurzel) {
+    assert(D < 0);
+    const mpz_class betrag = -D;
+    mpz_class b = wurzel % n;
+    if (b < 0) b += n;
+    // b ≡ D (mod 2): dann ist b² ≡ D (mod 4n)
+    if ((mpz_odd_p(b.get_mpz_t()) != 0) != ((-D) % 2 == 1)) b = n - b;
+    mpz_class a = 2 * n;
+    mpz_class grenze;
+    mpz_class vier = 4 * n;
+    mpz_sqrt(grenze.get_mpz_t(), vier.get_mpz_t()); // ⌊2√n⌋
+    while (b > grenze) {
+        mpz_class r = a % b;
+        a = b;
+        b = r;
+    }
+    mpz_class rest = vier - b * b;
+    if (rest < 0 || !mpz_divisible_p(rest.get_mpz_t(), betrag.get_mpz_t())) return std::nullopt;
+    rest /= betrag;
+    if (mpz_perfect_square_p(rest.get_mpz_t()) == 0) return std::nullopt;
+    mpz_class v;
+    mpz_sqrt(v.get_mpz_t(), rest.get_mpz_t());
+    if (b * b + betrag * v * v != vier) return std::nullopt;
+    return std::pair{b, v};
+}
+
+std::vector<mpz_class> Spuren(long D, const mpz_class& u, const mpz_class& v) {
+    std::vector<mpz_class> t{u, -u};
+    if (D == -4) {
+        t.push_back(2 * v);
+        t.push_back(-2 * v);
+    } else if (D == -3) {
+        for (const mpz_class& x : {mpz_class((u + 3 * v) / 2), mpz_class((u - 3 * v) / 2)}) {
+            t.push_back(x);
+            t.push_back(-x);
+        }
+    }
+    return t;
+}
+
+} // namespace PrimzahlLauf::Schnell

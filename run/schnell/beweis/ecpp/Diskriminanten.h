@@ -1,0 +1,69 @@
+#pragma once
+// Die Diskriminanten des ECPP-Abstiegs: Fundamentaldiskriminanten D < 0 nach den Kosten ihres
+// Klassenpolynoms geordnet, die Quadratwurzel von D modulo N und die Darstellung 4N = u² + |D|·v²
+// nach Cornacchia, aus der die möglichen Spuren t der Kurvenordnungen N + 1 − t folgen.
+
+#include <gmpxx.h>
+
+#include <optional>
+#include <vector>
+
+namespace PrimzahlLauf::Schnell {
+
+struct TDiskriminante {
+    long D = 0;     ///< Fundamentaldiskriminante < 0
+    unsigned h = 0; ///< ihre Klassenzahl (Grad des Klassenpolynoms)
+    /// D als Produkt von Primdiskriminanten: p* = (−1)^((p−1)/2)·p für die ungeraden p | D, dazu −4,
+    /// 8 oder −8 für den geraden Teil.
+    std::vector<long> primdiskriminanten;
+};
+
+/// 1, wenn N im Hauptgeschlecht von D liegt, d. h. (e/N) = 1 für jede Primdiskriminante e von D; sonst
+/// −1, oder 0, wenn ein e mit N einen Teiler teilt (N > |D| ist dann zusammengesetzt). Das
+/// Hauptgeschlecht ist notwendig für 4N = u² + |D|·v² mit einer Primzahl N (jede Norm eines zu D
+/// teilerfremden Elements der Maximalordnung hat die Geschlechtercharaktere 1), enthält (D/N) = 1 und
+/// kostet nur Jacobi-Symbole kleiner Zahlen.
+int PruefeHauptgeschlecht(const TDiskriminante& d, const mpz_class& N);
+
+/// Die Primdiskriminanten von D (siehe TDiskriminante).
+std::vector<long> Primdiskriminanten(long D);
+
+/// Die Fundamentaldiskriminanten −3 ≥ D ≥ −DiskriminantenGrenze mit Klassenzahl bis
+/// KlassenZahlGrenze, nach h, dann |D| aufsteigend (die Wurzel des Klassenpolynoms modulo N kostet
+/// etwa h Potenzen; kleine h zuerst). Einmal berechnet, threadsicher.
+const std::vector<TDiskriminante>& EcppDiskriminanten();
+inline constexpr long DiskriminantenGrenze = 60000;
+inline constexpr unsigned KlassenZahlGrenze = 40;
+
+/// Ist D < 0 eine Fundamentaldiskriminante?
+bool IstFundamentaldiskriminante(long D);
+
+/// Quadratwurzeln modulo der ungeraden Zahl n > 2 (Tonelli–Shanks). Was nur von n abhängt (die
+/// Zweierpotenz in n − 1, eine Nichtquadratzahl z und z^q), wird einmal beim Anlegen berechnet; jede
+/// Wurzel kostet danach eine Potenz modulo n und einige Quadrate.
+class TWurzelZiehen {
+public:
+    explicit TWurzelZiehen(const mpz_class& n);
+    /// Eine Wurzel r von a mit (a/n) = 1: 0 ≤ r < n, r² ≡ a. Leer, wenn der Algorithmus nicht aufgeht:
+    /// das geschieht nur für zusammengesetztes n (für eine Primzahl findet er die Wurzel stets).
+    std::optional<mpz_class> Wurzel(const mpz_class& a) const;
+
+private:
+    mpz_class n, q, y; ///< n − 1 = 2^e · q mit q ungerade; y = z^q hat die Ordnung 2^e (n prim)
+    unsigned long e = 0;
+    bool ohneNichtquadrat = false; ///< keine Nichtquadratzahl unter 10^5 gefunden (n zusammengesetzt)
+};
+
+/// TWurzelZiehen(n).Wurzel(a) für eine einzelne Wurzel.
+std::optional<mpz_class> WurzelModulo(const mpz_class& a, const mpz_class& n);
+
+/// u, v ≥ 0 mit 4n = u² + |D|·v² (Cornacchia, in der Form für 4n), wurzel eine Quadratwurzel von D
+/// modulo n. Leer, wenn der Algorithmus keine findet (für Primzahlen n > |D|/4: es gibt keine). Eine
+/// gelieferte Lösung ist stets nachgerechnet, auch für zusammengesetztes n.
+std::optional<std::pair<mpz_class, mpz_class>> Cornacchia(long D, const mpz_class& n, const mpz_class& wurzel);
+
+/// Die Spuren t der Kurven mit komplexer Multiplikation durch D zu 4n = u² + |D|·v²: ±u, für D = −4
+/// auch ±2v, für D = −3 auch ±(u + 3v)/2 und ±(u − 3v)/2.
+std::vector<mpz_class> Spuren(long D, const mpz_class& u, const mpz_class& v);
+
+} // namespace PrimzahlLauf::Schnell
