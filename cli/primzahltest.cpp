@@ -4,6 +4,7 @@
 #include "run/GmpSpeicher.h"
 #include "run/PrimzahlLauf.h"
 #include "run/Register.h"
+#include "run/Zertifikat.h"
 
 #include <cerrno>
 #include <chrono>
@@ -14,6 +15,8 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <fstream>
+#include <sstream>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -93,6 +96,11 @@ std::string Hilfe() {
            "  --teiler            statt der Auflistung nur den Teiler und seinen Kofaktor als bloße\n"
            "                      Ziffern in einer Zeile: \"D K\"; ohne Teiler keine Ausgabe\n"
            "  --leise             keine Statuszeile auf der Standardfehlerausgabe\n"
+           "  --zertifikat DATEI  nach \"Primzahl!\" den Beweis als Zertifikat nach DATEI schreiben, in der\n"
+           "                      Form, die PARI/GP mit primecertisvalid(read(\"DATEI\")) prüft\n"
+           "  --pruefe-zertifikat DATEI\n"
+           "                      statt einer Zahl ein solches Zertifikat prüfen: 0 gültig, 1 ungültig\n"
+           "                      (die Meldung nennt den Schritt), 2 unlesbar\n"
            "  -h, --help          diese Hilfe zeigen\n"
            "  --version           die Version zeigen\n"
            "  --                  alles Weitere ist die ZAHL, auch wenn sie mit - beginnt (ein - danach\n"
@@ -145,6 +153,8 @@ struct TOptionen {
     bool nurTeiler = false;
     bool leise = false;
     bool ohneTabelle = false;
+    std::string zertifikat;       ///< --zertifikat DATEI
+    std::string pruefeZertifikat; ///< --pruefe-zertifikat DATEI
     bool hilfe = false;
     bool version = false;
 };
@@ -178,6 +188,13 @@ TOptionen LeseOptionen(int argc, char** argv) {
             o.nurTeiler = true;
         } else if (!nurNochZahl && arg == "--leise") {
             o.leise = true;
+        } else if (!nurNochZahl && arg == "--zertifikat") {
+            o.zertifikat = wert();
+            if (o.zertifikat.empty()) throw EBedienung("Die Option --zertifikat braucht einen Dateinamen.");
+        } else if (!nurNochZahl && arg == "--pruefe-zertifikat") {
+            o.pruefeZertifikat = wert();
+            if (o.pruefeZertifikat.empty())
+                throw EBedienung("Die Option --pruefe-zertifikat braucht einen Dateinamen.");
         } else if (!nurNochZahl && arg == "--") {
             nurNochZahl = true;
         } else if (!nurNochZahl && arg == "-") {
@@ -194,6 +211,11 @@ TOptionen LeseOptionen(int argc, char** argv) {
         }
     }
     if (o.hilfe || o.version) return o;
+    if (!o.pruefeZertifikat.empty()) {
+        if (zahl || exponent || !o.zertifikat.empty())
+            throw EBedienung("--pruefe-zertifikat prüft eine Datei: bitte ohne Zahl, --exponent und --zertifikat.");
+        return o;
+    }
     if (zahl && exponent) throw EBedienung("Bitte entweder eine Zahl oder --exponent angeben, nicht beides.");
     if (!zahl && !exponent) throw EBedienung("Keine Zahl angegeben (primzahltest --help zeigt den Aufruf).");
     if (exponent) {
@@ -377,6 +399,57 @@ struct TPost {
 
 } // namespace
 
+// --pruefe-zertifikat DATEI: 0 gültig, 1 ungültig, 2 unlesbar (auch eine Datei, die sich nicht lesen lässt).
+int PruefeZertifikatDatei(const TOptionen& optionen) {
+    std::ifstream datei(optionen.pruefeZertifikat, std::ios::binary);
+    std::ostringstream inhalt;
+    if (!datei || !(inhalt << datei.rdbuf())) {
+        std::fprintf(stderr, "Die Datei %s lässt sich nicht lesen.\n",
+                     Sichtbar(Plattform::GueltigesUtf8(optionen.pruefeZertifikat)).c_str());
+        return statusFehler;
+    }
+    TSteuerung steuerung;
+    laufendeSteuerung = &steuerung;
+    FangeHaltSignale();
+    TZertifikatBefund befund;
+    try {
+        befund = PruefeZertifikatText(inhalt.str(), steuerung, optionen.threads);
+    } catch (const EAbbruch&) {
+        laufendeSteuerung = nullptr;
+        std::fprintf(stderr, "Abgebrochen.\n");
+        return StatusAbgebrochen();
+    }
+    laufendeSteuerung = nullptr;
+    std::printf("%s\n", befund.text.c_str());
+    switch (befund.urteil) {
+    case TZertifikatBefund::TUrteil::Gueltig: return 0;
+    case TZertifikatBefund::TUrteil::Ungueltig: return 1;
+    case TZertifikatBefund::TUrteil::Unlesbar: break;
+    }
+    return statusFehler;
+}
+
+// --zertifikat DATEI nach "Primzahl!": der Beweis als Zertifikat in die Datei. false nach einem Abbruch
+// (dann ist die Meldung geschrieben) oder wenn die Datei sich nicht schreiben lässt.
+bool SchreibeZertifikat(const TOptionen& optionen, TSteuerung& steuerung, bool leise) {
+    if (!leise) std::fprintf(stderr, "Zertifikat wird berechnet …\n");
+    const std::optional<std::string> text = ZertifikatDerZahl(optionen.eingaben, steuerung, optionen.threads);
+    if (!text) {
+        std::fprintf(stderr, "Kein Zertifikat: der Beweis für ein Zertifikat fand keinen Abstieg.\n");
+        return false;
+    }
+    std::ofstream datei(optionen.zertifikat, std::ios::binary | std::ios::trunc);
+    if (!datei || !(datei << *text) || !(datei.flush())) {
+        std::fprintf(stderr, "Das Zertifikat lässt sich nicht nach %s schreiben.\n",
+                     Sichtbar(Plattform::GueltigesUtf8(optionen.zertifikat)).c_str());
+        return false;
+    }
+    if (!leise)
+        std::fprintf(stderr, "Zertifikat nach %s geschrieben.\n",
+                     Sichtbar(Plattform::GueltigesUtf8(optionen.zertifikat)).c_str());
+    return true;
+}
+
 int main(int argc, char** argv) {
     // GMP bräche ohne Speicher mit einer englischen Meldung und SIGABRT ab.
     BeendeBeiGmpSpeichermangel("Nicht genug Speicher für diese Rechnung.\n", statusUnerwartet);
@@ -390,6 +463,7 @@ int main(int argc, char** argv) {
             std::cout << "primzahltest (" PRIMZAHLTEST_BESCHREIBUNG ") " PRIMZAHLTEST_VERSION "\n";
             return 0;
         }
+        if (!optionen.pruefeZertifikat.empty()) return PruefeZertifikatDatei(optionen);
         std::unique_ptr<TVerfahren> verfahren = optionen.verfahren.empty()
                                                     ? ErzeugeStandardVerfahren(optionen.threads, !optionen.ohneTabelle)
                                                     : ErzeugeVerfahren(optionen.verfahren, optionen.threads,
@@ -508,6 +582,20 @@ int main(int argc, char** argv) {
         }
         std::fwrite(ausgabe.data(), 1, ausgabe.size(), stdout);
         std::fflush(stdout);
+        if (!optionen.zertifikat.empty()) {
+            if (!ergebnis.prim) {
+                std::fprintf(stderr, "Kein Zertifikat: die Zahl ist keine Primzahl.\n");
+                return statusNichtPrim;
+            }
+            laufendeSteuerung = &steuerung;
+            try {
+                if (!SchreibeZertifikat(optionen, steuerung, optionen.leise)) return statusFehler;
+            } catch (const EAbbruch&) {
+                std::fprintf(stderr, "Abgebrochen.\n");
+                return StatusAbgebrochen();
+            }
+            laufendeSteuerung = nullptr;
+        }
         return ergebnis.prim ? statusPrim : statusNichtPrim;
     } catch (const Plattform::EConvertError& fehler) {
         std::fprintf(stderr, "%s\n", Sichtbar(Plattform::FehlerkastenText(fehler.what())).c_str());

@@ -2,9 +2,9 @@
 # Prüft, dass die Stockwerke nach unten zeigen und die Dateien in run/ kurz bleiben:
 #
 #   app/, cli/     → von run/ nur die Schnittstelle (PrimzahlLauf.h, Register.h, Verfahren.h,
-#                    Steuerung.h, Kerne.h, GmpSpeicher.h); cli/ nichts von app/ und kein Qt
+#                    Steuerung.h, Kerne.h, GmpSpeicher.h, Zertifikat.h); cli/ nichts von app/ und kein Qt
 #   run/           → nichts von app/, cli/, dem Qt-Teil von platform/, kein Qt
-#     Basis        → (run/*, run/detail/* außer Schnell.*, Register.*, PrimzahlLauf.*) nichts von
+#     Basis        → (run/*, run/detail/* außer Schnell.*, Register.*, PrimzahlLauf.*, Zertifikat.*) nichts von
 #                    run/schnell/, Schnell.h, Register.h, PrimzahlLauf.h
 #     Schnell      → (run/Schnell.*, run/schnell/**) nichts von Register.h, PrimzahlLauf.h; das
 #                    Hilfsprogramm der Kindprozesse (run/kind/) steht wie Schnell über der Basis
@@ -49,7 +49,7 @@ Einbindungen() {
 IstBasis() {
     case "$1" in
     run/schnell/* | run/kind/*) return 1 ;;
-    run/Schnell.* | run/Register.* | run/PrimzahlLauf.*) return 1 ;;
+    run/Schnell.* | run/Register.* | run/PrimzahlLauf.* | run/Zertifikat.*) return 1 ;;
     run/*) return 0 ;;
     esac
     return 1
@@ -57,7 +57,7 @@ IstBasis() {
 
 IstSchnittstelle() {
     case "$1" in
-    run/PrimzahlLauf.h | run/Register.h | run/Verfahren.h | run/Steuerung.h | run/Kerne.h | run/GmpSpeicher.h) return 0 ;;
+    run/PrimzahlLauf.h | run/Register.h | run/Verfahren.h | run/Steuerung.h | run/Kerne.h | run/GmpSpeicher.h | run/Zertifikat.h) return 0 ;;
     esac
     return 1
 }

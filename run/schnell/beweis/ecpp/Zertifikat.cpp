@@ -3,6 +3,8 @@
 #include "run/schnell/ablauf/Team.h"
 #include "run/schnell/beweis/Beweis.h"
 #include "run/schnell/beweis/Primtests.h"
+#include "run/schnell/kern/Umwandlung.h"
+#include "run/schnell/beweis/Primtests.h"
 
 #include <atomic>
 #include <cctype>
