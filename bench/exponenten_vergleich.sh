@@ -29,17 +29,6 @@ baue_primzahltest "$bau"
 arbeit=$(mktemp -d)
 trap 'rm -rf "$arbeit"' EXIT
 
-# Wandzeit eines Befehls in ms und seine Ausgabe in $arbeit/aus.txt; "-" nach der Grenze (erstes
-# Argument, Sekunden).
-lauf_ms() {
-    local a b status=0 grenze=$1
-    shift
-    a=$(date +%s%N)
-    timeout "$grenze" "$@" >"$arbeit/aus.txt" 2>/dev/null || status=$?
-    b=$(date +%s%N)
-    echo "$status" >"$arbeit/status.txt"
-    if [ "$status" -eq 124 ]; then echo "-"; else echo $(( (b - a) / 1000000 )); fi
-}
 
 # Das gp-Programm für 2^e − 1 nach $arbeit/fall.gp.
 gp_fall() {
@@ -61,7 +50,7 @@ for ((e = von; e <= bis && ${NUR_ZUSAMMENFASSUNG:-0} == 0; ++e)); do
     if [ "$t_pt" = "-" ]; then
         grenze_gp_ms=$((grenze_s * 1000))
     else
-        grenze_gp_ms=$((t_pt * gp_faktor))
+        grenze_gp_ms=$((${t_pt%.*} * gp_faktor))
         [ "$grenze_gp_ms" -ge 1000 ] || grenze_gp_ms=1000
         [ "$grenze_gp_ms" -le $((grenze_s * 1000)) ] || grenze_gp_ms=$((grenze_s * 1000))
     fi
@@ -79,7 +68,7 @@ if command -v hyperfine >/dev/null; then
     for e in $(python3 -c '
 import csv, sys
 for z in csv.DictReader(open(sys.argv[1])):
-    if z["primzahltest_ms"] != "-" and z["gp_ms"] != "-" and int(z["gp_ms"]) < int(sys.argv[2]) * int(z["primzahltest_ms"]):
+    if z["primzahltest_ms"] != "-" and z["gp_ms"] != "-" and float(z["gp_ms"]) < int(sys.argv[2]) * float(z["primzahltest_ms"]):
         print(z["e"])' "$csv" "$gp_faktor"); do
         gp_fall "$e"
         hyperfine -N -i --warmup 1 --runs 5 --export-json "$arbeit/h.json" "$pt --ohne-tabelle --teiler -e $e" "gp -q -f $arbeit/fall.gp" >/dev/null 2>&1
@@ -100,9 +89,9 @@ nur_pt = [z for z in zeilen if z["primzahltest_ms"] != "-" and z["gp_ms"] == "-"
 nur_gp = [z for z in zeilen if z["primzahltest_ms"] == "-" and z["gp_ms"] != "-"]
 keiner = [z for z in zeilen if z["primzahltest_ms"] == "-" and z["gp_ms"] == "-"]
 falsch = [z for z in beide if z["primzahltest"] != z["gp"]]
-langsamer = [z for z in beide if int(z["primzahltest_ms"]) > int(z["gp_ms"])]
-summe_pt = sum(int(z["primzahltest_ms"]) for z in beide)
-summe_gp = sum(int(z["gp_ms"]) for z in beide)
+langsamer = [z for z in beide if float(z["primzahltest_ms"]) > float(z["gp_ms"])]
+summe_pt = sum(float(z["primzahltest_ms"]) for z in beide)
+summe_gp = sum(float(z["gp_ms"]) for z in beide)
 print("# 2^e − 1 für alle e gegen gp")
 print()
 print(f"`bench/exponenten_vergleich.sh`: e = {von} … {bis}, ganze Prozesse nacheinander, je ein Lauf, Grenze {grenze} s;")

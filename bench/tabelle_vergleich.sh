@@ -31,17 +31,6 @@ baue_primzahltest "$bau"
 arbeit=$(mktemp -d)
 trap 'rm -rf "$arbeit"' EXIT
 
-# Wandzeit in ms (mit zwei Nachkommastellen), Ausgabe nach $arbeit/aus.txt, Hinweise nach
-# $arbeit/fehler.txt, Status nach $arbeit/status.txt; "-" nach der Grenze (erstes Argument, Sekunden).
-lauf_ms() {
-    local a b status=0 grenze=$1
-    shift
-    a=$(date +%s%N)
-    timeout "$grenze" "$@" >"$arbeit/aus.txt" 2>"$arbeit/fehler.txt" || status=$?
-    b=$(date +%s%N)
-    echo "$status" >"$arbeit/status.txt"
-    if [ "$status" -eq 124 ]; then echo "-"; else awk -v d=$((b - a)) 'BEGIN {printf "%.2f", d / 1e6}'; fi
-}
 
 # Die Antwort eines Laufs von primzahltest: P (prim), der Teiler, 1 (ohne Teiler) oder "-".
 antwort_pt() {
