@@ -70,7 +70,10 @@ inline constexpr bool mitAddressSanitizer = true;
 inline constexpr bool mitAddressSanitizer = false;
 #endif
 
-// ---- Die Beweise (Beweis.cpp) ----
+// ---- Die Beweise (Primtests.cpp, Beweis.cpp, Flint.cpp) ----
+/// BPSW bis zu so vielen Gruppen zu 64 Bit (640 Bit) im Montgomery-Ring fester Länge, darüber auf GMP
+/// (bench/BEWEISE.md: dort schneller als GMP, darüber nicht mehr).
+inline constexpr std::size_t bpswMontgomeryBisGruppen = 10;
 /// So lange darf Pocklington den Rest von n − 1 bis 128 Bit zerlegen (unter AddressSanitizer länger).
 inline constexpr auto pocklingtonRestFrist = mitAddressSanitizer ? 50ms : 5ms;
 

@@ -1,5 +1,7 @@
 #include "run/schnell/beweis/Primtests.h"
 
+#include "run/schnell/Politik.h"
+
 #include "run/schnell/kern/Montgomery.h"
 #include "run/schnell/kern/RestGmp.h"
 #include "run/schnell/kern/Umwandlung.h"
@@ -263,9 +265,6 @@ bool IstBpswWahrscheinlichPrim(u128 n, const TSteuerung& steuerung) {
     return Bpsw(TMont128(n), n, D, steuerung);
 }
 
-// Bis zu dieser Länge (Gruppen zu 64 Bit, 640 Bit) rechnet BPSW im Montgomery-Ring fester Länge, darüber
-// mit GMP: dort holen Multiplikation und Division von GMP auf (bench/BeweisBench).
-constexpr std::size_t bpswMontgomeryBisGruppen = 10;
 
 bool IstBpswWahrscheinlichPrim(const mpz_class& n, const TSteuerung& steuerung) {
     assert(n > 1 && mpz_odd_p(n.get_mpz_t()));
@@ -289,7 +288,7 @@ bool IstBpswWahrscheinlichPrim(const mpz_class& n, const TSteuerung& steuerung) 
         return IstStarkePseudoprimzahl(m, d, static_cast<unsigned>(s), 2, steuerung) &&
                IstStarkeLucasPseudoprimzahl(m, D, dLucas, static_cast<unsigned>(t), steuerung);
     };
-    if (mpz_size(n.get_mpz_t()) > bpswMontgomeryBisGruppen) return bpsw(TRestGmp(n));
+    if (mpz_size(n.get_mpz_t()) > Politik::bpswMontgomeryBisGruppen) return bpsw(TRestGmp(n));
     switch (mpz_size(n.get_mpz_t())) {
     case 3: return bpsw(TMont<3>(GmpZuLimbs(n)));
     case 4: return bpsw(TMont<4>(GmpZuLimbs(n)));
@@ -298,7 +297,7 @@ bool IstBpswWahrscheinlichPrim(const mpz_class& n, const TSteuerung& steuerung) 
     case 7: return bpsw(TMont<7>(GmpZuLimbs(n)));
     case 8: return bpsw(TMont<8>(GmpZuLimbs(n)));
     case 9: return bpsw(TMont<9>(GmpZuLimbs(n)));
-    default: static_assert(bpswMontgomeryBisGruppen == 10); return bpsw(TMont<10>(GmpZuLimbs(n)));
+    default: static_assert(Politik::bpswMontgomeryBisGruppen == 10); return bpsw(TMont<10>(GmpZuLimbs(n)));
     }
 }
 
