@@ -3,12 +3,14 @@
 #include "platform/Plattform.h"
 #include "platform/PlattformQt.h"
 #include "run/Register.h"
+#include "run/Zertifikat.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QFont>
 #include <QGroupBox>
 #include <QIcon>
@@ -27,6 +29,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRadioButton>
+#include <QSaveFile>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QStringListModel>
@@ -239,6 +242,11 @@ TKelvaro::TKelvaro(TVerfahrenFabrik fabrik, QWidget* eltern)
       verfahrenFabrik(std::move(fabrik)) {
     // Das voreingestellte Verfahren liest den Eintrag "ohne Tabelle rechnen" bei jedem Lauf.
     if (!verfahrenFabrik) verfahrenFabrik = [this] { return ErzeugeStandardVerfahren(0, !ohneTabelle->isChecked()); };
+    waehleZertifikatDatei = [this] {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Zertifikat speichern"),
+                                            QStringLiteral("zertifikat.gp"),
+                                            QStringLiteral("Zertifikate für PARI/GP (*.gp);;Alle Dateien (*)"));
+    };
     setObjectName(QStringLiteral("Kelvaro"));
     setWindowTitle(QStringLiteral("Primzahltest für lange Zahlen"));
     QIcon symbol;
@@ -261,7 +269,11 @@ TKelvaro::TKelvaro(TVerfahrenFabrik fabrik, QWidget* eltern)
     move(fensterLinks, fensterOben);
 }
 
-TKelvaro::~TKelvaro() { HalteLaufAn(); }
+TKelvaro::~TKelvaro() {
+    HalteLaufAn();
+    if (zertifikatSteuerung) zertifikatSteuerung->Stoppe();
+    if (zertifikatThread.joinable()) zertifikatThread.join();
+}
 
 void TKelvaro::BaueElemente() {
     labelExpo = NeuesLabel(this, "LabelExpo", QStringLiteral("2-er Exponent"), {16, 16, 80, 13}, Formschrift(true));
@@ -305,6 +317,9 @@ void TKelvaro::BaueElemente() {
     kopiereZahl = NeuerEintrag("KopiereZahl", QStringLiteral("Zahl kopieren"), &TKelvaro::KopiereZahl);
     kopiereTeiler = NeuerEintrag("KopiereTeiler", QStringLiteral("Teiler kopieren"), &TKelvaro::KopiereTeiler);
     kopiereKofaktor = NeuerEintrag("KopiereKofaktor", QStringLiteral("Kofaktor kopieren"), &TKelvaro::KopiereKofaktor);
+    // Nach einer bewiesenen Primzahl über 2^64: der Beweis als Datei, die ein anderes Werkzeug prüfen kann.
+    zertifikatSpeichern = NeuerEintrag("ZertifikatSpeichern", QStringLiteral("Zertifikat speichern …"),
+                                       &TKelvaro::SpeichereZertifikat);
     // 2^e − 1 ohne die Tabelle bekannter Zerlegungen rechnen (voreingestellt: mit, jeder Faktor bewiesen).
     auto* trennerTabelle = new QAction(ausgabe);
     trennerTabelle->setSeparator(true);
@@ -469,6 +484,9 @@ void TKelvaro::RechneClick() {
     fortschrittsBalken->setRange(0, 0);
     fortschrittsText->clear();
     laufZahl = ZahlName(eingaben);
+    laufEingaben = eingaben;
+    zertifikatZahl.reset();
+    zertifikatSpeichern->setEnabled(false);
     stand = std::make_unique<TLaufStand>(Plattform::MonotoneMillisekunden());
     ZeigeVorigesErgebnis(true);
     sanduhr = std::make_unique<Plattform::TSanduhr>();
@@ -617,6 +635,10 @@ void TKelvaro::BeendeLauf(unsigned nummer) {
         PasseGroesseAn(labelErg);
         labelRZ->setText(Plattform::ZuQString(a.ergebnis.rechenzeit));
         PasseGroesseAn(labelRZ);
+        if (a.ergebnis.prim && IstUeber2Hoch64(laufEingaben)) {
+            zertifikatZahl = laufEingaben;
+            zertifikatSpeichern->setEnabled(!zertifikatThread.joinable());
+        }
     } else {
         hinweis->clear();
     }
@@ -717,8 +739,51 @@ void TKelvaro::KopiereAusgabe() {
     if (!text.isEmpty()) QApplication::clipboard()->setText(text);
 }
 
+void TKelvaro::SpeichereZertifikat() {
+    if (!zertifikatZahl || zertifikatThread.joinable()) return;
+    const QString datei = waehleZertifikatDatei ? waehleZertifikatDatei() : QString();
+    if (datei.isEmpty()) return;
+    zertifikatSpeichern->setEnabled(false);
+    if (!LaeuftGerade()) hinweis->setText(QStringLiteral("Zertifikat wird berechnet …"));
+    zertifikatSteuerung = std::make_unique<TSteuerung>();
+    TSteuerung* st = zertifikatSteuerung.get();
+    zertifikatThread = std::thread([this, st, datei, eingaben = *zertifikatZahl] {
+        std::optional<std::string> text, fehler;
+        try {
+            text = ZertifikatDerZahl(eingaben, *st);
+        } catch (const EAbbruch&) {
+            return; // nur beim Schließen des Fensters: dort wird der Thread abgeholt
+        } catch (const std::exception& e) {
+            fehler = Plattform::FehlerText(e);
+        }
+        QMetaObject::invokeMethod(
+            this, [this, datei, text, fehler] { BeendeZertifikat(datei, text, fehler); }, Qt::QueuedConnection);
+    });
+}
+
+void TKelvaro::BeendeZertifikat(const QString& datei, std::optional<std::string> text,
+                                std::optional<std::string> fehler) {
+    if (zertifikatThread.joinable()) zertifikatThread.join();
+    zertifikatSteuerung.reset();
+    if (!fehler && !text) fehler = "Kein Zertifikat: der Beweis fand keinen Abstieg";
+    if (!fehler) {
+        QSaveFile ziel(datei);
+        const QByteArray inhalt = QByteArray::fromStdString(*text);
+        if (!ziel.open(QIODevice::WriteOnly) || ziel.write(inhalt) != inhalt.size() || !ziel.commit())
+            fehler = "Das Zertifikat lässt sich nicht nach " + Plattform::ZuUtf8(datei) + " schreiben";
+    }
+    if (!LaeuftGerade()) {
+        hinweis->setText(fehler ? QString() : QStringLiteral("Zertifikat gespeichert: %1").arg(datei));
+    }
+    zertifikatSpeichern->setEnabled(zertifikatZahl.has_value());
+    if (fehler) Plattform::ZeigeFehlerkasten(*fehler, this);
+    emit ZertifikatBeendet();
+}
+
 void TKelvaro::closeEvent(QCloseEvent* ereignis) {
     HalteLaufAn();
+    if (zertifikatSteuerung) zertifikatSteuerung->Stoppe();
+    if (zertifikatThread.joinable()) zertifikatThread.join();
     QWidget::closeEvent(ereignis);
 }
 

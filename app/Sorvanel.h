@@ -73,10 +73,21 @@ public slots:
     void KopiereZahl();
     void KopiereTeiler();
     void KopiereKofaktor();
+    /// Nach einem fertigen Lauf mit "Primzahl!" über 2^64: fragt nach einer Datei (waehleZertifikatDatei)
+    /// und schreibt den Beweis als Zertifikat dorthin, in der Form, die PARI/GP mit primecertisvalid
+    /// prüft. Der Beweis rechnet in einem eigenen Thread; das Fenster bleibt bedienbar, der Hinweis
+    /// sagt, was geschieht, ein Fehler kommt in den Fehlerkasten.
+    void SpeichereZertifikat();
 
 signals:
     /// Nach jedem Lauf, auch nach Abbruch und Fehler, wenn das Fenster wieder bedienbar ist.
     void LaufBeendet();
+    /// Nach dem Speichern eines Zertifikats (auch wenn es scheiterte).
+    void ZertifikatBeendet();
+
+public:
+    /// Fragt nach der Datei für das Zertifikat; leer heißt abgebrochen. Voreingestellt der Dateidialog.
+    std::function<QString()> waehleZertifikatDatei;
 
 protected:
     void closeEvent(QCloseEvent* ereignis) override;
@@ -124,6 +135,12 @@ private:
     QAction* kopiereTeiler = nullptr;
     QAction* kopiereKofaktor = nullptr;
     QAction* ohneTabelle = nullptr; ///< im Kontextmenü der Liste, abgehakt: schnell ohne Tabelle
+    QAction* zertifikatSpeichern = nullptr; ///< im Kontextmenü, nach einer bewiesenen Primzahl über 2^64
+    PrimzahlLauf::TEingaben laufEingaben;   ///< die Eingaben des laufenden bzw. letzten Laufs
+    std::optional<PrimzahlLauf::TEingaben> zertifikatZahl; ///< die Primzahl, für die es ein Zertifikat gibt
+    std::thread zertifikatThread;
+    std::unique_ptr<PrimzahlLauf::TSteuerung> zertifikatSteuerung;
+    void BeendeZertifikat(const QString& datei, std::optional<std::string> text, std::optional<std::string> fehler);
 
     // Der laufende Lauf: Nummer 0 heißt keiner. Meldungen früherer Läufe werden an der Nummer erkannt.
     unsigned laufNummer = 0;

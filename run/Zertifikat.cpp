@@ -34,6 +34,11 @@ std::optional<std::string> ZertifikatDerZahl(const TEingaben& eingaben, const TS
     return Schnell::ZertifikatText(*e.zertifikat, zahl->second);
 }
 
+bool IstUeber2Hoch64(const TEingaben& eingaben) {
+    const auto zahl = ZahlDerEingaben(eingaben);
+    return zahl && mpz_sizeinbase(zahl->first.get_mpz_t(), 2) > 64;
+}
+
 TZertifikatBefund PruefeZertifikatText(const std::string& text, const TSteuerung& steuerung, unsigned threads) {
     const Schnell::TZertifikatPruefung p = Schnell::PruefeZertifikatText(text, steuerung, ThreadZahl(threads));
     TZertifikatBefund b;

@@ -18,6 +18,10 @@ namespace PrimzahlLauf {
 std::optional<std::string> ZertifikatDerZahl(const TEingaben& eingaben, const TSteuerung& steuerung,
                                              unsigned threads = 0);
 
+/// Ist die Zahl der Eingaben mindestens 2^64? Darunter ist die Zahl ihr eigenes Zertifikat, und das
+/// Fenster bietet keines an.
+bool IstUeber2Hoch64(const TEingaben& eingaben);
+
 /// Was die Prüfung eines Zertifikats ergab.
 struct TZertifikatBefund {
     enum class TUrteil { Gueltig, Ungueltig, Unlesbar };
