@@ -145,18 +145,14 @@ std::int64_t MonotoneMillisekunden() {
         .count();
 }
 
-namespace {
-
-// Eine ganze Zahl mit Punkten zwischen den Tausendern, unabhängig vom Gebietsschema: "12.000".
 std::string MitTausenderPunkten(long long wert) {
     std::string ziffern = std::to_string(wert);
-    for (std::ptrdiff_t i = static_cast<std::ptrdiff_t>(ziffern.size()) - 3; i > 0; i -= 3) {
+    const std::ptrdiff_t erste = ziffern.starts_with('-') ? 1 : 0; // kein Punkt hinter dem Minus
+    for (std::ptrdiff_t i = static_cast<std::ptrdiff_t>(ziffern.size()) - 3; i > erste; i -= 3) {
         ziffern.insert(static_cast<std::size_t>(i), 1, '.');
     }
     return ziffern;
 }
-
-} // namespace
 
 std::string DauerWorte(long double sekunden) {
     constexpr long double minute = 60;

@@ -68,6 +68,9 @@ std::string SekundenText(std::int64_t millisekunden);
 /// Monotone Uhr in Millisekunden, unabhängig von Zeitumstellung und Mitternacht.
 std::int64_t MonotoneMillisekunden();
 
+/// Eine ganze Zahl mit Punkten zwischen den Tausendern, unabhängig vom Gebietsschema: "12.000".
+std::string MitTausenderPunkten(long long wert);
+
 /// Eine geschätzte Dauer in Worten, so grob, wie eine Schätzung es verdient: "etwa 40 s", "etwa 3 min",
 /// "etwa 5 h", "etwa 2 Tage", "etwa 40 Jahre", "etwa 1.200 Jahre", ab einer Million Jahre "mehr als
 /// 10^20 Jahre"; "unabsehbar lange" für unendlich oder NaN. Nie eine lange Ziffernfolge.

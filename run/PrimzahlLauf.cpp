@@ -48,14 +48,6 @@ long long ZahlHinter(const std::string& text, std::string_view marke) {
     return ende == anfang ? -1 : wert;
 }
 
-std::string MitTausenderPunkten(long long wert) {
-    std::string ziffern = std::to_string(wert);
-    for (std::ptrdiff_t i = static_cast<std::ptrdiff_t>(ziffern.size()) - 3; i > 0; i -= 3) {
-        ziffern.insert(static_cast<std::size_t>(i), 1, '.');
-    }
-    return ziffern;
-}
-
 // Der Stand von ECM aus dem Hinweis "… ECM, Kurve 444, B1 = 250000 …": welche Stufe der üblichen Tafel
 // die Kurve erreicht und welche Teilerlänge die ganz gerechneten Stufen wahrscheinlich abdecken.
 void EcmStand(const std::string& text, std::string& verfahren, std::string& erwartung) {
@@ -66,8 +58,8 @@ void EcmStand(const std::string& text, std::string& verfahren, std::string& erwa
         erwartung = "wann ECM einen Teiler trifft, ist offen";
         return;
     }
-    verfahren = "ECM: Kurve " + MitTausenderPunkten(kurve);
-    if (b1 > 0) verfahren += ", B1 = " + MitTausenderPunkten(b1);
+    verfahren = "ECM: Kurve " + Plattform::MitTausenderPunkten(kurve);
+    if (b1 > 0) verfahren += ", B1 = " + Plattform::MitTausenderPunkten(b1);
     auto fertig = static_cast<std::uint64_t>(kurve - 1);
     unsigned abgedeckt = 0;
     for (const Schnell::TEcmStufe& stufe : Schnell::EcmStufen()) {
@@ -76,7 +68,7 @@ void EcmStand(const std::string& text, std::string& verfahren, std::string& erwa
         const bool ohneEnde = kurven == Schnell::ohneEnde;
         if (ohneEnde || fertig < kurven) {
             verfahren += " (" + std::to_string(fertig + 1) +
-                         (ohneEnde ? "" : " von " + MitTausenderPunkten(static_cast<long long>(kurven))) +
+                         (ohneEnde ? "" : " von " + Plattform::MitTausenderPunkten(static_cast<long long>(kurven))) +
                          " für " + std::to_string(stufe.ziffern) + " Ziffern)";
             break;
         }
@@ -215,8 +207,8 @@ TLaufStand::TAnzeige TLaufStand::Stand(std::int64_t jetzt) {
             const std::size_t stelle = hinweis.find("Sieb, ");
             if (stelle != std::string::npos &&
                 std::sscanf(hinweis.c_str() + stelle + 6, "%lld von %lld", &gefunden, &noetig) == 2 && noetig > 0)
-                a.daneben = "daneben das quadratische Sieb: " + MitTausenderPunkten(gefunden) + " von " +
-                            MitTausenderPunkten(noetig) + " Relationen";
+                a.daneben = "daneben das quadratische Sieb: " + Plattform::MitTausenderPunkten(gefunden) + " von " +
+                            Plattform::MitTausenderPunkten(noetig) + " Relationen";
             else
                 a.daneben = "daneben das quadratische Sieb (ohne Zwischenstand)";
         }
@@ -229,8 +221,8 @@ TLaufStand::TAnzeige TLaufStand::Stand(std::int64_t jetzt) {
         a.verfahren = hinweis.substr(hinweis.find("Beweis"));
         if (beweisZeit >= hinweisZeit && beweisGesamt > 0) {
             // Der Beweis meldet seine Schritte (bei APR-CL die Paare (p, q)).
-            a.erwartung = "Schritt " + MitTausenderPunkten(static_cast<long long>(beweisErledigt)) + " von " +
-                          MitTausenderPunkten(static_cast<long long>(beweisGesamt));
+            a.erwartung = "Schritt " + Plattform::MitTausenderPunkten(static_cast<long long>(beweisErledigt)) + " von " +
+                          Plattform::MitTausenderPunkten(static_cast<long long>(beweisGesamt));
             a.anteil = beweisErledigt / beweisGesamt;
         } else {
             a.erwartung = "meldet keinen Zwischenstand";

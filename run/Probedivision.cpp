@@ -401,14 +401,7 @@ std::uint64_t TProbedivision::SucheBinaer(const TBinaerZahl& n, std::uint64_t sc
 std::uint64_t TProbedivision::SucheTeilerBinaer(const std::vector<std::uint64_t>& limbs, std::uint64_t bis,
                                                 const TSteuerung& steuerung) const {
     assert(!limbs.empty() && limbs.back() != 0 && (limbs[0] & 1u) == 1);
-    TBinaerZahl n;
-    n.limbs = limbs;
-    for (std::uint64_t limb : n.limbs) {
-        n.halbe.push_back(limb & 0xFFFFFFFFu);
-        n.halbe.push_back(limb >> 32);
-    }
-    while (n.halbe.back() == 0) n.halbe.pop_back();
-    return SucheBinaer(n, std::min(bis, grenze), static_cast<long double>(bis), steuerung);
+    return SucheBinaer(ZuBinaer(limbs), std::min(bis, grenze), static_cast<long double>(bis), steuerung);
 }
 
 TTeilerErgebnis TProbedivision::SucheTeiler(const TFeld& N, const TFeld& W, const TSteuerung& steuerung) {

@@ -1,5 +1,7 @@
 #include "run/detail/Teilbarkeit.h"
 
+#include <utility>
+
 #include <algorithm>
 #include <cassert>
 #include <numeric>
@@ -30,6 +32,17 @@ const std::uint64_t* RadReste64() {
     return reste.data();
 }
 
+TBinaerZahl ZuBinaer(std::vector<std::uint64_t> limbs) {
+    TBinaerZahl z;
+    z.limbs = std::move(limbs);
+    for (std::uint64_t limb : z.limbs) {
+        z.halbe.push_back(limb & 0xFFFFFFFFu);
+        z.halbe.push_back(limb >> 32);
+    }
+    while (!z.halbe.empty() && z.halbe.back() == 0) z.halbe.pop_back();
+    return z;
+}
+
 TBinaerZahl ZuBinaer(const TFeld& N) {
     TBinaerZahl z;
     for (std::size_t i = N.size(); i-- > 1;) {
@@ -42,12 +55,7 @@ TBinaerZahl ZuBinaer(const TFeld& N) {
         }
         if (uebertrag != 0) z.limbs.push_back(static_cast<std::uint64_t>(uebertrag));
     }
-    for (std::uint64_t limb : z.limbs) {
-        z.halbe.push_back(limb & 0xFFFFFFFFu);
-        z.halbe.push_back(limb >> 32);
-    }
-    while (!z.halbe.empty() && z.halbe.back() == 0) z.halbe.pop_back();
-    return z;
+    return ZuBinaer(std::move(z.limbs));
 }
 
 std::optional<std::uint64_t> ZuUint64(const TFeld& x) {

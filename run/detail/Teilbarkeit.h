@@ -40,6 +40,9 @@ struct TBinaerZahl {
 /// Kosten (Gruppen)·(Limbs). Die Gruppen sind ganze Zahlen 0 … 999.999.999 und als Extended exakt.
 TBinaerZahl ZuBinaer(const LangZahlRechnen::TFeld& N);
 
+/// Dieselbe Zahl aus ihren 64-Bit-Limbs (niedrigstes zuerst, ohne führende Null-Limbs).
+TBinaerZahl ZuBinaer(std::vector<std::uint64_t> limbs);
+
 /// Der Wert von x, wenn er kleiner als 2^64 ist (führende Nullgruppen zählen nicht), sonst nichts.
 std::optional<std::uint64_t> ZuUint64(const LangZahlRechnen::TFeld& x);
 

@@ -2,15 +2,15 @@
 // Die Rechnung des Siebs modulo einer Primzahl p < 2^32 der Faktorbasis und die Wortbreiten aller
 // Schritte des Siebs.
 
+#include "run/detail/Ganzzahl.h"
+
 #include <cstdint>
 
 namespace PrimzahlLauf::Schnell::Sieb {
 
 using u8 = std::uint8_t;
 using u32 = std::uint32_t;
-using u64 = std::uint64_t;
 using i64 = std::int64_t;
-__extension__ typedef unsigned __int128 u128;
 
 /// basis^exponent mod p für 0 < p < 2^32.
 u32 PotenzMod(u32 basis, u32 exponent, u32 p);
