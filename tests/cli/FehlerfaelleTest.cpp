@@ -218,9 +218,11 @@ std::vector<std::string> AlsUnprivilegierter(std::string& wieso) {
         return {};
     }
     const std::vector<std::string> vorsatz{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    // Kann nobody das Programm ausführen (Rechte auf dem Weg zum Bauverzeichnis)?
+    // Kann nobody das Programm ausführen (Rechte auf dem Weg zum Bauverzeichnis)? Geprüft auf demselben
+    // Weg wie die Fälle, über prlimit: setpriv allein kam in einem Ordner mit 0700 noch durch, prlimit
+    // danach nicht mehr.
     std::vector<std::string> probe = vorsatz;
-    probe.insert(probe.end(), {PRIMZAHLTEST_PROGRAMM, "--version"});
+    probe.insert(probe.end(), {"/usr/bin/prlimit", "--nproc=4096", PRIMZAHLTEST_PROGRAMM, "--version"});
     TTemp temp;
     if (Starte({probe, temp.pfad, std::nullopt, false, SIGTERM, 60s}).status != 0) {
         wieso = "nobody kann " PRIMZAHLTEST_PROGRAMM " nicht ausführen";
