@@ -77,12 +77,13 @@ TEST(SiebLangsam, TeiltLangeProdukte) {
         {{{25, 25}, 1}, {{25, 25}, 4}, {{20, 30}, 4}, {{27, 28}, 4}, {{30, 30}, 4}, {{18, 18, 19}, 4}}, 2);
 }
 
-// Außerhalb von 10^19 ≤ n < 10^60 sofort nullopt; an den Grenzen selbst wird gesiebt.
+// Außerhalb von 10^19 ≤ n < 2 · 10^100 sofort nullopt; an den Grenzen selbst wird gesiebt.
 TEST(Sieb, GrenzenDesBereichs) {
     TSteuerung steuerung;
     mpz_class unten, oben;
     mpz_ui_pow_ui(unten.get_mpz_t(), 10, 19);
-    mpz_ui_pow_ui(oben.get_mpz_t(), 10, 60);
+    mpz_ui_pow_ui(oben.get_mpz_t(), 10, 100);
+    oben *= 2;
     // 10^19 − 1 = 3² · 11 · 909091 · …: unter der Grenze, trotz kleiner Teiler kein Sieb
     EXPECT_FALSE(SiebeTeiler(unten - 1, 1, steuerung).has_value());
     EXPECT_FALSE(SiebeTeiler(oben + 1, 1, steuerung).has_value());

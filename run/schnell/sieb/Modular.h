@@ -9,6 +9,7 @@
 namespace PrimzahlLauf::Schnell::Sieb {
 
 using u8 = std::uint8_t;
+using u16 = std::uint16_t;
 using u32 = std::uint32_t;
 using i64 = std::int64_t;
 

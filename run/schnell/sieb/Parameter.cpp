@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstddef>
 
+#include <unistd.h>
+
 namespace PrimzahlLauf::Schnell::Sieb {
 
 namespace {
 
-constexpr std::array<TSiebParameter, 9> parameterTafel = {{
+constexpr std::array<TSiebParameter, 17> parameterTafel = {{
     {20, 120, 1, 20, 15},
     {25, 150, 1, 25, 17},
     {30, 200, 1, 30, 19},
@@ -19,9 +21,28 @@ constexpr std::array<TSiebParameter, 9> parameterTafel = {{
     {50, 1200, 1, 50, 27},
     {55, 1800, 2, 60, 29},
     {60, 2600, 3, 70, 31},
+    {65, 3600, 4, 80, 33},
+    {70, 5000, 5, 90, 35},
+    {75, 7500, 6, 100, 36},
+    {80, 11000, 8, 100, 38},
+    {85, 16000, 8, 120, 39},
+    {90, 24000, 10, 120, 40},
+    {95, 36000, 12, 120, 41},
+    {100, 52000, 14, 128, 42},
 }};
 
 } // namespace
+
+u32 SiebBlockLaenge() {
+    static const u32 laenge = [] {
+        const long l1 = sysconf(_SC_LEVEL1_DCACHE_SIZE);
+        if (l1 <= 0) return u32{32768};
+        u32 l = 16384;
+        while (l < 65536 && 2 * static_cast<long>(l) <= l1) l *= 2;
+        return l;
+    }();
+    return laenge;
+}
 
 TSiebParameter WaehleParameter(double ziffern) {
     if (ziffern <= parameterTafel.front().ziffern) return parameterTafel.front();

@@ -9,14 +9,19 @@
 
 namespace PrimzahlLauf::Schnell::Sieb {
 
-constexpr u32 blockLaenge = 32768; // ein Block des Siebs passt in den L1-Cache
+/// Die Einheit der Intervall-Länge in der Tafel: M = bloecke · blockEinheit, auf jedem Rechner gleich.
+constexpr u32 blockEinheit = 32768;
+
+/// Die Länge eines Blocks des Siebs in Byte: die größte Zweierpotenz bis zur Größe des L1-Datencaches
+/// (sysconf), zwischen 16 KiB und 64 KiB, ohne Angabe 32 KiB. Einmal je Prozess bestimmt.
+u32 SiebBlockLaenge();
 
 /// Primzahlen unter dieser Schranke werden nicht gesiebt (viele Zugriffe für wenig Logarithmus); die
 /// Schwelle sinkt dafür um ihren mittleren Beitrag.
 constexpr u32 kleinsteSiebPrimzahl = 100;
 
 /// Die Parameter für eine Länge von n (Dezimalziffern). fb: Primzahlen der Faktorbasis; bloecke: Blöcke
-/// je Seite, das Intervall ist [−M, M) mit M = bloecke · 32768; grossFaktor: die große Primzahl einer
+/// je Seite zu 32 KiB, das Intervall ist [−M, M) mit M = bloecke · blockEinheit; grossFaktor: die große Primzahl einer
 /// Teilrelation liegt unter grossFaktor · pmax; toleranz: so viele Bits unter log2 max|Q(x)| beginnt ein
 /// Kandidat (ohne die Korrektur der kleinen Primzahlen, die nicht gesiebt werden).
 struct TSiebParameter {
@@ -28,7 +33,7 @@ struct TSiebParameter {
 };
 
 /// Die Parameter für n mit ziffern Dezimalziffern: zwischen den Einträgen der Tafel linear gemittelt, die
-/// Blöcke vom unteren Eintrag; unter 20 und über 60 Ziffern die Werte des Rands.
+/// Blöcke vom unteren Eintrag; unter 20 und über 100 Ziffern die Werte des Rands.
 TSiebParameter WaehleParameter(double ziffern);
 
 /// Der Multiplikator k ∈ {1, 3, …, 73} (quadratfrei, ungerade) nach Knuth–Schroeppel: der größte

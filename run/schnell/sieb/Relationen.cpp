@@ -1,6 +1,7 @@
 #include "run/schnell/sieb/Relationen.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstring>
@@ -47,11 +48,31 @@ void TSammlung::SetzeZiel(std::size_t neuesZiel) {
     genug.store(voll.size() >= ziel, std::memory_order_relaxed);
 }
 
+namespace {
+
+// Ab dieser Primzahl findet ein zweites Sieben des Blocks die Teiler der Kandidaten: wenige Treffer je
+// Block; die kleineren mittleren prüft jeder Kandidat selbst, eine Restbildung je Primzahl.
+constexpr u32 resiebSchranke = 4096;
+
+// So viele große Primzahlen füllen die Eimer zwischen zwei Prüfungen ihres Platzes.
+constexpr std::size_t eimerAbschnitt = 256;
+
+} // namespace
+
 TSiebArbeiter::TSiebArbeiter(const TFaktorBasis& basis, const TSiebParameter& parameter, TSammlung& sammlung,
                              TVergebeneA& vergebeneA, u64 saat)
-    : basis(basis), sammlung(sammlung), vergebeneA(vergebeneA), bloecke(2 * parameter.bloecke),
-      m(parameter.bloecke * blockLaenge), polynome(basis, m, saat) {
+    : basis(basis), sammlung(sammlung), vergebeneA(vergebeneA), laenge(SiebBlockLaenge()),
+      laengeBits(static_cast<u32>(std::countr_zero(laenge))), m(parameter.bloecke * blockEinheit),
+      polynome(basis, m, saat) {
+    assert(std::has_single_bit(laenge) && laenge <= 65536 && 2 * m % laenge == 0);
+    bloecke = 2 * m / laenge;
     const std::size_t f = basis.prim.size();
+    const auto stelle = [&](u32 schranke) {
+        const auto it = std::lower_bound(basis.prim.begin(), basis.prim.end(), schranke);
+        return std::max(basis.ersterGesiebt, static_cast<u32>(it - basis.prim.begin()));
+    };
+    mittelEnde = stelle(laenge);
+    resiebAb = std::min(stelle(resiebSchranke), mittelEnde);
     const u32 pmax = basis.prim.back();
     grossSchranke = static_cast<u64>(parameter.grossFaktor * pmax);
     // max |Q(x)| ≈ M · √(kN/2) bei A ≈ √(2kN)/M
@@ -66,7 +87,14 @@ TSiebArbeiter::TSiebArbeiter(const TFaktorBasis& basis, const TSiebParameter& pa
     startWert = static_cast<u8>(128 - std::lround(schwelle));
     n1.resize(f);
     n2.resize(f);
-    sieb.resize(blockLaenge);
+    sieb.resize(laenge);
+    // erwartete Treffer je Block: 2 · Blocklänge / p je große Primzahl, mit Reserve
+    double erwartet = 0;
+    for (std::size_t j = mittelEnde; j < f; ++j) erwartet += 2.0 * laenge / basis.prim[j];
+    eimer.assign(bloecke, std::vector<TTreffer>(static_cast<std::size_t>(1.25 * erwartet) + 2 * eimerAbschnitt));
+    fuellung.assign(bloecke, 0);
+    for (std::size_t j = 1; j < f; ++j)
+        if (basis.direkt[j]) direktIndizes.push_back(static_cast<u32>(j));
 }
 
 void TSiebArbeiter::Laufe(const TSteuerung& steuerung) {
@@ -89,40 +117,131 @@ void TSiebArbeiter::Laufe(const TSteuerung& steuerung) {
     }
 }
 
+bool TSiebArbeiter::SiebeTestPolynom(u32 g, std::vector<TRelation>& neue) {
+    if (!polynome.NeuesA(vergebeneA)) return false;
+    for (u32 h = 1; h <= g && h < polynome.Anzahl(); ++h) polynome.NaechstesB(h);
+    SiebePolynom(neue);
+    return true;
+}
+
 void TSiebArbeiter::SiebePolynom(std::vector<TRelation>& neue) {
     const TPolynom& polynom = polynome.Aktuell();
-    const std::size_t f = basis.prim.size();
-    for (std::size_t j = basis.ersterGesiebt; j < f; ++j) n1[j] = polynom.w1[j], n2[j] = polynom.w2[j];
+    for (std::size_t j = basis.ersterGesiebt; j < mittelEnde; ++j) n1[j] = polynom.w1[j], n2[j] = polynom.w2[j];
+    FuelleEimer();
     for (u32 blk = 0; blk < bloecke; ++blk) {
-        std::memset(sieb.data(), startWert, blockLaenge);
-        u8* feld = sieb.data();
-        for (std::size_t j = basis.ersterGesiebt; j < f; ++j) {
+        SiebeBlock(blk);
+        PruefeBlock(blk, neue);
+    }
+}
+
+// Jede große Primzahl (p ≥ Blocklänge) trifft jeden Block je Wurzel höchstens einmal: ihre Treffer im
+// ganzen Intervall einmal je Polynom nach Block sortiert, statt in jedem Block nach ihr zu sehen.
+void TSiebArbeiter::FuelleEimer() {
+    const TPolynom& polynom = polynome.Aktuell();
+    const std::size_t f = basis.prim.size();
+    const u32 intervall = 2 * m, maske = laenge - 1;
+    std::fill(fuellung.begin(), fuellung.end(), 0);
+    kopf.resize(bloecke);
+    for (std::size_t von = mittelEnde; von < f; von += eimerAbschnitt) {
+        const std::size_t bis = std::min(f, von + eimerAbschnitt);
+        // höchstens zwei Treffer je Primzahl und Block kommen in diesem Abschnitt hinzu
+        const std::size_t zuwachs = 2 * (bis - von);
+        for (u32 b = 0; b < bloecke; ++b) {
+            if (fuellung[b] + zuwachs > eimer[b].size()) eimer[b].resize(2 * eimer[b].size() + zuwachs);
+            kopf[b] = eimer[b].data() + fuellung[b];
+        }
+        for (std::size_t j = von; j < bis; ++j) {
             const u8 lg = polynom.logp[j];
-            u32 x1 = n1[j], x2 = n2[j];
             if (lg == 0) continue;
             const u32 p = basis.prim[j];
-            // beide Wurzeln im Gleichschritt, solange die größere im Block liegt
-            if (x1 > x2) std::swap(x1, x2);
-            while (x2 < blockLaenge) {
-                feld[x1] += lg;
-                feld[x2] += lg;
-                x1 += p;
-                x2 += p;
-            }
-            if (x1 < blockLaenge) {
-                feld[x1] += lg;
-                x1 += p;
-            }
-            n1[j] = x1 - blockLaenge;
-            n2[j] = x2 - blockLaenge;
+            // x < 2M ≤ 2^25 und p < 2^26: x + p ohne Überlauf
+            for (u32 x = polynom.w1[j]; x < intervall; x += p)
+                *kopf[x >> laengeBits]++ = {static_cast<u32>(j), static_cast<u16>(x & maske), lg};
+            for (u32 x = polynom.w2[j]; x < intervall; x += p)
+                *kopf[x >> laengeBits]++ = {static_cast<u32>(j), static_cast<u16>(x & maske), lg};
         }
-        for (u32 i = 0; i < blockLaenge; i += 8) {
-            u64 wort;
-            std::memcpy(&wort, feld + i, 8);
-            if ((wort & 0x8080808080808080ULL) == 0) continue;
-            for (u32 k = 0; k < 8; ++k)
-                if ((feld[i + k] & 0x80u) != 0) PruefeKandidat(blk * blockLaenge + i + k, neue);
+        for (u32 b = 0; b < bloecke; ++b) fuellung[b] = static_cast<u32>(kopf[b] - eimer[b].data());
+    }
+}
+
+void TSiebArbeiter::SiebeBlock(u32 blk) {
+    const TPolynom& polynom = polynome.Aktuell();
+    std::memset(sieb.data(), startWert, laenge);
+    u8* feld = sieb.data();
+    for (std::size_t j = basis.ersterGesiebt; j < mittelEnde; ++j) {
+        const u8 lg = polynom.logp[j];
+        u32 x1 = n1[j], x2 = n2[j];
+        if (lg == 0) continue;
+        const u32 p = basis.prim[j];
+        // beide Wurzeln im Gleichschritt, solange die größere im Block liegt
+        if (x1 > x2) std::swap(x1, x2);
+        while (x2 < laenge) {
+            feld[x1] += lg;
+            feld[x2] += lg;
+            x1 += p;
+            x2 += p;
         }
+        if (x1 < laenge) {
+            feld[x1] += lg;
+            x1 += p;
+        }
+        n1[j] = x1 - laenge;
+        n2[j] = x2 - laenge;
+    }
+    const TTreffer* treffer = eimer[blk].data();
+    for (u32 k = 0, e = fuellung[blk]; k < e; ++k) feld[treffer[k].stelle] += treffer[k].logp;
+}
+
+// Die Kandidaten des Blocks (Bit 0x80, 32 Byte je Schritt gesucht) und ihre Teiler: die Stelle eines
+// Kandidaten bekommt seine Nummer (0x80 | c, 0xFF ab 127), dann melden das zweite Sieben der oberen
+// mittleren Primzahlen und die Eimer jeden Treffer auf einer solchen Stelle.
+void TSiebArbeiter::PruefeBlock(u32 blk, std::vector<TRelation>& neue) {
+    u8* feld = sieb.data();
+    kandidaten.clear();
+    for (u32 i = 0; i < laenge; i += 32) {
+        u64 w[4];
+        std::memcpy(w, feld + i, 32);
+        if (((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ULL) == 0) continue;
+        for (u32 k = 0; k < 32; ++k)
+            if ((feld[i + k] & 0x80u) != 0) kandidaten.push_back(i + k);
+    }
+    if (kandidaten.empty()) return;
+    if (teiler.size() < kandidaten.size()) teiler.resize(kandidaten.size());
+    for (std::size_t c = 0; c < kandidaten.size(); ++c) {
+        teiler[c].clear();
+        feld[kandidaten[c]] = static_cast<u8>(0x80u | std::min<std::size_t>(c, 127));
+    }
+    const auto notiere = [&](u32 stelle, u32 j) {
+        const u32 nummer = feld[stelle] & 0x7Fu;
+        const std::size_t c =
+            nummer < 127 ? nummer
+                         : static_cast<std::size_t>(std::lower_bound(kandidaten.begin(), kandidaten.end(), stelle) -
+                                                    kandidaten.begin());
+        teiler[c].push_back(j);
+    };
+    const TPolynom& polynom = polynome.Aktuell();
+    // n1, n2 zeigen schon in den nächsten Block: die Treffer hier liegen bei n + Länge − p, − 2p, …
+    // (p < Länge: mindestens einer je Wurzel)
+    for (u32 j = resiebAb; j < mittelEnde; ++j) {
+        if (polynom.logp[j] == 0) continue;
+        const i64 p = basis.prim[j];
+        for (i64 y = n1[j] + static_cast<i64>(laenge) - p; y >= 0; y -= p)
+            if ((feld[y] & 0x80u) != 0) notiere(static_cast<u32>(y), j);
+        for (i64 y = n2[j] + static_cast<i64>(laenge) - p; y >= 0; y -= p)
+            if ((feld[y] & 0x80u) != 0) notiere(static_cast<u32>(y), j);
+    }
+    const TTreffer* treffer = eimer[blk].data();
+    for (u32 k = 0, e = fuellung[blk]; k < e; ++k)
+        if ((feld[treffer[k].stelle] & 0x80u) != 0) notiere(treffer[k].stelle, treffer[k].index);
+    for (std::size_t c = 0; c < kandidaten.size(); ++c) {
+        const u32 i = blk * laenge + kandidaten[c];
+        // die kleinen und unteren mittleren: i ≡ Wurzel (mod p), ohne Division von Q
+        for (u32 j = 1; j < resiebAb; ++j) {
+            if (polynom.logp[j] == 0) continue;
+            const u32 rest = RestSchnell(i, basis.magie[j], basis.prim[j]);
+            if (rest == polynom.w1[j] || rest == polynom.w2[j]) teiler[c].push_back(j);
+        }
+        PruefeKandidat(i, teiler[c], neue);
     }
 }
 
@@ -135,9 +254,9 @@ void TSiebArbeiter::TeileAus(std::size_t j, std::vector<u32>& faktoren) {
     }
 }
 
-// Zerlegt A · Q(x) = (Ax + B)² − kN an der Stelle i = x + M über der Faktorbasis; die Teiler unter den
-// gesiebten Primzahlen erkennt die Stelle selbst (i ≡ Wurzel mod p), ohne Division von Q.
-void TSiebArbeiter::PruefeKandidat(u32 i, std::vector<TRelation>& neue) {
+// Zerlegt A · Q(x) = (Ax + B)² − kN an der Stelle i = x + M über der Faktorbasis; geteilt wird nur durch
+// die Primzahlen in teiler (vom Sieb gefunden), 2, die Teiler von k und die Faktoren von A.
+void TSiebArbeiter::PruefeKandidat(u32 i, const std::vector<u32>& teiler, std::vector<TRelation>& neue) {
     const TPolynom& polynom = polynome.Aktuell();
     const long x = static_cast<long>(i) - static_cast<long>(m);
     v = polynom.a * x + polynom.b;
@@ -151,15 +270,9 @@ void TSiebArbeiter::PruefeKandidat(u32 i, std::vector<TRelation>& neue) {
     }
     for (u32 j : polynom.aIndizes) r.faktoren.push_back(j + 1);
     TeileAus(0, r.faktoren);
-    const std::size_t f = basis.prim.size();
-    for (std::size_t j = 1; j < f; ++j) {
-        if (polynom.logp[j] == 0) {
-            TeileAus(j, r.faktoren); // p | A oder p | k: eine Wurzel, direkt geteilt
-            continue;
-        }
-        const u32 rest = RestSchnell(i, basis.magie[j], basis.prim[j]);
-        if (rest == polynom.w1[j] || rest == polynom.w2[j]) TeileAus(j, r.faktoren);
-    }
+    for (u32 j : direktIndizes) TeileAus(j, r.faktoren);
+    for (u32 j : polynom.aIndizes) TeileAus(j, r.faktoren); // p | A: eine Wurzel, direkt geteilt
+    for (u32 j : teiler) TeileAus(j, r.faktoren);
     if (q != 1) {
         if (!q.fits_ulong_p() || q.get_ui() >= grossSchranke) return;
         r.grossPrim = static_cast<u32>(q.get_ui());

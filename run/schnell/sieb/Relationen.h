@@ -56,6 +56,10 @@ public:
 
 /// Ein Arbeiter des Siebs: wählt seine A, geht je A die Polynome in Gray-Folge durch, siebt die Blöcke
 /// und prüft die Kandidaten. Die Arbeiter eines Siebs teilen Sammlung und vergebene A.
+/// Die Primzahlen der Faktorbasis in drei Teilen: die kleinsten (unter kleinsteSiebPrimzahl) nicht
+/// gesiebt, die mittleren (unter der Blocklänge) je Block gesiebt, die großen je Polynom einmal in
+/// Eimer je Block einsortiert, die der Block dann liest. Bei Kandidaten finden ein zweites Sieben des
+/// Blocks (ab resiebAb) und die Einträge der Eimer die Teiler; nur die übrigen mittleren werden geprüft.
 // Je Arbeiter eigene Cache-Zeilen: die Arbeiter liegen nebeneinander in einem Vektor, v und q am Ende
 // ändern sich bei jedem Kandidaten, und der Nachbar liest seinen Anfang je Primzahl des Blocks.
 class alignas(64) TSiebArbeiter {
@@ -67,20 +71,52 @@ public:
     /// sind; gibt seine Relationen in Stapeln ab, zuletzt alle. Wirft nicht beim Stoppwunsch.
     void Laufe(const TSteuerung& steuerung);
 
+    /// Für Tests und Messungen: wählt ein neues A (false: keins mehr), geht in der Gray-Folge zu
+    /// dessen Polynom g (g < 2^(s−1), sonst zum letzten) und siebt es; die Relationen kommen nach neue,
+    /// nicht in die Sammlung.
+    bool SiebeTestPolynom(u32 g, std::vector<TRelation>& neue);
+
+    /// Das zuletzt gesiebte Polynom, die halbe Länge M des Intervalls, der Anfangswert jeder Stelle
+    /// (Kandidat ab 128 nach Addition der log p aller gesiebten Teiler, modulo 256) und die Schranke der
+    /// großen Primzahl: für die Prüfung gegen ein schlichtes Sieb.
+    const TPolynom& Polynom() const { return polynome.Aktuell(); }
+    u32 M() const { return m; }
+    u8 StartWert() const { return startWert; }
+    u64 GrossSchranke() const { return grossSchranke; }
+
 private:
+    // Ein Treffer einer großen Primzahl im Block: Index in der Faktorbasis, Stelle im Block, log p.
+    struct TTreffer {
+        u32 index;
+        u16 stelle;
+        u8 logp;
+    };
+
     void SiebePolynom(std::vector<TRelation>& neue);
+    void FuelleEimer();
+    void SiebeBlock(u32 blk);
+    void PruefeBlock(u32 blk, std::vector<TRelation>& neue);
     void TeileAus(std::size_t j, std::vector<u32>& faktoren);
-    void PruefeKandidat(u32 i, std::vector<TRelation>& neue);
+    void PruefeKandidat(u32 i, const std::vector<u32>& teiler, std::vector<TRelation>& neue);
 
     const TFaktorBasis& basis;
     TSammlung& sammlung;
     TVergebeneA& vergebeneA;
-    u32 bloecke, m;        // 2 · Blöcke je Seite, M
-    u64 grossSchranke = 0; // eine große Primzahl muss darunter liegen
-    u8 startWert = 0;      // 128 − Schwelle: ein Kandidat hat das Bit 0x80
+    u32 laenge = 0, laengeBits = 0; // die Blocklänge, eine Zweierpotenz
+    u32 bloecke = 0, m = 0;         // Blöcke im ganzen Intervall [−M, M), M
+    u32 mittelEnde = 0;             // Index der ersten Primzahl ab der Blocklänge: ab hier Eimer
+    u32 resiebAb = 0;               // Index der ersten mittleren Primzahl, die nachgesiebt wird
+    u64 grossSchranke = 0;          // eine große Primzahl muss darunter liegen
+    u8 startWert = 0;               // 128 − Schwelle: ein Kandidat hat das Bit 0x80
     TPolynome polynome;
-    std::vector<u32> n1, n2; // die Wurzeln je Primzahl als Stelle im nächsten Block
+    std::vector<u32> n1, n2; // die Wurzeln je mittlerer Primzahl als Stelle im nächsten Block
     std::vector<u8> sieb;
+    std::vector<std::vector<TTreffer>> eimer; // je Block die Treffer der großen Primzahlen
+    std::vector<u32> fuellung;                // je Block die Zahl der Treffer in eimer
+    std::vector<TTreffer*> kopf;              // je Block die nächste freie Stelle beim Füllen
+    std::vector<u32> direktIndizes;           // die Indizes ab 1 mit direkt (Teiler von k)
+    std::vector<u32> kandidaten;              // Stellen der Kandidaten im laufenden Block
+    std::vector<std::vector<u32>> teiler;     // je Kandidat die gefundenen Indizes der Faktorbasis
     mpz_class v, q;
 };
 

@@ -22,7 +22,7 @@ namespace PrimzahlLauf::Schnell {
 /// startet ein Thread nicht, siebt einer weniger).
 /// Voraussetzung: n ist ungerade, zusammengesetzt, keine echte Potenz und hat keinen Primfaktor unter
 /// 2^16. Verletzt n sie, ist das Ergebnis ein echter Teiler oder nullopt, nie ein falscher Wert.
-/// nullopt sofort für n außerhalb von 10^19 ≤ n < 10^60 (20 bis 60 Ziffern), sonst, wenn auch nach
+/// nullopt sofort für n außerhalb von 10^19 ≤ n < 2 · 10^100 (20 bis 100 Ziffern), sonst, wenn auch nach
 /// einigen Runden mit mehr Relationen keine Abhängigkeit einen Teiler ergibt. Wirft EAbbruch binnen
 /// etwa 100 ms nach dem Stoppwunsch (jeder Thread prüft ihn nach jedem Polynom). Kosten (ein Thread,
 /// gemessen auf einem belasteten Rechner): etwa 4 ms bei 30, 20 ms bei 40, 240 ms bei 50, 0,7 s bei 55
