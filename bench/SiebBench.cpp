@@ -1,10 +1,12 @@
 // Das eigene quadratische Sieb allein, im Prozess, auf ausgewogenen p·q (Saat fest, ausgegeben):
 //  rate:  Relationen je Sekunde mit den Parametern der Tafel oder eigenen, eine feste Zeit lang gesiebt
 //         (ohne Matrix): volle direkt, volle aus zwei Teilrelationen, wartende Teilrelationen, Bedarf.
+//  bis:   wie rate, aber bis der Bedarf der Matrix erreicht ist (die Zeit höchstens als Grenze): die
+//         Zeit des Siebs allein.
 //  ganz:  SiebeTeiler ganz (Sieb, Matrix, Wurzel) je Länge, Median über die Zahlen.
 // Derselbe Quelltext baut gegen den alten Stand (gleiche Schnittstelle von TSiebArbeiter): so stehen
 // alt und neu im selben Lauf nebeneinander (bench/sieb_vergleich.sh).
-// Aufruf: SiebBench rate ZIFFERN THREADS SEKUNDEN [FB BLOECKE GROSSFAKTOR TOLERANZ]
+// Aufruf: SiebBench rate|bis ZIFFERN THREADS SEKUNDEN [FB BLOECKE GROSSFAKTOR TOLERANZ]
 //         SiebBench ganz THREADS ZAHLEN ZIFFERN…
 
 #include "tests/run/Zufallszahlen.h"
@@ -45,7 +47,7 @@ mpz_class Halbprim(gmp_randclass& zufall, unsigned ziffern) {
     }
 }
 
-int Rate(int argc, char** argv, gmp_randclass& zufall) {
+int Rate(int argc, char** argv, gmp_randclass& zufall, bool bisBedarf) {
     const unsigned ziffern = static_cast<unsigned>(std::atoi(argv[2]));
     const unsigned threads = static_cast<unsigned>(std::atoi(argv[3]));
     const double dauer = std::atof(argv[4]);
@@ -59,28 +61,33 @@ int Rate(int argc, char** argv, gmp_randclass& zufall) {
     const mpz_class n = Halbprim(zufall, ziffern);
     TFaktorBasis basis;
     if (BaueFaktorBasis(basis, n, static_cast<std::size_t>(parameter.fb))) return 1;
-    TSammlung sammlung(n, ~std::size_t{0} / 2);
+    const std::size_t bedarf = basis.prim.size() + 1 + 64;
+    TSammlung sammlung(n, bisBedarf ? bedarf : ~std::size_t{0} / 2);
     TVergebeneA vergebeneA;
     const TSteuerung steuerung;
     std::vector<TSiebArbeiter> arbeiter;
     arbeiter.reserve(threads);
     for (unsigned t = 0; t < threads; ++t) arbeiter.emplace_back(basis, parameter, sammlung, vergebeneA, 17 + t);
     const auto start = TUhr::now();
+    std::atomic<bool> fertig{false};
     std::thread wecker([&] {
-        std::this_thread::sleep_for(std::chrono::duration<double>(dauer));
+        const auto frist = start + std::chrono::duration_cast<TUhr::duration>(std::chrono::duration<double>(dauer));
+        while (!fertig.load() && TUhr::now() < frist) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         sammlung.genug.store(true);
     });
     Parallel(threads, [&](unsigned i) { arbeiter[i].Laufe(steuerung); }, sammlung.genug);
     const double zeit = Sekunden(start);
+    fertig.store(true);
     wecker.join();
     std::size_t direkt = 0;
     for (const TRelation& r : sammlung.voll) direkt += r.grossPrim == 1 ? 1 : 0;
-    const std::size_t bedarf = basis.prim.size() + 1 + 64;
     const double jeSekunde = static_cast<double>(sammlung.voll.size()) / zeit;
+    // alle gefundenen Relationen: volle direkt, die Teilrelationen (wartend und je zwei verbunden)
+    const std::size_t gefunden = direkt + sammlung.teil.size() + 2 * (sammlung.voll.size() - direkt);
     std::printf("%3u Ziffern fb %6zu M %3u·32K gross %5.0f tol %4.1f | %6.2f s: voll %7zu (direkt %7zu) "
-                "teil %8zu | %9.1f voll/s, Bedarf %6zu, %5.1f%% des Bedarfs\n",
+                "teil %8zu | %8.1f gefunden/s %9.1f voll/s, Bedarf %6zu, %5.1f%% des Bedarfs\n",
                 ziffern, basis.prim.size(), parameter.bloecke, parameter.grossFaktor, parameter.toleranz, zeit,
-                sammlung.voll.size(), direkt, sammlung.teil.size(), jeSekunde, bedarf,
+                sammlung.voll.size(), direkt, sammlung.teil.size(), static_cast<double>(gefunden) / zeit, jeSekunde, bedarf,
                 100.0 * static_cast<double>(sammlung.voll.size()) / static_cast<double>(bedarf));
     return 0;
 }
@@ -116,9 +123,9 @@ int main(int argc, char** argv) {
     gmp_randclass zufall(gmp_randinit_default);
     zufall.seed(saat);
     std::printf("Saat %lu\n", saat);
-    if (art == "rate" && argc > 4) return Rate(argc, argv, zufall);
+    if ((art == "rate" || art == "bis") && argc > 4) return Rate(argc, argv, zufall, art == "bis");
     if (art == "ganz" && argc > 4) return Ganz(argc, argv, zufall);
-    std::fprintf(stderr, "Aufruf: SiebBench rate ZIFFERN THREADS SEKUNDEN [FB BLOECKE GROSSFAKTOR TOLERANZ]\n"
+    std::fprintf(stderr, "Aufruf: SiebBench rate|bis ZIFFERN THREADS SEKUNDEN [FB BLOECKE GROSSFAKTOR TOLERANZ]\n"
                          "        SiebBench ganz THREADS ZAHLEN ZIFFERN…\n");
     return 2;
 }

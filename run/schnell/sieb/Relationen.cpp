@@ -139,56 +139,67 @@ void TSiebArbeiter::SiebePolynom(std::vector<TRelation>& neue) {
 void TSiebArbeiter::FuelleEimer() {
     const TPolynom& polynom = polynome.Aktuell();
     const std::size_t f = basis.prim.size();
-    const u32 intervall = 2 * m, maske = laenge - 1;
+    const u32 intervall = 2 * m, maske = laenge - 1, bits = laengeBits;
+    const u8* const logp = polynom.logp.data();
+    const u32* const w1 = polynom.w1.data();
+    const u32* const w2 = polynom.w2.data();
+    const u32* const prim = basis.prim.data();
     std::fill(fuellung.begin(), fuellung.end(), 0);
     kopf.resize(bloecke);
+    TTreffer** const k = kopf.data();
     for (std::size_t von = mittelEnde; von < f; von += eimerAbschnitt) {
-        const std::size_t bis = std::min(f, von + eimerAbschnitt);
+        const u32 bis = static_cast<u32>(std::min(f, von + eimerAbschnitt));
         // höchstens zwei Treffer je Primzahl und Block kommen in diesem Abschnitt hinzu
         const std::size_t zuwachs = 2 * (bis - von);
         for (u32 b = 0; b < bloecke; ++b) {
             if (fuellung[b] + zuwachs > eimer[b].size()) eimer[b].resize(2 * eimer[b].size() + zuwachs);
-            kopf[b] = eimer[b].data() + fuellung[b];
+            k[b] = eimer[b].data() + fuellung[b];
         }
-        for (std::size_t j = von; j < bis; ++j) {
-            const u8 lg = polynom.logp[j];
+        for (u32 j = static_cast<u32>(von); j < bis; ++j) {
+            const u8 lg = logp[j];
             if (lg == 0) continue;
-            const u32 p = basis.prim[j];
+            const u32 p = prim[j];
             // x < 2M ≤ 2^25 und p < 2^26: x + p ohne Überlauf
-            for (u32 x = polynom.w1[j]; x < intervall; x += p)
-                *kopf[x >> laengeBits]++ = {static_cast<u32>(j), static_cast<u16>(x & maske), lg};
-            for (u32 x = polynom.w2[j]; x < intervall; x += p)
-                *kopf[x >> laengeBits]++ = {static_cast<u32>(j), static_cast<u16>(x & maske), lg};
+            for (u32 x = w1[j]; x < intervall; x += p) *k[x >> bits]++ = {j, static_cast<u16>(x & maske), lg};
+            for (u32 x = w2[j]; x < intervall; x += p) *k[x >> bits]++ = {j, static_cast<u16>(x & maske), lg};
         }
-        for (u32 b = 0; b < bloecke; ++b) fuellung[b] = static_cast<u32>(kopf[b] - eimer[b].data());
+        for (u32 b = 0; b < bloecke; ++b) fuellung[b] = static_cast<u32>(k[b] - eimer[b].data());
     }
 }
 
+// Die Längen als lokale Werte: feld ist u8* und darf alles überdecken, Mitglieder würden nach jedem
+// Schreiben neu gelesen.
 void TSiebArbeiter::SiebeBlock(u32 blk) {
     const TPolynom& polynom = polynome.Aktuell();
-    std::memset(sieb.data(), startWert, laenge);
-    u8* feld = sieb.data();
-    for (std::size_t j = basis.ersterGesiebt; j < mittelEnde; ++j) {
-        const u8 lg = polynom.logp[j];
-        u32 x1 = n1[j], x2 = n2[j];
+    const u32 b = laenge;
+    const u32 ende = mittelEnde;
+    u8* const feld = sieb.data();
+    const u8* const logp = polynom.logp.data();
+    const u32* const prim = basis.prim.data();
+    u32* const z1 = n1.data();
+    u32* const z2 = n2.data();
+    std::memset(feld, startWert, b);
+    for (u32 j = basis.ersterGesiebt; j < ende; ++j) {
+        const u8 lg = logp[j];
+        u32 x1 = z1[j], x2 = z2[j];
         if (lg == 0) continue;
-        const u32 p = basis.prim[j];
+        const u32 p = prim[j];
         // beide Wurzeln im Gleichschritt, solange die größere im Block liegt
         if (x1 > x2) std::swap(x1, x2);
-        while (x2 < laenge) {
+        while (x2 < b) {
             feld[x1] += lg;
             feld[x2] += lg;
             x1 += p;
             x2 += p;
         }
-        if (x1 < laenge) {
+        if (x1 < b) {
             feld[x1] += lg;
             x1 += p;
         }
-        n1[j] = x1 - laenge;
-        n2[j] = x2 - laenge;
+        z1[j] = x1 - b;
+        z2[j] = x2 - b;
     }
-    const TTreffer* treffer = eimer[blk].data();
+    const TTreffer* const treffer = eimer[blk].data();
     for (u32 k = 0, e = fuellung[blk]; k < e; ++k) feld[treffer[k].stelle] += treffer[k].logp;
 }
 
