@@ -1,7 +1,8 @@
 // Der Kern des Siebs gegen ein schlichtes Sieb: je Polynom dieselben Kandidaten (Byte-Logarithmen über
 // das ganze Intervall, die Wurzeln frisch aus A und B gerechnet) und für jeden Kandidaten die Zerlegung
 // durch Probedivision über die ganze Faktorbasis. Der Kern mit Eimern, zweitem Sieben und Gray-Folge
-// muss genau diese Relationen liefern, jede mit x² ≡ ± ∏ p · L (mod n).
+// muss genau diese Relationen liefern, jede mit x² ≡ ± ∏ p · L (mod n). Dazu der Stoppwunsch bei 100
+// Ziffern.
 
 #include "tests/run/Zufallszahlen.h"
 
@@ -9,15 +10,18 @@
 #include "run/schnell/sieb/Parameter.h"
 #include "run/schnell/sieb/Polynome.h"
 #include "run/schnell/sieb/Relationen.h"
+#include "run/schnell/sieb/Sieb.h"
 
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -111,6 +115,36 @@ TEST(SiebKern, GleichDemSchlichtenSieb) {
             }
             EXPECT_EQ(stelle->second, relation) << "x = " << x;
         }
+    }
+}
+
+// 100 Ziffern: lange Polynome (viele Blöcke, volle Eimer) und ein teures erstes A; ein Stoppwunsch nach
+// dem Anlaufen endet trotzdem binnen einer Sekunde mit EAbbruch, auf einem wie auf drei Threads.
+TEST(SiebKern, StopBeiHundertZiffern) {
+    std::printf("Saat %lu\n", saat + 11);
+    gmp_randclass zufall(gmp_randinit_default);
+    zufall.seed(saat + 11);
+    const mpz_class n = ZufallsPrimzahl(zufall, 50) * ZufallsPrimzahl(zufall, 50);
+    SCOPED_TRACE("n = " + n.get_str());
+    for (unsigned threads : {1u, 3u}) {
+        SCOPED_TRACE("threads = " + std::to_string(threads));
+        PrimzahlLauf::TSteuerung steuerung;
+        std::chrono::steady_clock::time_point gestoppt;
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            gestoppt = std::chrono::steady_clock::now();
+            steuerung.Stoppe();
+        });
+        bool abgebrochen = false;
+        try {
+            PrimzahlLauf::Schnell::SiebeTeiler(n, threads, steuerung);
+        } catch (const PrimzahlLauf::EAbbruch&) {
+            abgebrochen = true;
+        }
+        const auto ende = std::chrono::steady_clock::now();
+        stopper.join();
+        EXPECT_TRUE(abgebrochen);
+        EXPECT_LT(std::chrono::duration<double>(ende - gestoppt).count(), 1.0);
     }
 }
 

@@ -72,6 +72,7 @@ TSiebArbeiter::TSiebArbeiter(const TFaktorBasis& basis, const TSiebParameter& pa
         return std::max(basis.ersterGesiebt, static_cast<u32>(it - basis.prim.begin()));
     };
     mittelEnde = stelle(laenge);
+    assert(f - mittelEnde <= 65536);
     resiebAb = std::min(stelle(resiebSchranke), mittelEnde);
     const u32 pmax = basis.prim.back();
     grossSchranke = static_cast<u64>(parameter.grossFaktor * pmax);
@@ -160,8 +161,9 @@ void TSiebArbeiter::FuelleEimer() {
             if (lg == 0) continue;
             const u32 p = prim[j];
             // x < 2M ≤ 2^25 und p < 2^26: x + p ohne Überlauf
-            for (u32 x = w1[j]; x < intervall; x += p) *k[x >> bits]++ = {j, static_cast<u16>(x & maske), lg};
-            for (u32 x = w2[j]; x < intervall; x += p) *k[x >> bits]++ = {j, static_cast<u16>(x & maske), lg};
+            const u32 oben = (j - mittelEnde) << 16;
+            for (u32 x = w1[j]; x < intervall; x += p) *k[x >> bits]++ = oben | (x & maske);
+            for (u32 x = w2[j]; x < intervall; x += p) *k[x >> bits]++ = oben | (x & maske);
         }
         for (u32 b = 0; b < bloecke; ++b) fuellung[b] = static_cast<u32>(k[b] - eimer[b].data());
     }
@@ -200,7 +202,8 @@ void TSiebArbeiter::SiebeBlock(u32 blk) {
         z2[j] = x2 - b;
     }
     const TTreffer* const treffer = eimer[blk].data();
-    for (u32 k = 0, e = fuellung[blk]; k < e; ++k) feld[treffer[k].stelle] += treffer[k].logp;
+    const u8* const logpGross = basis.logp.data() + ende;
+    for (u32 k = 0, e = fuellung[blk]; k < e; ++k) feld[treffer[k] & 0xFFFFu] += logpGross[treffer[k] >> 16];
 }
 
 // Die Kandidaten des Blocks (Bit 0x80, 32 Byte je Schritt gesucht) und ihre Teiler: die Stelle eines
@@ -243,7 +246,7 @@ void TSiebArbeiter::PruefeBlock(u32 blk, std::vector<TRelation>& neue) {
     }
     const TTreffer* treffer = eimer[blk].data();
     for (u32 k = 0, e = fuellung[blk]; k < e; ++k)
-        if ((feld[treffer[k].stelle] & 0x80u) != 0) notiere(treffer[k].stelle, treffer[k].index);
+        if ((feld[treffer[k] & 0xFFFFu] & 0x80u) != 0) notiere(treffer[k] & 0xFFFFu, mittelEnde + (treffer[k] >> 16));
     for (std::size_t c = 0; c < kandidaten.size(); ++c) {
         const u32 i = blk * laenge + kandidaten[c];
         // die kleinen und unteren mittleren: i ≡ Wurzel (mod p), ohne Division von Q

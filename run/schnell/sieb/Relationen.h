@@ -58,7 +58,7 @@ public:
 /// und prüft die Kandidaten. Die Arbeiter eines Siebs teilen Sammlung und vergebene A.
 /// Die Primzahlen der Faktorbasis in drei Teilen: die kleinsten (unter kleinsteSiebPrimzahl) nicht
 /// gesiebt, die mittleren (unter der Blocklänge) je Block gesiebt, die großen je Polynom einmal in
-/// Eimer je Block einsortiert, die der Block dann liest. Bei Kandidaten finden ein zweites Sieben des
+/// Eimer je Block einsortiert, die der Block dann liest (höchstens 2^16 große Primzahlen). Bei Kandidaten finden ein zweites Sieben des
 /// Blocks (ab resiebAb) und die Einträge der Eimer die Teiler; nur die übrigen mittleren werden geprüft.
 // Je Arbeiter eigene Cache-Zeilen: die Arbeiter liegen nebeneinander in einem Vektor, v und q am Ende
 // ändern sich bei jedem Kandidaten, und der Nachbar liest seinen Anfang je Primzahl des Blocks.
@@ -85,12 +85,9 @@ public:
     u64 GrossSchranke() const { return grossSchranke; }
 
 private:
-    // Ein Treffer einer großen Primzahl im Block: Index in der Faktorbasis, Stelle im Block, log p.
-    struct TTreffer {
-        u32 index;
-        u16 stelle;
-        u8 logp;
-    };
+    // Ein Treffer einer großen Primzahl im Block in 32 Bit: (Index − mittelEnde) · 2^16 + Stelle im Block.
+    // Ein Eimer hält seine Treffer nach dem Index aufsteigend, log p liest der Block aus der Faktorbasis.
+    using TTreffer = u32;
 
     void SiebePolynom(std::vector<TRelation>& neue);
     void FuelleEimer();
