@@ -77,7 +77,7 @@ TEST(SiebKern, GleichDemSchlichtenSieb) {
     // fb 6000: die größten Primzahlen liegen über 2 · 64 KiB, jede Blocklänge hat Eimer; Toleranz 45
     // gibt mehr als 127 Kandidaten je Block (Nummer 0xFF, gesucht statt gelesen)
     const std::vector<TFall> faelle = {
-        {40, {40, 6000, 2, 40, 28}, 0, "erstes Polynom eines A"},
+        {40, {40, 6000, 1, 40, 28}, 0, "erstes Polynom eines A, die meisten Primzahlen über 2M"},
         {40, {40, 6000, 2, 40, 28}, 6, "Gray-Folge: B_0, B_1 und B_2 gewechselt"},
         {45, {45, 3000, 1, 30, 45}, 3, "viele Kandidaten je Block"},
         {50, {50, 9000, 3, 60, 30}, 1, "drei Einheiten je Seite, große Faktorbasis"},

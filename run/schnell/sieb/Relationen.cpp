@@ -72,7 +72,8 @@ TSiebArbeiter::TSiebArbeiter(const TFaktorBasis& basis, const TSiebParameter& pa
         return std::max(basis.ersterGesiebt, static_cast<u32>(it - basis.prim.begin()));
     };
     mittelEnde = stelle(laenge);
-    assert(f - mittelEnde <= 65536);
+    riesigAb = std::max(mittelEnde, stelle(2 * m));
+    assert(f - mittelEnde <= (std::size_t{1} << (32 - laengeBits)));
     resiebAb = std::min(stelle(resiebSchranke), mittelEnde);
     const u32 pmax = basis.prim.back();
     grossSchranke = static_cast<u64>(parameter.grossFaktor * pmax);
@@ -136,17 +137,19 @@ void TSiebArbeiter::SiebePolynom(std::vector<TRelation>& neue) {
 }
 
 // Jede große Primzahl (p ≥ Blocklänge) trifft jeden Block je Wurzel höchstens einmal: ihre Treffer im
-// ganzen Intervall einmal je Polynom nach Block sortiert, statt in jedem Block nach ihr zu sehen.
+// ganzen Intervall einmal je Polynom nach Block sortiert, statt in jedem Block nach ihr zu sehen. Ab
+// p ≥ 2M trifft jede Wurzel höchstens einmal, selten vorhersagbar: ohne Sprung, ein Fehltreffer geht in
+// den Abfall-Eimer kopf[bloecke], dessen Zeiger stehen bleibt.
 void TSiebArbeiter::FuelleEimer() {
     const TPolynom& polynom = polynome.Aktuell();
     const std::size_t f = basis.prim.size();
-    const u32 intervall = 2 * m, maske = laenge - 1, bits = laengeBits;
+    const u32 intervall = 2 * m, maske = laenge - 1, bits = laengeBits, abfall = bloecke;
     const u8* const logp = polynom.logp.data();
     const u32* const w1 = polynom.w1.data();
     const u32* const w2 = polynom.w2.data();
     const u32* const prim = basis.prim.data();
     std::fill(fuellung.begin(), fuellung.end(), 0);
-    kopf.resize(bloecke);
+    kopf.resize(bloecke + 1);
     TTreffer** const k = kopf.data();
     for (std::size_t von = mittelEnde; von < f; von += eimerAbschnitt) {
         const u32 bis = static_cast<u32>(std::min(f, von + eimerAbschnitt));
@@ -156,14 +159,27 @@ void TSiebArbeiter::FuelleEimer() {
             if (fuellung[b] + zuwachs > eimer[b].size()) eimer[b].resize(2 * eimer[b].size() + zuwachs);
             k[b] = eimer[b].data() + fuellung[b];
         }
-        for (u32 j = static_cast<u32>(von); j < bis; ++j) {
-            const u8 lg = logp[j];
-            if (lg == 0) continue;
+        k[abfall] = &abfallTreffer;
+        const u32 mitte = std::clamp(riesigAb, static_cast<u32>(von), bis);
+        for (u32 j = static_cast<u32>(von); j < mitte; ++j) {
+            if (logp[j] == 0) continue;
             const u32 p = prim[j];
             // x < 2M ≤ 2^25 und p < 2^26: x + p ohne Überlauf
-            const u32 oben = (j - mittelEnde) << 16;
+            const u32 oben = (j - mittelEnde) << bits;
             for (u32 x = w1[j]; x < intervall; x += p) *k[x >> bits]++ = oben | (x & maske);
             for (u32 x = w2[j]; x < intervall; x += p) *k[x >> bits]++ = oben | (x & maske);
+        }
+        for (u32 j = mitte; j < bis; ++j) {
+            // p ≥ 2M: p teilt A nicht (die Faktoren von A liegen weit darunter), logp[j] > 0
+            assert(logp[j] != 0);
+            const u32 oben = (j - mittelEnde) << bits;
+            const u32 x1 = w1[j], x2 = w2[j];
+            const u32 b1 = x1 < intervall ? x1 >> bits : abfall;
+            *k[b1] = oben | (x1 & maske);
+            k[b1] += b1 != abfall;
+            const u32 b2 = x2 < intervall ? x2 >> bits : abfall;
+            *k[b2] = oben | (x2 & maske);
+            k[b2] += b2 != abfall;
         }
         for (u32 b = 0; b < bloecke; ++b) fuellung[b] = static_cast<u32>(k[b] - eimer[b].data());
     }
@@ -203,7 +219,8 @@ void TSiebArbeiter::SiebeBlock(u32 blk) {
     }
     const TTreffer* const treffer = eimer[blk].data();
     const u8* const logpGross = basis.logp.data() + ende;
-    for (u32 k = 0, e = fuellung[blk]; k < e; ++k) feld[treffer[k] & 0xFFFFu] += logpGross[treffer[k] >> 16];
+    const u32 bits = laengeBits, maske = b - 1;
+    for (u32 k = 0, e = fuellung[blk]; k < e; ++k) feld[treffer[k] & maske] += logpGross[treffer[k] >> bits];
 }
 
 // Die Kandidaten des Blocks (Bit 0x80, 32 Byte je Schritt gesucht) und ihre Teiler: die Stelle eines
@@ -245,8 +262,9 @@ void TSiebArbeiter::PruefeBlock(u32 blk, std::vector<TRelation>& neue) {
             if ((feld[y] & 0x80u) != 0) notiere(static_cast<u32>(y), j);
     }
     const TTreffer* treffer = eimer[blk].data();
+    const u32 maske = laenge - 1;
     for (u32 k = 0, e = fuellung[blk]; k < e; ++k)
-        if ((feld[treffer[k] & 0xFFFFu] & 0x80u) != 0) notiere(treffer[k] & 0xFFFFu, mittelEnde + (treffer[k] >> 16));
+        if ((feld[treffer[k] & maske] & 0x80u) != 0) notiere(treffer[k] & maske, mittelEnde + (treffer[k] >> laengeBits));
     for (std::size_t c = 0; c < kandidaten.size(); ++c) {
         const u32 i = blk * laenge + kandidaten[c];
         // die kleinen und unteren mittleren: i ≡ Wurzel (mod p), ohne Division von Q

@@ -58,7 +58,7 @@ public:
 /// und prüft die Kandidaten. Die Arbeiter eines Siebs teilen Sammlung und vergebene A.
 /// Die Primzahlen der Faktorbasis in drei Teilen: die kleinsten (unter kleinsteSiebPrimzahl) nicht
 /// gesiebt, die mittleren (unter der Blocklänge) je Block gesiebt, die großen je Polynom einmal in
-/// Eimer je Block einsortiert, die der Block dann liest (höchstens 2^16 große Primzahlen). Bei Kandidaten finden ein zweites Sieben des
+/// Eimer je Block einsortiert, die der Block dann liest (höchstens 2^32 / Blocklänge große Primzahlen). Bei Kandidaten finden ein zweites Sieben des
 /// Blocks (ab resiebAb) und die Einträge der Eimer die Teiler; nur die übrigen mittleren werden geprüft.
 // Je Arbeiter eigene Cache-Zeilen: die Arbeiter liegen nebeneinander in einem Vektor, v und q am Ende
 // ändern sich bei jedem Kandidaten, und der Nachbar liest seinen Anfang je Primzahl des Blocks.
@@ -85,7 +85,7 @@ public:
     u64 GrossSchranke() const { return grossSchranke; }
 
 private:
-    // Ein Treffer einer großen Primzahl im Block in 32 Bit: (Index − mittelEnde) · 2^16 + Stelle im Block.
+    // Ein Treffer einer großen Primzahl im Block in 32 Bit: (Index − mittelEnde) · Blocklänge + Stelle.
     // Ein Eimer hält seine Treffer nach dem Index aufsteigend, log p liest der Block aus der Faktorbasis.
     using TTreffer = u32;
 
@@ -102,6 +102,7 @@ private:
     u32 laenge = 0, laengeBits = 0; // die Blocklänge, eine Zweierpotenz
     u32 bloecke = 0, m = 0;         // Blöcke im ganzen Intervall [−M, M), M
     u32 mittelEnde = 0;             // Index der ersten Primzahl ab der Blocklänge: ab hier Eimer
+    u32 riesigAb = 0;               // Index der ersten Primzahl ab 2M: höchstens ein Treffer je Wurzel
     u32 resiebAb = 0;               // Index der ersten mittleren Primzahl, die nachgesiebt wird
     u64 grossSchranke = 0;          // eine große Primzahl muss darunter liegen
     u8 startWert = 0;               // 128 − Schwelle: ein Kandidat hat das Bit 0x80
@@ -111,6 +112,7 @@ private:
     std::vector<std::vector<TTreffer>> eimer; // je Block die Treffer der großen Primzahlen
     std::vector<u32> fuellung;                // je Block die Zahl der Treffer in eimer
     std::vector<TTreffer*> kopf;              // je Block die nächste freie Stelle beim Füllen
+    TTreffer abfallTreffer = 0;               // der Abfall-Eimer: Treffer außerhalb des Intervalls
     std::vector<u32> direktIndizes;           // die Indizes ab 1 mit direkt (Teiler von k)
     std::vector<u32> kandidaten;              // Stellen der Kandidaten im laufenden Block
     std::vector<std::vector<u32>> teiler;     // je Kandidat die gefundenen Indizes der Faktorbasis

@@ -8,6 +8,7 @@
 #include "run/schnell/sieb/Quadratwurzel.h"
 #include "run/schnell/sieb/Relationen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -35,7 +36,9 @@ std::optional<mpz_class> SiebeTeiler(const mpz_class& n, unsigned threads, const
     steuerung.PruefeStop();
     const TSiebParameter parameter = WaehleParameter(std::log10(n.get_d()) + 1);
     TFaktorBasis basis;
-    if (auto teiler = BaueFaktorBasis(basis, n, static_cast<std::size_t>(parameter.fb))) return teiler;
+    // ein Treffer im Eimer hält Index und Stelle in 32 Bit: höchstens 2^32 / Blocklänge große Primzahlen
+    const std::size_t groesse = std::min(static_cast<std::size_t>(parameter.fb), std::size_t{0xFFFFFFFFu} / SiebBlockLaenge());
+    if (auto teiler = BaueFaktorBasis(basis, n, groesse)) return teiler;
     if (mpz_class g = gcd(n, mpz_class(basis.k)); g > 1 && g < n) return g;
     const std::size_t spalten = basis.prim.size() + 1;
     TSammlung sammlung(n, spalten + ueberZiel);

@@ -1,8 +1,10 @@
 #pragma once
-// Das eigene quadratische Sieb mit selbstinitialisierenden Polynomen für Zahlen von 20 bis 60 Ziffern:
+// Das eigene quadratische Sieb mit selbstinitialisierenden Polynomen für Zahlen von 20 bis 100 Ziffern:
 // Multiplikator nach Knuth–Schroeppel, Faktorbasis von primesieve, je A die 2^(s−1) Polynome B in
-// Gray-Folge, Byte-Logarithmen in Blöcken zu 32 KiB, eine große Primzahl je Relation, Gauß über GF(2)
-// auf 64-Bit-Wörtern. Jeder Thread siebt seine eigenen A.
+// Gray-Folge, Byte-Logarithmen in Blöcken so groß wie der L1-Cache, die kleinsten Primzahlen nicht
+// gesiebt, die großen über Eimer je Block, die Teiler der Kandidaten durch zweites Sieben und aus den
+// Eimern, eine große Primzahl je Relation, Gauß über GF(2) auf 64-Bit-Wörtern. Jeder Thread siebt seine
+// eigenen A.
 // Ein Schritt eine Datei in diesem Ordner (Namensraum Sieb, nur für das Sieb und seine Tests): Parameter
 // (Tafel je Länge, Multiplikator), Faktorbasis, Polynome (A, B, Wurzeln), Relationen (Sieben, Prüfen der
 // Kandidaten, Sammlung), Matrix (Abhängigkeiten über GF(2)), Quadratwurzel (ggT), Modular (Rechnung
