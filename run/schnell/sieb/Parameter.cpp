@@ -11,6 +11,9 @@ namespace PrimzahlLauf::Schnell::Sieb {
 
 namespace {
 
+// Bis 50 Ziffern die ersten Werte; darüber gemessen (bench/SIEB.md, Abschnitt Parameter): die Zeit des
+// Siebs bis zum Bedarf auf einem Thread, je Länge der kleinste Wert im flachen Bereich des Optimums (die
+// Matrix wächst mit der Faktorbasis); 85 bis 100 Ziffern aus den Relationen je Sekunde.
 constexpr std::array<TSiebParameter, 17> parameterTafel = {{
     {20, 120, 1, 20, 15},
     {25, 150, 1, 25, 17},
@@ -19,16 +22,16 @@ constexpr std::array<TSiebParameter, 17> parameterTafel = {{
     {40, 480, 1, 40, 23},
     {45, 720, 1, 40, 25},
     {50, 1200, 1, 50, 27},
-    {55, 1800, 2, 60, 29},
-    {60, 2600, 3, 70, 31},
-    {65, 3600, 4, 80, 33},
-    {70, 5000, 5, 90, 35},
-    {75, 7500, 6, 100, 36},
-    {80, 11000, 8, 100, 38},
-    {85, 16000, 8, 120, 39},
-    {90, 24000, 10, 120, 40},
-    {95, 36000, 12, 120, 41},
-    {100, 52000, 14, 128, 42},
+    {55, 2200, 1, 60, 29},
+    {60, 4000, 2, 70, 31},
+    {65, 7000, 2, 80, 33},
+    {70, 12000, 2, 90, 35},
+    {75, 20000, 3, 100, 36},
+    {80, 32000, 4, 100, 37},
+    {85, 50000, 4, 110, 38},
+    {90, 80000, 4, 120, 39},
+    {95, 100000, 6, 120, 40},
+    {100, 125000, 8, 128, 41},
 }};
 
 } // namespace
