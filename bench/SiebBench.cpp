@@ -5,7 +5,7 @@
 //         Zeit des Siebs allein.
 //  ganz:  SiebeTeiler ganz (Sieb, Matrix, Wurzel) je Länge, Median über die Zahlen.
 // Derselbe Quelltext baut gegen den alten Stand (gleiche Schnittstelle von TSiebArbeiter): so stehen
-// alt und neu im selben Lauf nebeneinander (bench/sieb_vergleich.sh).
+// alt und neu im selben Lauf nebeneinander (bench/siebkern_vergleich.sh).
 // Aufruf: SiebBench rate|bis ZIFFERN THREADS SEKUNDEN [FB BLOECKE GROSSFAKTOR TOLERANZ]
 //         SiebBench ganz THREADS ZAHLEN ZIFFERN…
 

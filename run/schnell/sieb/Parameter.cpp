@@ -12,8 +12,8 @@ namespace PrimzahlLauf::Schnell::Sieb {
 namespace {
 
 // Bis 50 Ziffern die ersten Werte; darüber gemessen (bench/SIEB.md, Abschnitt Parameter): die Zeit des
-// Siebs bis zum Bedarf auf einem Thread, je Länge der kleinste Wert im flachen Bereich des Optimums (die
-// Matrix wächst mit der Faktorbasis); 85 bis 100 Ziffern aus den Relationen je Sekunde.
+// Siebs bis zum Bedarf auf einem Thread, je Länge die schnellste Einstellung (85 bis 100 Ziffern: der
+// größte Anteil des Bedarfs nach einer Minute); 95 Ziffern zwischen den Nachbarn, nicht eigens gemessen.
 constexpr std::array<TSiebParameter, 17> parameterTafel = {{
     {20, 120, 1, 20, 15},
     {25, 150, 1, 25, 17},
@@ -22,14 +22,14 @@ constexpr std::array<TSiebParameter, 17> parameterTafel = {{
     {40, 480, 1, 40, 23},
     {45, 720, 1, 40, 25},
     {50, 1200, 1, 50, 27},
-    {55, 2200, 1, 60, 29},
+    {55, 2500, 1, 60, 29},
     {60, 4000, 2, 70, 31},
     {65, 7000, 2, 80, 33},
-    {70, 12000, 2, 90, 35},
-    {75, 20000, 3, 100, 36},
-    {80, 32000, 4, 100, 37},
+    {70, 13000, 2, 90, 35},
+    {75, 22000, 4, 100, 36},
+    {80, 42000, 4, 100, 38},
     {85, 50000, 4, 110, 38},
-    {90, 80000, 4, 120, 39},
+    {90, 85000, 4, 120, 39},
     {95, 100000, 6, 120, 40},
     {100, 125000, 8, 128, 41},
 }};
