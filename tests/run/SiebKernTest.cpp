@@ -81,6 +81,7 @@ TEST(SiebKern, GleichDemSchlichtenSieb) {
         {40, {40, 6000, 2, 40, 28}, 6, "Gray-Folge: B_0, B_1 und B_2 gewechselt"},
         {45, {45, 3000, 1, 30, 45}, 3, "viele Kandidaten je Block"},
         {50, {50, 9000, 3, 60, 30}, 1, "drei Einheiten je Seite, große Faktorbasis"},
+        {45, {45, 2600, 8, 40, 15}, 2, "wenige große Primzahlen und Kandidaten: jeder Kandidat selbst geprüft"},
     };
     std::printf("Saat %lu\n", saat + 10);
     gmp_randclass zufall(gmp_randinit_default);
@@ -143,8 +144,10 @@ TEST(SiebKern, StopBeiHundertZiffern) {
         }
         const auto ende = std::chrono::steady_clock::now();
         stopper.join();
+        const double nachStopp = std::chrono::duration<double>(ende - gestoppt).count();
+        std::printf("%u Threads: Ende %.3f s nach dem Stoppwunsch\n", threads, nachStopp);
         EXPECT_TRUE(abgebrochen);
-        EXPECT_LT(std::chrono::duration<double>(ende - gestoppt).count(), 1.0);
+        EXPECT_LT(nachStopp, 1.0);
     }
 }
 

@@ -54,7 +54,7 @@ TSiebParameter WaehleParameter(double ziffern) {
         const TSiebParameter& b = parameterTafel[i];
         if (ziffern <= b.ziffern) {
             const double t = (ziffern - a.ziffern) / (b.ziffern - a.ziffern);
-            return {ziffern, a.fb + t * (b.fb - a.fb), a.bloecke,
+            return {ziffern, a.fb + t * (b.fb - a.fb), t < 0.5 ? a.bloecke : b.bloecke,
                     a.grossFaktor + t * (b.grossFaktor - a.grossFaktor),
                     a.toleranz + t * (b.toleranz - a.toleranz)};
         }

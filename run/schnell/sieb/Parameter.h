@@ -33,7 +33,7 @@ struct TSiebParameter {
 };
 
 /// Die Parameter für n mit ziffern Dezimalziffern: zwischen den Einträgen der Tafel linear gemittelt, die
-/// Blöcke vom unteren Eintrag; unter 20 und über 100 Ziffern die Werte des Rands.
+/// Blöcke vom näheren Eintrag; unter 20 und über 100 Ziffern die Werte des Rands.
 TSiebParameter WaehleParameter(double ziffern);
 
 /// Der Multiplikator k ∈ {1, 3, …, 73} (quadratfrei, ungerade) nach Knuth–Schroeppel: der größte

@@ -75,6 +75,7 @@ TSiebArbeiter::TSiebArbeiter(const TFaktorBasis& basis, const TSiebParameter& pa
     riesigAb = std::max(mittelEnde, stelle(2 * m));
     assert(f - mittelEnde <= (std::size_t{1} << (32 - laengeBits)));
     resiebAb = std::min(stelle(resiebSchranke), mittelEnde);
+    for (std::size_t j = resiebAb; j < mittelEnde; ++j) resiebTreffer += 2.0 * laenge / basis.prim[j];
     const u32 pmax = basis.prim.back();
     grossSchranke = static_cast<u64>(parameter.grossFaktor * pmax);
     // max |Q(x)| ≈ M · √(kN/2) bei A ≈ √(2kN)/M
@@ -251,9 +252,15 @@ void TSiebArbeiter::PruefeBlock(u32 blk, std::vector<TRelation>& neue) {
         teiler[c].push_back(j);
     };
     const TPolynom& polynom = polynome.Aktuell();
+    // Das zweite Sieben kostet je Block etwa seine Treffer, das Prüfen je Kandidat etwa zwei Treffer je
+    // Primzahl (zwei Multiplikationen, zwei Vergleiche): bei wenigen Kandidaten wird geprüft. Der Eimer
+    // wird immer gelesen: er hält etwa so viele Treffer, wie er Primzahlen hat, schon ab einem Kandidaten
+    // billiger.
+    const std::size_t zahl = kandidaten.size();
+    const bool nachsieben = 2.0 * static_cast<double>(zahl * (mittelEnde - resiebAb)) > resiebTreffer;
     // n1, n2 zeigen schon in den nächsten Block: die Treffer hier liegen bei n + Länge − p, − 2p, …
     // (p < Länge: mindestens einer je Wurzel)
-    for (u32 j = resiebAb; j < mittelEnde; ++j) {
+    for (u32 j = resiebAb; nachsieben && j < mittelEnde; ++j) {
         if (polynom.logp[j] == 0) continue;
         const i64 p = basis.prim[j];
         for (i64 y = n1[j] + static_cast<i64>(laenge) - p; y >= 0; y -= p)
@@ -265,10 +272,11 @@ void TSiebArbeiter::PruefeBlock(u32 blk, std::vector<TRelation>& neue) {
     const u32 maske = laenge - 1;
     for (u32 k = 0, e = fuellung[blk]; k < e; ++k)
         if ((feld[treffer[k] & maske] & 0x80u) != 0) notiere(treffer[k] & maske, mittelEnde + (treffer[k] >> laengeBits));
-    for (std::size_t c = 0; c < kandidaten.size(); ++c) {
+    const u32 pruefBis = nachsieben ? resiebAb : mittelEnde;
+    for (std::size_t c = 0; c < zahl; ++c) {
         const u32 i = blk * laenge + kandidaten[c];
-        // die kleinen und unteren mittleren: i ≡ Wurzel (mod p), ohne Division von Q
-        for (u32 j = 1; j < resiebAb; ++j) {
+        // die übrigen: i ≡ Wurzel (mod p), ohne Division von Q
+        for (u32 j = 1; j < pruefBis; ++j) {
             if (polynom.logp[j] == 0) continue;
             const u32 rest = RestSchnell(i, basis.magie[j], basis.prim[j]);
             if (rest == polynom.w1[j] || rest == polynom.w2[j]) teiler[c].push_back(j);

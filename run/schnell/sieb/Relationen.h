@@ -59,7 +59,8 @@ public:
 /// Die Primzahlen der Faktorbasis in drei Teilen: die kleinsten (unter kleinsteSiebPrimzahl) nicht
 /// gesiebt, die mittleren (unter der Blocklänge) je Block gesiebt, die großen je Polynom einmal in
 /// Eimer je Block einsortiert, die der Block dann liest (höchstens 2^32 / Blocklänge große Primzahlen). Bei Kandidaten finden ein zweites Sieben des
-/// Blocks (ab resiebAb) und die Einträge der Eimer die Teiler; nur die übrigen mittleren werden geprüft.
+/// Blocks (ab resiebAb, nur bei mehreren Kandidaten im Block) und die Einträge der Eimer die Teiler; die
+/// übrigen werden je Kandidat geprüft.
 // Je Arbeiter eigene Cache-Zeilen: die Arbeiter liegen nebeneinander in einem Vektor, v und q am Ende
 // ändern sich bei jedem Kandidaten, und der Nachbar liest seinen Anfang je Primzahl des Blocks.
 class alignas(64) TSiebArbeiter {
@@ -104,6 +105,7 @@ private:
     u32 mittelEnde = 0;             // Index der ersten Primzahl ab der Blocklänge: ab hier Eimer
     u32 riesigAb = 0;               // Index der ersten Primzahl ab 2M: höchstens ein Treffer je Wurzel
     u32 resiebAb = 0;               // Index der ersten mittleren Primzahl, die nachgesiebt wird
+    double resiebTreffer = 0;       // Treffer des zweiten Siebens je Block, erwartet
     u64 grossSchranke = 0;          // eine große Primzahl muss darunter liegen
     u8 startWert = 0;               // 128 − Schwelle: ein Kandidat hat das Bit 0x80
     TPolynome polynome;

@@ -26,9 +26,10 @@ namespace PrimzahlLauf::Schnell {
 /// 2^16. Verletzt n sie, ist das Ergebnis ein echter Teiler oder nullopt, nie ein falscher Wert.
 /// nullopt sofort für n außerhalb von 10^19 ≤ n < 2 · 10^100 (20 bis 100 Ziffern), sonst, wenn auch nach
 /// einigen Runden mit mehr Relationen keine Abhängigkeit einen Teiler ergibt. Wirft EAbbruch binnen
-/// etwa 100 ms nach dem Stoppwunsch (jeder Thread prüft ihn nach jedem Polynom). Kosten (ein Thread,
-/// gemessen auf einem belasteten Rechner): etwa 4 ms bei 30, 20 ms bei 40, 240 ms bei 50, 0,7 s bei 55
-/// Ziffern.
+/// etwa 100 ms nach dem Stoppwunsch (jeder Thread prüft ihn nach jedem Polynom; bei 100 Ziffern
+/// gemessen unter 10 ms). Kosten (ein Thread, gemessen auf einem belasteten Rechner): etwa 4 ms bei 30,
+/// 20 ms bei 40, 0,4 s bei 50, 1,7 s bei 55, 3 s bei 60, 22 s bei 70, 190 s bei 80 Ziffern für das Sieb
+/// allein (bench/SIEB.md), dazu die Matrix.
 /// stand (optional) bekommt einige Male je Sekunde die Zahl der vollen Relationen und wie viele die
 /// Matrix braucht, aus einem der Threads des Siebs.
 std::optional<mpz_class> SiebeTeiler(const mpz_class& n, unsigned threads, const TSteuerung& steuerung,
