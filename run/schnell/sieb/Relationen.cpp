@@ -140,7 +140,7 @@ void TSiebArbeiter::SiebePolynom(std::vector<TRelation>& neue) {
 // Jede große Primzahl (p ≥ Blocklänge) trifft jeden Block je Wurzel höchstens einmal: ihre Treffer im
 // ganzen Intervall einmal je Polynom nach Block sortiert, statt in jedem Block nach ihr zu sehen. Ab
 // p ≥ 2M trifft jede Wurzel höchstens einmal, selten vorhersagbar: ohne Sprung, ein Fehltreffer geht in
-// den Abfall-Eimer kopf[bloecke], dessen Zeiger stehen bleibt.
+// einen Abfall-Eimer kopf[bloecke + a], dessen Zeiger stehen bleibt.
 void TSiebArbeiter::FuelleEimer() {
     const TPolynom& polynom = polynome.Aktuell();
     const std::size_t f = basis.prim.size();
@@ -150,7 +150,7 @@ void TSiebArbeiter::FuelleEimer() {
     const u32* const w2 = polynom.w2.data();
     const u32* const prim = basis.prim.data();
     std::fill(fuellung.begin(), fuellung.end(), 0);
-    kopf.resize(bloecke + 1);
+    kopf.resize(bloecke + abfallTreffer.size());
     TTreffer** const k = kopf.data();
     for (std::size_t von = mittelEnde; von < f; von += eimerAbschnitt) {
         const u32 bis = static_cast<u32>(std::min(f, von + eimerAbschnitt));
@@ -160,7 +160,7 @@ void TSiebArbeiter::FuelleEimer() {
             if (fuellung[b] + zuwachs > eimer[b].size()) eimer[b].resize(2 * eimer[b].size() + zuwachs);
             k[b] = eimer[b].data() + fuellung[b];
         }
-        k[abfall] = &abfallTreffer;
+        for (std::size_t a = 0; a < abfallTreffer.size(); ++a) k[abfall + a] = &abfallTreffer[a];
         const u32 mitte = std::clamp(riesigAb, static_cast<u32>(von), bis);
         for (u32 j = static_cast<u32>(von); j < mitte; ++j) {
             if (logp[j] == 0) continue;
@@ -175,12 +175,16 @@ void TSiebArbeiter::FuelleEimer() {
             assert(logp[j] != 0);
             const u32 oben = (j - mittelEnde) << bits;
             const u32 x1 = w1[j], x2 = w2[j];
-            const u32 b1 = x1 < intervall ? x1 >> bits : abfall;
-            *k[b1] = oben | (x1 & maske);
-            k[b1] += b1 != abfall;
-            const u32 b2 = x2 < intervall ? x2 >> bits : abfall;
-            *k[b2] = oben | (x2 & maske);
-            k[b2] += b2 != abfall;
+            // je Wurzel und j mod 4 ein eigener Abfall: die Fehltreffer warten nicht aufeinander
+            const u32 a1 = abfall + 2 * (j & 3u);
+            const u32 b1 = x1 < intervall ? x1 >> bits : a1;
+            TTreffer* z = k[b1];
+            *z = oben | (x1 & maske);
+            k[b1] = z + (b1 < abfall);
+            const u32 b2 = x2 < intervall ? x2 >> bits : a1 + 1;
+            z = k[b2];
+            *z = oben | (x2 & maske);
+            k[b2] = z + (b2 < abfall);
         }
         for (u32 b = 0; b < bloecke; ++b) fuellung[b] = static_cast<u32>(k[b] - eimer[b].data());
     }

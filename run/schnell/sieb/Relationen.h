@@ -10,6 +10,7 @@
 
 #include <gmpxx.h>
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <chrono>
@@ -114,7 +115,7 @@ private:
     std::vector<std::vector<TTreffer>> eimer; // je Block die Treffer der großen Primzahlen
     std::vector<u32> fuellung;                // je Block die Zahl der Treffer in eimer
     std::vector<TTreffer*> kopf;              // je Block die nächste freie Stelle beim Füllen
-    TTreffer abfallTreffer = 0;               // der Abfall-Eimer: Treffer außerhalb des Intervalls
+    std::array<TTreffer, 8> abfallTreffer{};  // die Abfall-Eimer: Treffer außerhalb des Intervalls
     std::vector<u32> direktIndizes;           // die Indizes ab 1 mit direkt (Teiler von k)
     std::vector<u32> kandidaten;              // Stellen der Kandidaten im laufenden Block
     std::vector<std::vector<u32>> teiler;     // je Kandidat die gefundenen Indizes der Faktorbasis
