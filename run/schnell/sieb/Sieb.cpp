@@ -54,7 +54,7 @@ std::optional<mpz_class> SiebeTeiler(const mpz_class& n, unsigned threads, const
         Parallel(zahl, siebe, sammlung.genug);
         steuerung.PruefeStop();
         if (!sammlung.genug.load()) return std::nullopt; // keine neuen A mehr
-        const auto abhaengigkeiten = FindeAbhaengigkeiten(sammlung.voll, spalten);
+        const auto abhaengigkeiten = FindeAbhaengigkeiten(sammlung.voll, spalten, zahl, steuerung);
         if (auto teiler = TeilerAusAbhaengigkeiten(basis, sammlung.voll, abhaengigkeiten)) return teiler;
         sammlung.SetzeZiel(sammlung.voll.size() + sammlung.voll.size() / 10 + 32);
     }
