@@ -45,40 +45,52 @@ bool IstNull(const TBlock& m) {
     return std::all_of(m.begin(), m.end(), [](u64 z) { return z == 0; });
 }
 
-// v · M für Zeilen v zu 64 Bit: je Byte von v eine Tafel der 256 Summen von Zeilen von M.
+// v · M_1 … v · M_K für Zeilen v zu 64 Bit: je Byte von v eine Tafel der 256 Summen von Zeilen von M_j,
+// die K Tafeln ineinander (ein Zugriff holt alle K).
+template <unsigned K>
 struct TMalTafel {
-    std::array<u64, 8 * 256> t;
-    void Setze(const TBlock& m) {
+    std::array<u64, K * 8 * 256> t;
+    void Setze(const std::array<TBlock, K>& m) {
         for (unsigned b = 0; b < 8; ++b) {
-            u64* tafel = &t[b * 256];
-            tafel[0] = 0;
+            u64* tafel = &t[b * 256 * K];
+            for (unsigned j = 0; j < K; ++j) tafel[j] = 0;
             for (unsigned w = 1; w < 256; ++w)
-                tafel[w] = tafel[w & (w - 1)] ^ m[8 * b + static_cast<unsigned>(__builtin_ctz(w))];
+                for (unsigned j = 0; j < K; ++j)
+                    tafel[w * K + j] =
+                        tafel[(w & (w - 1)) * K + j] ^ m[j][8 * b + static_cast<unsigned>(__builtin_ctz(w))];
         }
     }
-    u64 Anwenden(u64 v) const {
-        u64 e = 0;
-        for (unsigned b = 0; b < 8; ++b) e ^= t[b * 256 + ((v >> (8 * b)) & 255)];
+    std::array<u64, K> Anwenden(u64 v) const {
+        std::array<u64, K> e{};
+        for (unsigned b = 0; b < 8; ++b) {
+            const u64* eintrag = &t[(b * 256 + ((v >> (8 * b)) & 255)) * K];
+            for (unsigned j = 0; j < K; ++j) e[j] ^= eintrag[j];
+        }
         return e;
     }
 };
 
-// Vᵀ · W über einen Teil der Zeilen: je Byte von v die Summe der w mit diesem Byte, am Ende zu Zeilen
-// zusammengesetzt (Zeile 8b + t sind die Einträge mit Bit t im Byte b).
+// Vᵀ · W_1 … Vᵀ · W_K über einen Teil der Zeilen: je Byte von v die Summe der w mit diesem Byte, am
+// Ende zu Zeilen zusammengesetzt (Zeile 8b + t sind die Einträge mit Bit t im Byte b).
+template <unsigned K>
 struct TProduktTafel {
-    std::array<u64, 8 * 256> t{};
-    void Addiere(u64 v, u64 w) {
-        for (unsigned b = 0; b < 8; ++b) t[b * 256 + ((v >> (8 * b)) & 255)] ^= w;
+    std::array<u64, K * 8 * 256> t{};
+    void Addiere(u64 v, const std::array<u64, K>& w) {
+        for (unsigned b = 0; b < 8; ++b) {
+            u64* eintrag = &t[(b * 256 + ((v >> (8 * b)) & 255)) * K];
+            for (unsigned j = 0; j < K; ++j) eintrag[j] ^= w[j];
+        }
     }
-    TBlock Ergebnis() const {
-        TBlock e{};
+    std::array<TBlock, K> Ergebnis() const {
+        std::array<TBlock, K> e{};
         for (unsigned b = 0; b < 8; ++b)
-            for (unsigned w = 1; w < 256; ++w) {
-                const u64 summe = t[b * 256 + w];
-                if (summe == 0) continue;
-                for (unsigned rest = w; rest != 0; rest &= rest - 1)
-                    e[8 * b + static_cast<unsigned>(__builtin_ctz(rest))] ^= summe;
-            }
+            for (unsigned w = 1; w < 256; ++w)
+                for (unsigned j = 0; j < K; ++j) {
+                    const u64 summe = t[(b * 256 + w) * K + j];
+                    if (summe == 0) continue;
+                    for (unsigned rest = w; rest != 0; rest &= rest - 1)
+                        e[j][8 * b + static_cast<unsigned>(__builtin_ctz(rest))] ^= summe;
+                }
         return e;
     }
 };
@@ -291,10 +303,14 @@ private:
     // y = B · quelle (je Spalte der Matrix die Summe ihrer Zeilen)
     bool BMal(TLanczosTeam& team, const std::vector<u64>& quelle) {
         return team.Verteile(static_cast<unsigned>(teile.size()), [&](unsigned b) {
-            for (std::size_t c = spaltenBloecke[b]; c < spaltenBloecke[b + 1]; ++c) {
+            const u64* q = quelle.data();
+            const u32* zeilen = spaltenZeilen.data();
+            const std::size_t* anfang = spaltenAnfang.data();
+            u64* y = bv.data();
+            for (std::size_t c = spaltenBloecke[b], bis = spaltenBloecke[b + 1]; c < bis; ++c) {
                 u64 s = 0;
-                for (std::size_t t = spaltenAnfang[c]; t < spaltenAnfang[c + 1]; ++t) s ^= quelle[spaltenZeilen[t]];
-                bv[c] = s;
+                for (std::size_t t = anfang[c], e = anfang[c + 1]; t < e; ++t) s ^= q[zeilen[t]];
+                y[c] = s;
             }
         });
     }
@@ -303,19 +319,26 @@ private:
     bool BTMal(TLanczosTeam& team, std::vector<u64>& ziel, const std::vector<u64>* v) {
         return team.Verteile(static_cast<unsigned>(teile.size()), [&](unsigned b) {
             const std::size_t von = zeilenBloecke[b], bis = zeilenBloecke[b + 1];
+            const u64* y = bv.data();
+            const u32* spalten = m.spalte.data();
+            const std::size_t* anfang = m.anfang.data();
+            u64* z = ziel.data();
             for (std::size_t k = von; k < bis; ++k) {
                 u64 s = 0;
-                for (std::size_t t = m.anfang[k]; t < m.anfang[k + 1]; ++t) s ^= bv[m.spalte[t]];
-                ziel[k] = s;
+                for (std::size_t t = anfang[k], e = anfang[k + 1]; t < e; ++t) s ^= y[spalten[t]];
+                z[k] = s;
             }
             if (v == nullptr) return;
-            TProduktTafel vAv, avAv, vV0;
+            TProduktTafel<2> nachV;  // V_iᵀ (A V_i), V_iᵀ V_0
+            TProduktTafel<1> nachAv; // (A V_i)ᵀ (A V_i)
+            const u64* vi = v->data();
+            const u64* start = v0.data();
             for (std::size_t k = von; k < bis; ++k) {
-                vAv.Addiere((*v)[k], ziel[k]);
-                avAv.Addiere(ziel[k], ziel[k]);
-                vV0.Addiere((*v)[k], v0[k]);
+                nachV.Addiere(vi[k], {z[k], start[k]});
+                nachAv.Addiere(z[k], {z[k]});
             }
-            teile[b] = {vAv.Ergebnis(), avAv.Ergebnis(), vV0.Ergebnis()};
+            const std::array<TBlock, 2> beide = nachV.Ergebnis();
+            teile[b] = {beide[0], nachAv.Ergebnis()[0], beide[1]};
         });
     }
 
@@ -330,7 +353,8 @@ private:
         TBlock winv1{}, winv2{}, vAv1{}, vA2v1{};
         u64 s1 = ~u64{0};
         const std::size_t grenze = n / 60 + 64; // erwartet etwa n / 63,2 Schritte
-        TMalTafel tafelD, tafelE, tafelF, tafelG;
+        TMalTafel<2> tafelDG;
+        TMalTafel<1> tafelE, tafelF;
         bool fertigGerechnet = false;
         for (std::size_t schritt = 0; schritt < grenze; ++schritt) {
             steuerung.PruefeStop();
@@ -349,19 +373,19 @@ private:
             TBlock winv{};
             const u64 s = WaehleS(vAv, s1, winv);
             if (s == 0) return {};
-            // X += V_i W_i^inv V_iᵀ V_0
-            tafelG.Setze(Mal(winv, vV0));
-            // V_{i+1} = A V_i S_i S_iᵀ + V_i D + V_{i−1} E + V_{i−2} F (Montgomery, über GF(2) ohne Vorzeichen)
-            tafelD.Setze(Summe(Einheit(), Mal(winv, Summe(NurSpalten(vA2v, s), vAv))));
-            tafelE.Setze(Mal(winv1, NurSpalten(vAv, s)));
-            tafelF.Setze(NurSpalten(
-                Mal(Mal(winv2, Summe(Einheit(), Mal(vAv1, winv1))), Summe(NurSpalten(vA2v1, s1), vAv1)), s));
+            // V_{i+1} = A V_i S_i S_iᵀ + V_i D + V_{i−1} E + V_{i−2} F (Montgomery, über GF(2) ohne
+            // Vorzeichen), daneben X += V_i G mit G = W_i^inv V_iᵀ V_0
+            tafelDG.Setze({Summe(Einheit(), Mal(winv, Summe(NurSpalten(vA2v, s), vAv))), Mal(winv, vV0)});
+            tafelE.Setze({Mal(winv1, NurSpalten(vAv, s))});
+            tafelF.Setze({NurSpalten(
+                Mal(Mal(winv2, Summe(Einheit(), Mal(vAv1, winv1))), Summe(NurSpalten(vA2v1, s1), vAv1)), s)});
             std::vector<u64>& v1 = vs[(ii + 2) % 3];
             std::vector<u64>& v2 = vs[(ii + 1) % 3];
             const bool gut = team.Verteile(static_cast<unsigned>(teile.size()), [&](unsigned b) {
                 for (std::size_t k = gleicheBloecke[b]; k < gleicheBloecke[b + 1]; ++k) {
-                    x[k] ^= tafelG.Anwenden(v[k]);
-                    v2[k] = (av[k] & s) ^ tafelD.Anwenden(v[k]) ^ tafelE.Anwenden(v1[k]) ^ tafelF.Anwenden(v2[k]);
+                    const std::array<u64, 2> dg = tafelDG.Anwenden(v[k]);
+                    x[k] ^= dg[1];
+                    v2[k] = (av[k] & s) ^ dg[0] ^ tafelE.Anwenden(v1[k])[0] ^ tafelF.Anwenden(v2[k])[0];
                 }
             });
             if (!gut) return {};
