@@ -255,24 +255,53 @@ class TLanczos {
 public:
     TLanczos(const TDuenneMatrix& m, unsigned threads, const TSteuerung& steuerung)
         : m(m), n(m.Zeilen()), steuerung(steuerung), threads(std::max(1u, threads)) {
-        // die Spalten der Matrix als Listen ihrer Zeilen: B · v sammelt je Spalte
+        // Die schwersten Spalten (bis zu 64, jede in mindestens einer von 64 Zeilen) dicht: je Zeile ein
+        // Wort, ihr Anteil an den Produkten über Tafeln zu acht Zugriffen je Zeile statt einem je Eintrag
+        // (in der Gestalt des Siebs 40 % der Einträge).
+        std::vector<std::size_t> gewicht(m.spalten, 0);
+        for (u32 c : m.spalte) ++gewicht[c];
+        std::vector<u32> ordnung(m.spalten);
+        for (u32 c = 0; c < m.spalten; ++c) ordnung[c] = c;
+        const std::size_t zahlSchwer = std::min<std::size_t>(64, m.spalten);
+        std::partial_sort(ordnung.begin(), ordnung.begin() + static_cast<std::ptrdiff_t>(zahlSchwer), ordnung.end(),
+                          [&](u32 a, u32 b) { return gewicht[a] > gewicht[b]; });
+        std::vector<int> schwerIndex(m.spalten, -1);
+        for (std::size_t j = 0; j < zahlSchwer && gewicht[ordnung[j]] * 64 >= n; ++j) {
+            schwerIndex[ordnung[j]] = static_cast<int>(j);
+            schwer.push_back(ordnung[j]);
+        }
+        // die übrigen Einträge dünn, als Zeilen und als Spalten (B · v sammelt je Spalte)
+        dicht.assign(n, 0);
+        zeilenAnfang.assign(n + 1, 0);
         spaltenAnfang.assign(m.spalten + 1, 0);
-        for (u32 c : m.spalte) ++spaltenAnfang[c + 1];
+        for (std::size_t k = 0; k < n; ++k) {
+            for (std::size_t t = m.anfang[k]; t < m.anfang[k + 1]; ++t) {
+                const u32 c = m.spalte[t];
+                if (schwerIndex[c] >= 0) {
+                    dicht[k] |= u64{1} << schwerIndex[c];
+                } else {
+                    zeilenSpalten.push_back(c);
+                    ++spaltenAnfang[c + 1];
+                }
+            }
+            zeilenAnfang[k + 1] = zeilenSpalten.size();
+        }
         for (std::size_t c = 0; c < m.spalten; ++c) spaltenAnfang[c + 1] += spaltenAnfang[c];
-        spaltenZeilen.resize(m.spalte.size());
+        spaltenZeilen.resize(zeilenSpalten.size());
         std::vector<std::size_t> fuellung(spaltenAnfang.begin(), spaltenAnfang.end() - 1);
         for (std::size_t k = 0; k < n; ++k)
-            for (std::size_t t = m.anfang[k]; t < m.anfang[k + 1]; ++t)
-                spaltenZeilen[fuellung[m.spalte[t]]++] = static_cast<u32>(k);
+            for (std::size_t t = zeilenAnfang[k]; t < zeilenAnfang[k + 1]; ++t)
+                spaltenZeilen[fuellung[zeilenSpalten[t]]++] = static_cast<u32>(k);
         // Blöcke: einer je Thread wäre ungleich verteilt, zu kleine kosten die Tafeln je Block
         const std::size_t proBlock = 1u << 15;
         const unsigned bloecke = this->threads == 1 ? 1u
             : static_cast<unsigned>(std::clamp<std::size_t>(m.spalte.size() / proBlock, this->threads,
                                                             4 * std::size_t{this->threads}));
-        zeilenBloecke = TeileNachEintraegen(m.anfang, bloecke);
+        zeilenBloecke = TeileNachEintraegen(zeilenAnfang, bloecke);
         spaltenBloecke = TeileNachEintraegen(spaltenAnfang, bloecke);
         for (unsigned b = 0; b <= bloecke; ++b) gleicheBloecke.push_back(n * b / bloecke);
         teile.resize(bloecke);
+        teileDicht.resize(bloecke);
         bv.resize(m.spalten);
     }
 
@@ -300,9 +329,15 @@ public:
     }
 
 private:
-    // y = B · quelle (je Spalte der Matrix die Summe ihrer Zeilen)
+    // bv = B · quelle (je Spalte der Matrix die Summe ihrer Zeilen); die schweren Spalten aus den Tafeln
+    // je Block der Zeilen, danach die Tafel für ihren Anteil an Bᵀ · bv
     bool BMal(TLanczosTeam& team, const std::vector<u64>& quelle) {
-        return team.Verteile(static_cast<unsigned>(teile.size()), [&](unsigned b) {
+        const bool gut = team.Verteile(static_cast<unsigned>(teile.size()), [&](unsigned b) {
+            if (!schwer.empty()) {
+                TProduktTafel<1> tafel;
+                for (std::size_t k = zeilenBloecke[b]; k < zeilenBloecke[b + 1]; ++k) tafel.Addiere(dicht[k], {quelle[k]});
+                teileDicht[b] = tafel.Ergebnis()[0];
+            }
             const u64* q = quelle.data();
             const u32* zeilen = spaltenZeilen.data();
             const std::size_t* anfang = spaltenAnfang.data();
@@ -313,6 +348,12 @@ private:
                 y[c] = s;
             }
         });
+        if (!gut || schwer.empty()) return gut;
+        TBlock summe{};
+        for (const TBlock& teil : teileDicht) summe = Summe(summe, teil);
+        for (std::size_t j = 0; j < schwer.size(); ++j) bv[schwer[j]] = summe[j];
+        tafelSchwer.Setze({summe});
+        return true;
     }
 
     // ziel = Bᵀ · bv; mit produkte je Block V_iᵀ A V_i, (A V_i)ᵀ (A V_i) und V_iᵀ V_0
@@ -320,11 +361,11 @@ private:
         return team.Verteile(static_cast<unsigned>(teile.size()), [&](unsigned b) {
             const std::size_t von = zeilenBloecke[b], bis = zeilenBloecke[b + 1];
             const u64* y = bv.data();
-            const u32* spalten = m.spalte.data();
-            const std::size_t* anfang = m.anfang.data();
+            const u32* spalten = zeilenSpalten.data();
+            const std::size_t* anfang = zeilenAnfang.data();
             u64* z = ziel.data();
             for (std::size_t k = von; k < bis; ++k) {
-                u64 s = 0;
+                u64 s = schwer.empty() ? 0 : tafelSchwer.Anwenden(dicht[k])[0];
                 for (std::size_t t = anfang[k], e = anfang[k + 1]; t < e; ++t) s ^= y[spalten[t]];
                 z[k] = s;
             }
@@ -441,8 +482,12 @@ private:
     const std::size_t n;
     const TSteuerung& steuerung;
     const unsigned threads;
-    std::vector<std::size_t> spaltenAnfang;
-    std::vector<u32> spaltenZeilen;
+    std::vector<u32> schwer;                          // die dichten Spalten, Bit j von dicht[k] ist schwer[j]
+    std::vector<u64> dicht;                           // je Zeile die dichten Spalten
+    std::vector<std::size_t> zeilenAnfang, spaltenAnfang; // die übrigen Einträge je Zeile und je Spalte
+    std::vector<u32> zeilenSpalten, spaltenZeilen;
+    std::vector<TBlock> teileDicht;
+    TMalTafel<1> tafelSchwer;
     std::vector<std::size_t> zeilenBloecke, spaltenBloecke, gleicheBloecke;
     std::vector<std::array<TBlock, 3>> teile;
     std::vector<u64> bv, v0;
