@@ -257,7 +257,8 @@ public:
         : m(m), n(m.Zeilen()), steuerung(steuerung), threads(std::max(1u, threads)) {
         // Die schwersten Spalten (bis zu 64, jede in mindestens einer von 64 Zeilen) dicht: je Zeile ein
         // Wort, ihr Anteil an den Produkten über Tafeln zu acht Zugriffen je Zeile statt einem je Eintrag
-        // (in der Gestalt des Siebs 40 % der Einträge).
+        // (im Sieb die kleinen Primzahlen
+        // und das Vorzeichen, ein großer Teil aller Einträge).
         std::vector<std::size_t> gewicht(m.spalten, 0);
         for (u32 c : m.spalte) ++gewicht[c];
         std::vector<u32> ordnung(m.spalten);

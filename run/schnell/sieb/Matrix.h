@@ -13,9 +13,10 @@ namespace PrimzahlLauf::Schnell::Sieb {
 
 // Die Schwellen der Matrix, je mit ihrem Grund (gemessen: bench/SIEB.md, Abschnitt Matrix).
 /// Bis zu so vielen Relationen rechnet der dichte Weg ungefiltert, darüber wird gefiltert und bis zu
-/// so vielen gefilterten Zeilen wieder dicht: darunter ist Gauß schneller als Block-Lanczos mit
-/// seinen Threads, darüber wachsen Zeit (z² · c / 64) und Speicher (die Herkunft, z² / 8 Byte).
-inline constexpr std::size_t dichtGrenze = 3000;
+/// so vielen gefilterten Zeilen wieder dicht: darunter kosten beide Wege wenige Millisekunden, und Gauß
+/// findet den ganzen Kern ohne Zufall; darüber wachsen seine Zeit (z² · c / 64) und sein Speicher
+/// (die Herkunft, z² / 8 Byte), Block-Lanczos ist schon auf einem Thread schneller.
+inline constexpr std::size_t dichtGrenze = 1000;
 /// Scheitert Block-Lanczos dreimal, rechnet bis zu so vielen gefilterten Zeilen der dichte Weg
 /// (darüber braucht er Gigabyte); sonst kommt nichts zurück, und das Sieb sammelt weiter.
 inline constexpr std::size_t dichtNotGrenze = 20000;
@@ -28,7 +29,7 @@ inline constexpr unsigned lanczosVersuche = 3;
 inline constexpr std::size_t hoechstensAbhaengigkeiten = 32;
 
 /// Der Weg der Matrix: Wahl nach der Größe (wie oben); Dicht und Lanczos erzwingen einen Weg (für
-/// Tests und Messungen): Dicht ungefiltert wie bis 3000 Relationen, Lanczos gefiltert ohne den
+/// Tests und Messungen): Dicht ungefiltert wie bis dichtGrenze Relationen, Lanczos gefiltert ohne den
 /// dichten Rückfall.
 enum class TMatrixWeg { Wahl, Dicht, Lanczos };
 
