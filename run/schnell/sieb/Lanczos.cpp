@@ -111,11 +111,11 @@ u64 WaehleS(const TBlock& t, u64 vorigesS, TBlock& winv) {
     for (unsigned i = 0; i < 64; ++i) {
         const unsigned c = ordnung[i];
         const u64 bit = u64{1} << c;
-        bool links_ = true;
+        bool ausLinks = true;
         unsigned j = i;
         while (j < 64 && (links[ordnung[j]] & bit) == 0) ++j;
         if (j == 64) {
-            links_ = false;
+            ausLinks = false;
             j = i;
             while (j < 64 && (rechts[ordnung[j]] & bit) == 0) ++j;
             if (j == 64) return 0;
@@ -124,12 +124,12 @@ u64 WaehleS(const TBlock& t, u64 vorigesS, TBlock& winv) {
         std::swap(rechts[c], rechts[ordnung[j]]);
         for (unsigned z = 0; z < 64; ++z) {
             if (z == c) continue;
-            if (((links_ ? links[z] : rechts[z]) & bit) != 0) {
+            if (((ausLinks ? links[z] : rechts[z]) & bit) != 0) {
                 links[z] ^= links[c];
                 rechts[z] ^= rechts[c];
             }
         }
-        if (links_) {
+        if (ausLinks) {
             s |= bit;
         } else {
             links[c] = rechts[c] = 0;
