@@ -142,7 +142,9 @@ u64 WaehleS(const TBlock& t, u64 vorigesS, TBlock& winv) {
 // Die Threads eines Laufs: Arbeiter 0 lenkt und rechnet mit, die übrigen holen sich die Blöcke jeder
 // Phase über einen gemeinsamen Zähler. zustand hält die Nummer der Phase (Bits 32 …), die Zahl ihrer
 // Blöcke (16 …) und den nächsten freien Block (0 …): wer einen Block nimmt, nimmt ihn in einem Wort mit
-// seiner Phase, eine alte Phase kann also nie einen Block der neuen bekommen.
+// seiner Phase, eine alte Phase kann also nie einen Block der neuen bekommen. Ein Helfer ohne Arbeit
+// dreht sich kurz und schläft dann auf zustand (ein belasteter Rechner gibt die Kerne so den
+// rechnenden Threads), Arbeiter 0 weckt bei jeder neuen Phase.
 class TLanczosTeam {
 public:
     explicit TLanczosTeam(std::atomic<bool>& ende) : ende(ende) {}
@@ -154,20 +156,38 @@ public:
         fertig.store(0, std::memory_order_relaxed);
         phase = (phase + 1) & 0xFFFFFFFFu;
         zustand.store(phase << 32 | u64{bloecke} << 16, std::memory_order_release);
+        zustand.notify_all();
         Arbeite();
         for (unsigned runde = 0; fertig.load(std::memory_order_acquire) < bloecke; ++runde) {
             if (ende.load(std::memory_order_relaxed)) return false;
-            Warte(runde);
+            if (runde < 4096)
+                __builtin_ia32_pause();
+            else if (runde < 8192)
+                std::this_thread::yield();
+            else
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
         }
         return true;
     }
 
+    // Nur Arbeiter 0, zuletzt: die Helfer hören auf (auch die schlafenden).
+    void Beende() {
+        ende.store(true, std::memory_order_release);
+        zustand.store(((phase + 1) & 0xFFFFFFFFu) << 32, std::memory_order_release);
+        zustand.notify_all();
+    }
+
     void Hilf() {
-        for (unsigned runde = 0; !ende.load(std::memory_order_acquire);)
-            if (Arbeite())
-                runde = 0;
-            else
-                Warte(runde++);
+        while (!ende.load(std::memory_order_acquire)) {
+            if (Arbeite()) continue;
+            const u64 gesehen = zustand.load(std::memory_order_acquire);
+            bool neu = false;
+            for (unsigned runde = 0; runde < 1024 && !neu; ++runde) {
+                __builtin_ia32_pause();
+                neu = zustand.load(std::memory_order_relaxed) != gesehen;
+            }
+            if (!neu && !ende.load(std::memory_order_acquire)) zustand.wait(gesehen, std::memory_order_acquire);
+        }
     }
 
 private:
@@ -184,15 +204,6 @@ private:
             getan = true;
             z = zustand.load(std::memory_order_acquire);
         }
-    }
-
-    static void Warte(unsigned runde) {
-        if (runde < 64)
-            __builtin_ia32_pause();
-        else if (runde < 2000)
-            std::this_thread::yield();
-        else
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
 
     std::atomic<bool>& ende;
@@ -317,9 +328,9 @@ public:
             }
             // endet Arbeiter 0 auf welche Weise auch immer, hören die Helfer auf
             struct TEnde {
-                std::atomic<bool>& ende;
-                ~TEnde() { ende.store(true, std::memory_order_release); }
-            } endeAmSchluss{ende};
+                TLanczosTeam& team;
+                ~TEnde() { team.Beende(); }
+            } endeAmSchluss{team};
             ergebnis = Rechne(team, saat);
         };
         if (threads == 1)
