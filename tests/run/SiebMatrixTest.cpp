@@ -152,9 +152,9 @@ TEST(SiebMatrix, BeideWegeFindenDenGanzenKleinenKern) {
 // Der Stoppwunsch während der Filterung (früh) und während Block-Lanczos (später), auf einem und auf
 // drei Threads, und vor dem Anfang: EAbbruch binnen einer Sekunde, und danach läuft kein Thread mehr
 // (FindeAbhaengigkeiten kehrt erst zurück, wenn alle geendet haben). Ungestört bräuchte die Matrix
-// mehrere Sekunden.
+// mehrere Sekunden, die Filterung etwa 60 ms.
 TEST(SiebMatrix, StoppwunschEndetBinnenEinerSekunde) {
-    constexpr std::size_t spalten = 40000;
+    constexpr std::size_t spalten = 50000;
     const std::vector<TRelation> relationen =
         SiebMatrizen::SiebartigeRelationen(spalten, spalten + 64, Zufallszahlen::saat + 3);
     struct TStoppFall {
@@ -162,7 +162,7 @@ TEST(SiebMatrix, StoppwunschEndetBinnenEinerSekunde) {
         std::chrono::milliseconds nach;
     };
     for (const TStoppFall fall : {TStoppFall{1, std::chrono::milliseconds(0)}, TStoppFall{1, std::chrono::milliseconds(20)},
-                                  TStoppFall{1, std::chrono::milliseconds(600)}, TStoppFall{3, std::chrono::milliseconds(600)}}) {
+                                  TStoppFall{1, std::chrono::milliseconds(250)}, TStoppFall{3, std::chrono::milliseconds(250)}}) {
         SCOPED_TRACE(std::to_string(fall.threads) + " Threads, Stopp nach " + std::to_string(fall.nach.count()) + " ms");
         TSteuerung steuerung;
         TUhr::time_point gestoppt;
