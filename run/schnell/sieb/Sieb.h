@@ -29,7 +29,10 @@ namespace PrimzahlLauf::Schnell {
 /// Ziffern.
 /// stand (optional) bekommt einige Male je Sekunde die Zahl der vollen Relationen und wie viele die
 /// Matrix braucht, aus einem der Threads des Siebs.
+/// doppelteGrossePrimzahlen: true / false schaltet Relationen mit zwei großen Primzahlen ein oder aus,
+/// nullopt nach der Länge (für Tests und Messungen).
 std::optional<mpz_class> SiebeTeiler(const mpz_class& n, unsigned threads, const TSteuerung& steuerung,
-                                     const std::function<void(std::size_t, std::size_t)>& stand = {});
+                                     const std::function<void(std::size_t, std::size_t)>& stand = {},
+                                     std::optional<bool> doppelteGrossePrimzahlen = std::nullopt);
 
 } // namespace PrimzahlLauf::Schnell
