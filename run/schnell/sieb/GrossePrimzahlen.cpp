@@ -149,8 +149,9 @@ std::vector<TRelation> VerbindeZyklen(const std::vector<TRelation>& teil, const 
 namespace {
 
 // Ab wann sich die zweite große Primzahl lohnt, und wie weit: gemessen in bench/SIEB.md.
-constexpr std::array<TDoppelParameter, 4> doppelTafel = {{
-    {65, 0, 0},
+constexpr std::array<TDoppelParameter, 5> doppelTafel = {{
+    {60, 0, 0}, // bis hier kosten die zusätzlichen Kandidaten mehr, als die Zyklen bringen
+    {65, 1.8, 10},
     {70, 1.8, 12},
     {80, 1.85, 14},
     {100, 1.9, 16},

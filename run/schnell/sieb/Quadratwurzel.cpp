@@ -34,11 +34,11 @@ TeilerAusAbhaengigkeiten(const TFaktorBasis& basis, const std::vector<TRelation>
         if (!voll || !gerade || exponent[0] % 2 != 0) continue;
         // X² ≢ Y²: eine falsche Relation in der Menge, ihr ggT hieße nichts
         if ((x * x - y * y) % n != 0) continue;
-        // beide ggT: X − Y und X + Y geben die beiden Teile; jeder wird als echter Teiler geprüft
+        // X − Y und X + Y: je ein ggT, nur ein echter Teiler 1 < g < n ist ein Ergebnis
         for (const mpz_class& d : {mpz_class(x - y), mpz_class(x + y)}) {
             mpz_class g;
             mpz_gcd(g.get_mpz_t(), d.get_mpz_t(), n.get_mpz_t());
-            if (g > 1 && g < n && n % g == 0) return g;
+            if (g > 1 && g < n) return g;
         }
     }
     return std::nullopt;

@@ -51,7 +51,8 @@ TSiebArbeiter::TSiebArbeiter(const TFaktorBasis& basis, const TSiebParameter& pa
       m(parameter.bloecke * blockLaenge), polynome(basis, m, saat) {
     const std::size_t f = basis.prim.size();
     const u32 pmax = basis.prim.back();
-    grossSchranke = static_cast<u64>(parameter.grossFaktor * pmax);
+    // eine große Primzahl passt in 32 Bit (TRelation)
+    grossSchranke = std::min(static_cast<u64>(parameter.grossFaktor * pmax), u64{1} << 32);
     // zwei große Primzahlen: der Rest darf bis schranke^e gehen, höchstens bis pmax³ (dann hat er
     // höchstens zwei Primfaktoren) und 2^64; die Schwelle sinkt dafür um zusatzBits
     const TDoppelParameter& doppel = sammlung.doppel;
