@@ -33,11 +33,11 @@ bool StimmtModN(const TRelation& r, const std::vector<u32>& prim, const mpz_clas
 }
 
 TEST(Kofaktor, FindeTeiler64AufProdukten) {
-    // p · q bis 63 Bit, auch Quadrate und ungleiche Faktoren
+    // p · q bis knapp unter 2^64, auch Quadrate und ungleich lange Faktoren
     const std::vector<std::pair<u64, u64>> faelle = {
-        {3, 5},           {101, 103},      {65537, 65537},       {1000003, 999983},
-        {4294967291, 3},  {2147483647, 2147483629},  {4294967279, 4294967291 / 2 | 1},
-        {1048573, 4294967291},           {3037000493, 3037000453},
+        {3, 5},          {101, 103},          {65537, 65537},          {1000003, 999983},
+        {4294967291, 3}, {2147483647, 2147483629}, {1048573, 4294967291}, {3037000493, 3037000453},
+        {4294967291, 4294967279}, // (2^32 − 5)(2^32 − 17) = 2^64 − 22 · 2^32 + 85
     };
     for (const auto& [p, q] : faelle) {
         const u64 n = p * q;
