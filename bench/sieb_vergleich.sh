@@ -4,7 +4,7 @@
 # (`qsieve_factor` im Messprogramm bench/FlintSieb), ganze Prozesse, in einem Lauf nacheinander auf
 # denselben Kernen mit denselben Threads. Die Zahlen erzeugt gp zur Laufzeit aus einer Saat (p und q mit
 # je der halben Länge, n mit genau der verlangten); jeder Teiler von primzahltest wird geprüft (D · K = n,
-# D der kleinere Faktor). Danach die Skalierung von primzahltest über 1, 2, 4, 8 und alle Threads.
+# D der kleinere Faktor), ebenso die Antworten von gp und FLINT. Danach die Skalierung von primzahltest über 1, 2, 4, 8 und alle Threads.
 # Schreibt zwei Markdown-Tabellen nach stdout (für bench/SIEB.md).
 #
 # Aufruf: bench/sieb_vergleich.sh [ZIFFERN …]      (voreingestellt 60 65 70 75 80 85 90 95 100)
@@ -83,13 +83,25 @@ for z in "${groessen[@]}"; do
         fi
     fi
     if [ "$weiter_gp" = 1 ]; then
-        echo "default(parisizemax, 2^33); default(nbthreads, $threads); print(factor($n)[1, 1]);" >"$arbeit/gp.gp"
+        # Je Anweisung eine Zeile: das Ändern des Stapels bricht den Rest seiner Zeile ab.
+        printf 'default(parisizemax, 2^33);\ndefault(nbthreads, %s);\nprint(factor(%s)[1, 1]);\nquit;\n' \
+            "$threads" "$n" >"$arbeit/gp.gp"
         t_gp=$(sekunden gp -q -f "$arbeit/gp.gp")
-        [ "$t_gp" != "-" ] || weiter_gp=0
+        if [ "$t_gp" = "-" ]; then
+            weiter_gp=0
+        elif [ "$(cat "$arbeit/aus.txt")" != "$p" ]; then
+            echo "gp: unerwartete Antwort für $n: $(cat "$arbeit/aus.txt")" >&2
+            exit 1
+        fi
     fi
     if [ "$weiter_flint" = 1 ]; then
         t_flint=$(sekunden "$flint" "$threads" "$n")
-        [ "$t_flint" != "-" ] || weiter_flint=0
+        if [ "$t_flint" = "-" ]; then
+            weiter_flint=0
+        elif [ "$(cat "$arbeit/aus.txt")" != "$p $q" ]; then
+            echo "FlintSieb: unerwartete Antwort für $n: $(cat "$arbeit/aus.txt")" >&2
+            exit 1
+        fi
     fi
     echo "| $z | $t_pt | $t_gp | $t_flint | $(verhaeltnis "$t_gp" "$t_pt") | $(verhaeltnis "$t_flint" "$t_pt") |"
 done

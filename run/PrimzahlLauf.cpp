@@ -201,7 +201,8 @@ TLaufStand::TAnzeige TLaufStand::Stand(std::int64_t jetzt) {
     }
     case TArt::Ecm:
         EcmStand(hinweis, a.verfahren, a.erwartung);
-        if (Enthaelt(hinweis, "vor dem Sieb")) a.daneben = "danach das quadratische Sieb auf allen Threads";
+        // Die Kurven vor dem Sieb enden nach ihren Stufen: was dann kommt, ist gewiss, wann ECM trifft, nicht.
+        if (Enthaelt(hinweis, "vor dem Sieb")) a.erwartung = "danach das quadratische Sieb auf allen Threads";
         if (Enthaelt(hinweis, "quadratisches Sieb")) {
             // Unser Sieb meldet seine Relationen ("…, 1234 von 5000 Relationen"), FLINTs nichts.
             long long gefunden = 0, noetig = 0;

@@ -55,7 +55,7 @@ std::string Nebeneinander(const std::string& ausschluss, const std::string& zerl
 std::string Stand(const std::string& urteil, const mpz_class* kleinsterPrimfaktor, const std::string& suche,
                   bool teilerSuche);
 
-/// Der Stand des Zerlegers bis etwa 60 Ziffern: unser Sieb neben unseren Kurven, mit den Relationen
+/// Der Stand des Zerlegers bis etwa 50 Ziffern: unser Sieb neben unseren Kurven, mit den Relationen
 /// des Siebs, wenn es schon welche gemeldet hat (noetig 0: noch keine).
 std::string SiebNebenKurven(std::size_t gefunden, std::size_t noetig);
 

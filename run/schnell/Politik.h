@@ -85,15 +85,16 @@ inline constexpr std::size_t aprclImProzessBisBits = 400;
 /// Unser Sieb neben unseren Kurven von bis Ziffern (zwei gleich lange Faktoren findet das Sieb in
 /// absehbarer Zeit, einen kleineren früher die Kurven).
 inline constexpr std::size_t eigenesSiebAbZiffern = 20;
-inline constexpr std::size_t siebNebenKurvenBisZiffern = 59;
+inline constexpr std::size_t siebNebenKurvenBisZiffern = 49;
 /// Von ecmVorSiebAbZiffern bis siebBisZiffern zuerst kurz GMP-ECM auf allen Threads, für Faktoren bis
-/// zu einem ecmVorSiebTeiler-tel der Ziffern (die Stufen von EcmStufen.h, wie die Werkzeuge des Fachs
-/// vor dem Sieb), dann unser Sieb auf allen Threads: es teilt sich dort fast ohne Verlust, die Kurven
-/// daneben fänden einen Faktor von einem Drittel der Ziffern in der Zeit des Siebs kaum. Darüber
+/// zu ecmVorSiebZaehler / ecmVorSiebNenner der Ziffern (knapp ein Drittel, die Stufen von EcmStufen.h,
+/// wie die Werkzeuge des Fachs vor dem Sieb), dann unser Sieb auf allen Threads: es teilt sich fast ohne
+/// Verlust, die Kurven daneben kosten es bei zwei gleich langen Faktoren fast die Hälfte. Darüber
 /// braucht das Sieb Stunden: GMP-ECM allein mit steigender Schranke.
-inline constexpr std::size_t ecmVorSiebAbZiffern = 60;
+inline constexpr std::size_t ecmVorSiebAbZiffern = 50;
 inline constexpr std::size_t siebBisZiffern = 100;
-inline constexpr unsigned ecmVorSiebTeiler = 3;
+inline constexpr unsigned ecmVorSiebZaehler = 4;
+inline constexpr unsigned ecmVorSiebNenner = 13;
 /// Unser Sieb neben unseren Kurven: das Sieb bekommt diesen Teil der Threads, die Kurven den Rest.
 inline constexpr unsigned siebTeilNebenKurven = 2;
 /// Über 128 Bit zuerst unsere Kurven im Prozess, ohne die festen Kosten der Kinder: bis

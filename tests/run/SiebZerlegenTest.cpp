@@ -1,8 +1,8 @@
 // Das Sieb in der Kette: der kleinste Primfaktor von Produkten aus zwei und drei Primzahlen von 20 bis 90
 // Ziffern durch das ganze Verfahren (TSchnell), ausgewogen und unausgewogen, mit Quadraten und einem
 // kleinen Faktor, auf einem und vier Threads; die Folge kurzes ECM, dann Sieb, und der Stoppwunsch
-// während des Siebs über FindeEchtenTeiler. Über 60 Ziffern tragen die Fälle "langsam" (im
-// Sanitizer-Bau dauern sie Minuten).
+// während des Siebs über FindeEchtenTeiler. Über 60 Ziffern tragen die Fälle "langsam" (auf vier
+// Threads Sekunden bis Minuten, im Sanitizer-Bau ein Vielfaches).
 
 #include "tests/run/SchnellHilfen.h"
 
@@ -69,18 +69,19 @@ void PruefeFaelle(const std::vector<TFall>& faelle, unsigned long saatVersatz) {
     EXPECT_TRUE(KeinKindUebrig());
 }
 
-// Bis 59 Ziffern das Sieb neben unseren Kurven, ab 60 erst kurz GMP-ECM, dann das Sieb allein.
+// Bis 49 Ziffern das Sieb neben unseren Kurven, ab 50 erst kurz GMP-ECM, dann das Sieb allein.
 TEST(SiebZerlegen, KleinsterFaktorBisSechzigZiffern) {
     PruefeFaelle({{{10, 10}, 1, "20 Ziffern, die untere Grenze des Siebs"},
                   {{15, 16}, 4, "ausgewogen"},
                   {{20, 20}, 1, "ausgewogen"},
                   {{12, 30}, 4, "unausgewogen: die Kurven neben dem Sieb"},
-                  {{24, 25}, 4, "ausgewogen, knapp unter der Stufe mit ECM vor dem Sieb"},
+                  {{24, 25}, 4, "ausgewogen, knapp unter ECM vor dem Sieb"},
+                  {{27, 28}, 1, "ab 50 Ziffern: ECM vor dem Sieb findet nichts, dann das Sieb allein"},
                   {{11, 12, 13}, 1, "drei Faktoren: das Sieb trennt nur zwei davon sicher"},
                   {{15, 16, 17}, 4, "drei Faktoren"},
-                  {{30, 31}, 4, "ab 60 Ziffern: ECM vor dem Sieb findet nichts, das Sieb allein"},
-                  {{16, 45}, 4, "ab 60 Ziffern unausgewogen: ECM vor dem Sieb trifft"},
-                  {{20, 20, 21}, 4, "drei Faktoren über 60 Ziffern: ECM vor dem Sieb oder das Sieb"}},
+                  {{29, 30}, 4, "ausgewogen"},
+                  {{16, 45}, 4, "unausgewogen: ECM vor dem Sieb trifft"},
+                  {{19, 20, 20}, 4, "drei Faktoren: ECM vor dem Sieb oder das Sieb"}},
                  0);
 }
 
@@ -88,21 +89,21 @@ TEST(SiebZerlegen, KleinsterFaktorBisSechzigZiffern) {
 // (das Sieb setzt quadratfreie Zahlen nicht voraus, liefert dort aber nur vielleicht einen Teiler);
 // ein Faktor knapp über 2^16 neben zwei großen.
 TEST(SiebZerlegen, QuadrateUndKleineFaktoren) {
-    PruefeFaelle({{{25}, 4, "p², 50 Ziffern", true},
-                  {{31}, 1, "p², 62 Ziffern", true},
-                  {{12, 30}, 4, "p²q, 54 Ziffern", true},
-                  {{21, 22}, 4, "p²q, 64 Ziffern: p knapp über der letzten Stufe vor dem Sieb", true},
+    PruefeFaelle({{{25}, 4, "p² mit 25 Ziffern", true},
+                  {{31}, 1, "p² mit 31 Ziffern", true},
+                  {{12, 30}, 4, "p²q, p mit 12 Ziffern", true},
+                  {{18, 22}, 4, "p²q, p mit 18 Ziffern über der Stufe vor dem Sieb", true},
                   {{6, 30, 30}, 4, "ein Faktor mit 6 Ziffern neben zwei mit 30"}},
                  1);
 }
 
-// Der Weg ab 60 Ziffern über FindeEchtenTeiler: erst "ECM vor dem Sieb", dann "quadratisches Sieb" mit
+// Der Weg ab 50 Ziffern über FindeEchtenTeiler: erst "ECM vor dem Sieb", dann "quadratisches Sieb" mit
 // Relationen; ein Stoppwunsch, sobald das Sieb Relationen meldet, endet binnen einer Sekunde mit
 // EAbbruch (die Schranke lässt Raum für zwei belastete Kerne), und kein Kind bleibt übrig.
 TEST(SiebZerlegen, ErstEcmDannSiebUndStopImSieb) {
     gmp_randclass zufall(gmp_randinit_default);
     zufall.seed(saat + 2);
-    const mpz_class n = ZufallsPrimzahl(zufall, 32) * ZufallsPrimzahl(zufall, 32);
+    const mpz_class n = ZufallsPrimzahl(zufall, 28) * ZufallsPrimzahl(zufall, 29);
     SCOPED_TRACE("n = " + n.get_str() + ", Saat " + std::to_string(saat + 2));
     for (const unsigned threads : {1U, 4U}) {
         SCOPED_TRACE(std::to_string(threads) + " Threads");

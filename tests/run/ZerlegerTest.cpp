@@ -191,7 +191,7 @@ TEST(FindeEchtenTeiler, StopBinnenEinerSekunde) {
     gmp_randclass zufall(gmp_randinit_default);
     zufall.seed(saat + 2);
     const mpz_class ohneSieb = ZufallsPrimzahl(zufall, 55) * ZufallsPrimzahl(zufall, 55);
-    const mpz_class vorSieb = ZufallsPrimzahl(zufall, 38) * ZufallsPrimzahl(zufall, 38);
+    const mpz_class vorSieb = ZufallsPrimzahl(zufall, 45) * ZufallsPrimzahl(zufall, 45); // ECM vor dem Sieb: Sekunden
     for (const mpz_class& n : {ohneSieb, vorSieb}) {
         SCOPED_TRACE("n = " + n.get_str());
         std::string stand;
@@ -204,14 +204,14 @@ TEST(FindeEchtenTeiler, StopBinnenEinerSekunde) {
     }
 }
 
-// Von 20 bis 59 Ziffern laufen unser Sieb und unsere Kurven nebeneinander: der Stoppwunsch hält beide an.
+// Von 20 bis 49 Ziffern laufen unser Sieb und unsere Kurven nebeneinander: der Stoppwunsch hält beide an.
 TEST(FindeEchtenTeiler, StopHaeltSiebUndKurvenAn) {
     gmp_randclass zufall(gmp_randinit_default);
     zufall.seed(saat + 3);
-    const mpz_class n = ZufallsPrimzahl(zufall, 27) * ZufallsPrimzahl(zufall, 28);
+    const mpz_class n = ZufallsPrimzahl(zufall, 24) * ZufallsPrimzahl(zufall, 25);
     SCOPED_TRACE("n = " + n.get_str());
     std::string stand;
-    const double sekunden = SekundenBisAbbruch(n, std::chrono::milliseconds(100), stand);
+    const double sekunden = SekundenBisAbbruch(n, std::chrono::milliseconds(50), stand);
     EXPECT_GE(sekunden, 0.0) << "kein Abbruch";
     EXPECT_LT(sekunden, 1.0);
     // Der Stand nennt beide, nach dem ersten Stapel des Siebs mit seinen Relationen.

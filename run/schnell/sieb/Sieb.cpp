@@ -22,7 +22,7 @@ constexpr std::size_t ueberZiel = 64; // so viele Relationen mehr als Spalten vo
 bool IstImBereich(const mpz_class& n) {
     mpz_class unten, oben;
     mpz_ui_pow_ui(unten.get_mpz_t(), 10, 19);
-    mpz_ui_pow_ui(oben.get_mpz_t(), 10, 100);
+    mpz_ui_pow_ui(oben.get_mpz_t(), 10, 60);
     return n >= unten && n < oben;
 }
 

@@ -159,13 +159,14 @@ std::optional<mpz_class> SiebNebenKurven(const mpz_class& n, const TSteuerung& s
 }
 
 // Die Zahl der GMP-ECM-Kurven vor dem Sieb für n mit ziffern Ziffern: die Stufen der Tafel für Faktoren
-// bis ziffern / ecmVorSiebTeiler Ziffern, wie die Werkzeuge des Fachs vor dem Sieb suchen (größere
-// Faktoren findet das Sieb in der Zeit sicherer). Mindestens eine Kurve.
+// bis knapp einem Drittel der Ziffern, wie die Werkzeuge des Fachs vor dem Sieb suchen (größere Faktoren
+// findet das Sieb in der Zeit sicherer). Mindestens eine Kurve.
 std::uint64_t KurvenVorSieb(std::size_t ziffern) {
     std::uint64_t kurven = 0;
     for (const TEcmStufe& s : ecmStufen) {
         if (s.kurvenGmpEcm == 0) continue;
-        if (s.kurvenGmpEcm == ohneEnde || s.ziffern * Politik::ecmVorSiebTeiler > ziffern) break;
+        if (s.kurvenGmpEcm == ohneEnde || s.ziffern * Politik::ecmVorSiebNenner > ziffern * Politik::ecmVorSiebZaehler)
+            break;
         kurven += s.kurvenGmpEcm;
     }
     return std::max<std::uint64_t>(1, kurven);
@@ -355,22 +356,25 @@ mpz_class FindeEchtenTeiler(const mpz_class& n, const TSteuerung& steuerung, uns
     if (mpz_sizeinbase(n.get_mpz_t(), 2) <= Politik::kurzBits) return EigeneKerne(n, steuerung, threads, stand);
 
     // Zuerst unsere eigenen Kurven auf allen Threads im Prozess, mit einer Frist je Länge (Politik), dann
-    // die Kinder von GMP-ECM und das Sieb.
+    // die Kinder von GMP-ECM und das Sieb. Vor dem Sieb nur kurz: die Kinder suchen danach ohnehin.
+    const bool mitSieb = ziffern >= Politik::ecmVorSiebAbZiffern && ziffern <= Politik::siebBisZiffern;
     if (const std::size_t bits = mpz_sizeinbase(n.get_mpz_t(), 2); bits <= Politik::eigeneKurvenKurzBisBits) {
         if (stand) stand("ECM (eigene Kurven)");
-        const auto frist = TUhr::now() + (bits <= Politik::eigeneKurvenLangBisBits ? Politik::eigeneKurvenFristLang
-                                          : bits <= Politik::eigeneKurvenBisBits   ? Politik::eigeneKurvenFrist
-                                                                          : Politik::eigeneKurvenFristKurz);
+        const auto frist =
+            TUhr::now() + (mitSieb                                   ? Politik::eigeneKurvenFristKurz
+                           : bits <= Politik::eigeneKurvenLangBisBits ? Politik::eigeneKurvenFristLang
+                           : bits <= Politik::eigeneKurvenBisBits     ? Politik::eigeneKurvenFrist
+                                                                      : Politik::eigeneKurvenFristKurz);
         const TLimbs g = FindeTeilerEcm(GmpZuLimbs(n), frist, steuerung, threads, Politik::eigeneKurvenParallelAb);
         if (!g.empty()) return LimbsZuGmp(g);
     }
 
     // Von ecmVorSiebAbZiffern bis siebBisZiffern zuerst kurz ECM auf allen Threads für Faktoren bis
-    // etwa einem Drittel der Ziffern, dann unser Sieb auf allen Threads; findet es nichts, und darüber
+    // knapp einem Drittel der Ziffern, dann unser Sieb auf allen Threads; findet es nichts, und darüber
     // immer, GMP-ECM allein mit steigender Schranke.
     const std::uint64_t kurvenSaat = saat ? *saat : EcmSaat();
     std::uint64_t ersteKurve = 0;
-    if (ziffern >= Politik::ecmVorSiebAbZiffern && ziffern <= Politik::siebBisZiffern) {
+    if (mitSieb) {
         const std::uint64_t vorSieb = KurvenVorSieb(ziffern);
         if (const auto f = SucheInKindern(n, steuerung, threads, 0, vorSieb, kurvenSaat, true, stand)) return *f;
         if (stand) stand(Hinweis::Sieb(0, 0));

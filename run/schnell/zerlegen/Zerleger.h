@@ -1,7 +1,7 @@
 #pragma once
 // Zerlegen langer Zahlen auf GMP: Potenzen, die algebraischen Teile von 2^e − 1 und ein echter Teiler
 // einer zusammengesetzten Zahl durch Verfahren, die ohne Zeitbudget so lange laufen, bis sie treffen:
-// bis etwa 60 Ziffern unser quadratisches Sieb neben unseren Kurven, bis 100 Ziffern kurz GMP-ECM
+// bis etwa 50 Ziffern unser quadratisches Sieb neben unseren Kurven, bis 100 Ziffern kurz GMP-ECM
 // (libecm) und dann unser Sieb auf allen Threads, darüber GMP-ECM mit steigender Schranke B1 auf allen
 // Kernen. Unter 2^128 rechnen unsere eigenen Kerne (rho, ECM), darüber zuerst unsere Kurven auf allen
 // Threads mit einer Frist.
@@ -59,7 +59,7 @@ std::uint64_t EcmSaat();
 /// - n < 2^128: unsere Kerne (rho, dann ECM, auf threads Threads);
 /// - sonst kurz unsere Kurven im Prozess, dann GMP-ECM auf threads Kindprozessen (0: alle Kerne) mit
 ///   steigender Schranke B1 (EcmStufen); von Politik::ecmVorSiebAbZiffern bis Politik::siebBisZiffern
-///   Ziffern endet diese Suche nach den Stufen für Faktoren bis zu einem Drittel der Ziffern, dann siebt
+///   Ziffern endet diese Suche nach den Stufen für Faktoren bis knapp einem Drittel der Ziffern, dann siebt
 ///   unser Sieb auf allen Threads (findet es nichts, geht GMP-ECM mit der nächsten Kurve weiter).
 /// stand bekommt einen kurzen deutschen Stand, wenn er sich ändert (höchstens einige Male je Sekunde),
 /// etwa "ECM, Kurve 412, B1 = 250000" oder "quadratisches Sieb, 1234 von 5070 Relationen"; aus dem
