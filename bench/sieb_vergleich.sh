@@ -34,8 +34,9 @@ if [ "$bau" = build/bench ]; then
     cmake --preset bench >/dev/null
     cmake --build --preset bench -j3 --target primzahltest FlintSieb >/dev/null
 fi
-pt="$(pwd)/$bau/cli/primzahltest"
-flint="$(pwd)/$bau/bench/FlintSieb"
+[[ "$bau" = /* ]] || bau="$(pwd)/$bau"
+pt="$bau/cli/primzahltest"
+flint="$bau/bench/FlintSieb"
 [ -x "$pt" ] && [ -x "$flint" ] || { echo "primzahltest oder FlintSieb fehlt in $bau" >&2; exit 2; }
 
 auf_kernen=()
