@@ -1,8 +1,8 @@
 // Das Sieb in der Kette: der kleinste Primfaktor von Produkten aus zwei und drei Primzahlen von 20 bis 90
 // Ziffern durch das ganze Verfahren (TSchnell), ausgewogen und unausgewogen, mit Quadraten und einem
 // kleinen Faktor, auf einem und vier Threads; die Folge kurzes ECM, dann Sieb, und der Stoppwunsch
-// während des Siebs über FindeEchtenTeiler. Über 60 Ziffern tragen die Fälle "langsam" (auf vier
-// Threads Sekunden bis Minuten, im Sanitizer-Bau ein Vielfaches).
+// während des Siebs über FindeEchtenTeiler. Wo über 60 Ziffern das Sieb rechnen muss, tragen die Fälle
+// "langsam" (auf vier Threads Sekunden bis Minuten, im Sanitizer-Bau ein Vielfaches).
 
 #include "tests/run/SchnellHilfen.h"
 
