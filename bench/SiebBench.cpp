@@ -1,11 +1,12 @@
 // Das eigene quadratische Sieb allein, im Prozess, auf ausgewogenen p·q (Saat fest, ausgegeben):
 //  rate:  Relationen je Sekunde mit den Parametern der Tafel oder eigenen, eine feste Zeit lang gesiebt
-//         (ohne Matrix): volle direkt, volle aus zwei Teilrelationen, wartende Teilrelationen, Bedarf.
+//         (ohne Matrix, eine große Primzahl je Relation): volle samt Zyklen der Teilrelationen, volle
+//         direkt, Teilrelationen, Bedarf.
 //  bis:   wie rate, aber bis der Bedarf der Matrix erreicht ist (die Zeit höchstens als Grenze): die
 //         Zeit des Siebs allein.
 //  ganz:  SiebeTeiler ganz (Sieb, Matrix, Wurzel) je Länge, Median über die Zahlen.
-// Derselbe Quelltext baut gegen den alten Stand (gleiche Schnittstelle von TSiebArbeiter): so stehen
-// alt und neu im selben Lauf nebeneinander (bench/siebkern_vergleich.sh).
+// Derselbe Quelltext baut gegen Stände mit derselben Schnittstelle von TSiebArbeiter und TSammlung
+// (Anzahl, voll, teil): so stehen alt und neu im selben Lauf nebeneinander (bench/siebkern_vergleich.sh).
 // Aufruf: SiebBench rate|bis ZIFFERN THREADS SEKUNDEN [FB BLOECKE GROSSFAKTOR TOLERANZ]
 //         SiebBench ganz THREADS ZAHLEN ZIFFERN…
 
@@ -79,16 +80,16 @@ int Rate(int argc, char** argv, gmp_randclass& zufall, bool bisBedarf) {
     const double zeit = Sekunden(start);
     fertig.store(true);
     wecker.join();
-    std::size_t direkt = 0;
-    for (const TRelation& r : sammlung.voll) direkt += r.grossPrim == 1 ? 1 : 0;
-    const double jeSekunde = static_cast<double>(sammlung.voll.size()) / zeit;
-    // alle gefundenen Relationen: volle direkt, die Teilrelationen (wartend und je zwei verbunden)
-    const std::size_t gefunden = direkt + sammlung.teil.size() + 2 * (sammlung.voll.size() - direkt);
+    // volle samt Zyklen der Teilrelationen (so zählt die Sammlung), davon direkt volle; gefunden: volle
+    // direkt und alle Teilrelationen
+    const std::size_t voll = sammlung.Anzahl(), direkt = sammlung.voll.size();
+    const std::size_t gefunden = direkt + sammlung.teil.size();
+    const double jeSekunde = static_cast<double>(voll) / zeit;
     std::printf("%3u Ziffern fb %6zu M %3u·32K gross %5.0f tol %4.1f | %6.2f s: voll %7zu (direkt %7zu) "
                 "teil %8zu | %8.1f gefunden/s %9.1f voll/s, Bedarf %6zu, %5.1f%% des Bedarfs\n",
                 ziffern, basis.prim.size(), parameter.bloecke, parameter.grossFaktor, parameter.toleranz, zeit,
-                sammlung.voll.size(), direkt, sammlung.teil.size(), static_cast<double>(gefunden) / zeit, jeSekunde, bedarf,
-                100.0 * static_cast<double>(sammlung.voll.size()) / static_cast<double>(bedarf));
+                voll, direkt, sammlung.teil.size(), static_cast<double>(gefunden) / zeit, jeSekunde, bedarf,
+                100.0 * static_cast<double>(voll) / static_cast<double>(bedarf));
     return 0;
 }
 

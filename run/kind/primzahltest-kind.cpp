@@ -6,8 +6,6 @@
 //                                     der Treffer "F i f" (endet erst mit ihm)
 //   aprcl THREADS N                   APR-CL: "P" prim, "Z" zusammengesetzt, "U" unentschieden; fehlten
 //                                     Threads, folgen " FEHLEND VERFÜGBAR"
-//   sieb THREADS N VERZEICHNIS        FLINTs quadratisches Sieb in VERZEICHNIS (der Rest der Zeile):
-//                                     je Faktor "p e"
 //   echo TEXT                         TEXT zurück (für die Tests des Protokolls)
 //   schlafe                           wartet, bis es beendet wird (ebenso)
 //   speicher BYTES                    begrenzt den Adressraum auf BYTES und legt mit GMP Speicher an,
@@ -88,17 +86,6 @@ int FuehreAus(const std::string& auftrag) {
         if (FehlendeThreads() > 0)
             antwort += ' ' + std::to_string(FehlendeThreads()) + ' ' + std::to_string(ThreadsBeiLetztemEngpass());
         return SchreibeAlles(STDOUT_FILENO, antwort) ? 0 : 1;
-    }
-    if (art == "sieb") {
-        unsigned threads = 0;
-        std::string verzeichnis;
-        if (!(ein >> threads) || !LiesZahl(ein, n) || ein.get() != ' ' || !std::getline(ein, verzeichnis) ||
-            verzeichnis.empty())
-            return kindStatusAuftrag;
-        if (chdir(verzeichnis.c_str()) != 0) return 1;
-        BeendeFlintBeiSpeichermangel();
-        const auto zeilen = SiebImProzess(n, threads);
-        return zeilen && SchreibeAlles(STDOUT_FILENO, *zeilen) ? 0 : 1;
     }
     if (art == "echo") {
         const std::size_t anfang = auftrag.find(' ');

@@ -134,8 +134,7 @@ TEST(Kindprozess, FehlendesHilfsprogramm) {
 }
 
 // Ein Kind, das ohne Antwort endet (hier /bin/false statt des Hilfsprogramms): der Beweis bricht mit
-// einer Meldung ab, statt als "unentschieden" in eine Probedivision über Jahre zu fallen; das Sieb
-// gibt nur auf (ECM sucht daneben weiter).
+// einer Meldung ab, statt als "unentschieden" in eine Probedivision über Jahre zu fallen.
 TEST(Kindprozess, KindOhneAntwort) {
     const TUmgebung umgebung("PRIMZAHLTEST_KIND", "/bin/false");
     TSteuerung steuerung;
@@ -146,7 +145,6 @@ TEST(Kindprozess, KindOhneAntwort) {
     EXPECT_THROW(AprclIstPrim(p, steuerung, 1), Plattform::ESystemGrenze);
     // Darunter beweist APR-CL ohne Kind: das fehlende Hilfsprogramm stört nicht.
     EXPECT_EQ(AprclIstPrim(mpz_class("170141183460469231731687303715884105727"), steuerung, 1), true);
-    EXPECT_FALSE(QuadratischesSieb(mpz_class("170141183460469231731687303715884105727") * 3, 1, steuerung));
     EXPECT_TRUE(KeinKindUebrig());
 }
 

@@ -30,7 +30,8 @@ using namespace PrimzahlLauf::Schnell::Sieb;
 using namespace Zufallszahlen;
 
 // Die Relationen eines Polynoms nach dem schlichten Weg, nach x = (Ax + B) mod n: ihre Faktoren
-// (Spalten wie TRelation, sortiert) und die große Primzahl.
+// (Spalten wie TRelation, sortiert) und die große Primzahl (1: keine). Die Sammlung der Tests hat die
+// zweite große Primzahl aus.
 std::map<std::string, std::pair<std::vector<u32>, u32>>
 SchlichteRelationen(const TFaktorBasis& basis, const TPolynom& polynom, u32 m, u8 startWert, std::uint64_t grossSchranke) {
     const std::size_t f = basis.prim.size();
@@ -101,10 +102,11 @@ TEST(SiebKern, GleichDemSchlichtenSieb) {
         ASSERT_GT(erwartet.size(), 10u) << "zu wenige Relationen, um etwas zu prüfen";
         std::map<std::string, std::pair<std::vector<u32>, u32>> gefunden;
         for (const TRelation& r : neue) {
-            mpz_class produkt = r.grossPrim;
+            EXPECT_EQ(r.gross2, 1u) << "ohne zweite große Primzahl";
+            mpz_class produkt = r.grossWurzel * r.grossWurzel * r.gross1 * r.gross2;
             for (u32 c : r.faktoren) produkt *= c == 0 ? mpz_class(-1) : mpz_class(basis.prim[c - 1]);
             EXPECT_EQ(mpz_class(r.x * r.x - produkt) % n, 0) << "x = " << r.x.get_str();
-            gefunden[r.x.get_str()] = {r.faktoren, r.grossPrim};
+            gefunden[r.x.get_str()] = {r.faktoren, r.gross1};
         }
         EXPECT_EQ(gefunden.size(), neue.size()) << "eine Relation doppelt";
         EXPECT_EQ(gefunden.size(), erwartet.size());

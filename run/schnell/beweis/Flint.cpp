@@ -12,8 +12,6 @@
 #include <flint/aprcl.h>
 #include <flint/flint.h>
 #include <flint/fmpz.h>
-#include <flint/fmpz_factor.h>
-#include <flint/qsieve.h>
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -40,11 +38,8 @@ namespace {
 struct TFlint {
     bool geladen = false;
     decltype(&::aprcl_is_prime) aprclIstPrim = nullptr;
-    decltype(&::qsieve_factor) qsieveFaktor = nullptr;
     decltype(&::fmpz_set_str) setzeText = nullptr;
     decltype(&::fmpz_get_str) holeText = nullptr;
-    decltype(&::fmpz_factor_init) faktorInit = nullptr;
-    decltype(&::flint_set_num_threads) setzeThreads = nullptr;
     // Die Bausteine von APR-CL für die Prüfungen nebeneinander (fehlen sie, bleibt aprcl_is_prime).
     bool bausteine = false;
     decltype(&::aprcl_config_jacobi_init) konfiguriere = nullptr;
@@ -74,10 +69,8 @@ TFlint LadeFlint() {
     // RTLD_LOCAL: FLINTs Symbole (und die seines GMP) bleiben unter sich und verdecken nichts von uns.
     void* griff = dlopen("libflint.so.17", RTLD_NOW | RTLD_LOCAL);
     if (griff == nullptr) return f;
-    f.geladen = Hole(griff, "aprcl_is_prime", f.aprclIstPrim) && Hole(griff, "qsieve_factor", f.qsieveFaktor) &&
-                Hole(griff, "fmpz_set_str", f.setzeText) && Hole(griff, "fmpz_get_str", f.holeText) &&
-                Hole(griff, "fmpz_factor_init", f.faktorInit) &&
-                Hole(griff, "flint_set_num_threads", f.setzeThreads);
+    f.geladen = Hole(griff, "aprcl_is_prime", f.aprclIstPrim) && Hole(griff, "fmpz_set_str", f.setzeText) &&
+                Hole(griff, "fmpz_get_str", f.holeText);
     f.bausteine = f.geladen && Hole(griff, "aprcl_config_jacobi_init", f.konfiguriere) &&
                   Hole(griff, "aprcl_is_mul_coprime_ui_fmpz", f.teilerfremd) &&
                   Hole(griff, "unity_zp_init", f.einheitInit) && Hole(griff, "unity_zp_clear", f.einheitFrei) &&
@@ -338,26 +331,6 @@ char AprclImProzess(const mpz_class& n, unsigned threads, const std::function<vo
     return f.aprclIstPrim(z) != 0 ? 'P' : 'Z';
 }
 
-std::optional<std::string> SiebImProzess(const mpz_class& n, unsigned threads) {
-    const TFlint& f = Flint();
-    if (!f.geladen) return std::nullopt;
-    fmpz_t z;
-    if (!SetzeZahl(f, z, n.get_str())) return std::nullopt;
-    f.setzeThreads(threads == 0 ? 1 : static_cast<int>(threads));
-    fmpz_factor_t faktoren;
-    f.faktorInit(faktoren);
-    f.qsieveFaktor(faktoren, z);
-    std::string zeilen;
-    for (slong i = 0; i < faktoren->num; ++i) {
-        char* p = f.holeText(nullptr, 10, faktoren->p + i);
-        zeilen += p;
-        zeilen += ' ';
-        zeilen += std::to_string(faktoren->exp[i]);
-        zeilen += '\n';
-    }
-    return zeilen;
-}
-
 void BeendeFlintBeiSpeichermangel() {
     if (!Flint().geladen) return;
     using TSetze = void (*)(void* (*)(std::size_t), void* (*)(std::size_t, std::size_t),
@@ -412,44 +385,6 @@ std::optional<bool> AprclIstPrim(const mpz_class& n, const TSteuerung& steuerung
     if (std::sscanf(antwort->c_str() + 1, " %lu %lu", &fehlend, &verfuegbar) == 2)
         ZaehleFehlendeThreads(static_cast<unsigned>(fehlend), static_cast<unsigned>(verfuegbar));
     return (*antwort)[0] == 'P';
-}
-
-std::string SiebAuftrag(const mpz_class& n, unsigned threads, const std::string& verzeichnis) {
-    // Das Verzeichnis zuletzt: der Rest der Zeile, auch mit Leerzeichen ($TMPDIR).
-    return "sieb " + std::to_string(ThreadZahl(threads)) + ' ' + n.get_str() + ' ' + verzeichnis;
-}
-
-std::optional<std::vector<mpz_class>> LeseSiebAntwort(const std::string& antwort, const mpz_class& n) {
-    // Nur eine Antwort, deren Produkt n ist, gilt: alles andere hieße, FLINT versagte.
-    std::vector<mpz_class> ergebnis;
-    mpz_class produkt = 1;
-    std::size_t anfang = 0;
-    while (anfang < antwort.size()) {
-        const std::size_t ende = antwort.find('\n', anfang);
-        const std::size_t leer = antwort.find(' ', anfang);
-        if (ende == std::string::npos || leer == std::string::npos || leer > ende) return std::nullopt;
-        mpz_class p;
-        if (p.set_str(antwort.substr(anfang, leer - anfang), 10) != 0 || p < 2) return std::nullopt;
-        const unsigned long e = std::strtoul(antwort.c_str() + leer + 1, nullptr, 10);
-        if (e == 0 || e > 100000) return std::nullopt;
-        for (unsigned long i = 0; i < e; ++i) {
-            ergebnis.push_back(p);
-            produkt *= p;
-        }
-        anfang = ende + 1;
-    }
-    if (produkt != n) return std::nullopt;
-    return ergebnis;
-}
-
-std::optional<std::vector<mpz_class>> QuadratischesSieb(const mpz_class& n, unsigned threads,
-                                                        const TSteuerung& steuerung) {
-    if (!FlintVerfuegbar()) return std::nullopt;
-    // Das Verzeichnis vor dem Kind: es wird erst entfernt, wenn das Kind beendet und abgeholt ist.
-    const TArbeitsverzeichnis verzeichnis;
-    const auto antwort = RechneImKind(SiebAuftrag(n, threads, verzeichnis.Pfad()), steuerung);
-    if (!antwort) return std::nullopt;
-    return LeseSiebAntwort(*antwort, n);
 }
 
 } // namespace PrimzahlLauf::Schnell

@@ -1,5 +1,5 @@
 #pragma once
-// FLINT zur Laufzeit geladen: der Primzahlbeweis APR-CL und das quadratische Sieb. libflint.so zieht
+// FLINT zur Laufzeit geladen: der Primzahlbeweis APR-CL. libflint.so zieht
 // beim Laden NTL und dessen Initialisierung nach (gemessen etwa 3 ms je Prozessstart); primzahltest
 // lädt sie deshalb erst, wenn ein Lauf sie braucht. Die Rechnungen laufen im Hilfsprogramm
 // primzahltest-kind (ablauf/Kindprozess.h), das auf einen Stoppwunsch hin beendet wird: FLINT selbst
@@ -38,21 +38,6 @@ std::optional<bool> AprclIstPrim(const mpz_class& n, const TSteuerung& steuerung
 /// Wiederholungen eingeschlossen (sie ändern das Urteil nicht, der Rest 1 zählt nicht als Teiler).
 bool HatTeilerUnterPotenzen(const mpz_class& n, const mpz_class& s, unsigned long R, unsigned threads);
 
-/// Zerlegt n mit dem quadratischen Sieb (qsieve_factor) in Faktoren (Produkt n, nicht unbedingt prim);
-/// nullopt, wenn FLINT fehlt (oder das Kind ohne Antwort endet). threads: flint_set_num_threads
-/// (0: alle Kerne, wie überall). Wirft wie AprclIstPrim. Das Sieb schreibt seine Relationen in eine Datei; sie liegt
-/// in einem eigenen Verzeichnis unter $TMPDIR (sonst /tmp), das danach wieder entfernt wird.
-std::optional<std::vector<mpz_class>> QuadratischesSieb(const mpz_class& n, unsigned threads,
-                                                        const TSteuerung& steuerung);
-
-/// Der Auftrag des Siebs an das Hilfsprogramm (threads wie bei QuadratischesSieb; verzeichnis: das
-/// Arbeitsverzeichnis des Kinds für die Relationendatei).
-std::string SiebAuftrag(const mpz_class& n, unsigned threads, const std::string& verzeichnis);
-
-/// Die Faktoren aus der Antwort des Siebs (je Primzahlpotenz eine Zeile "p e"); nullopt, wenn die
-/// Antwort verstümmelt ist oder ihr Produkt nicht n ist.
-std::optional<std::vector<mpz_class>> LeseSiebAntwort(const std::string& antwort, const mpz_class& n);
-
 // Die Rechnungen im Prozess selbst, für das Hilfsprogramm (dort ohne Stoppwunsch: es wird beendet).
 
 /// APR-CL im aufrufenden Prozess: 'P' prim, 'Z' zusammengesetzt, 'U' unentschieden oder ohne FLINT.
@@ -60,10 +45,6 @@ std::optional<std::vector<mpz_class>> LeseSiebAntwort(const std::string& antwort
 /// Prüfung.
 char AprclImProzess(const mpz_class& n, unsigned threads,
                     const std::function<void(std::size_t, std::size_t)>& stand = {});
-
-/// qsieve_factor im aufrufenden Prozess, mit der Relationendatei im Arbeitsverzeichnis des Prozesses:
-/// je Primzahlpotenz eine Zeile "p e"; nullopt ohne FLINT.
-std::optional<std::string> SiebImProzess(const mpz_class& n, unsigned threads);
 
 /// Lässt FLINT und das GMP, das es geladen hat, ohne Speicher mit kindStatusSpeicher enden statt mit
 /// einer englischen Meldung und SIGABRT (im Hilfsprogramm, nach dem Laden von FLINT).

@@ -3,12 +3,14 @@
 // Multiplikator nach Knuth–Schroeppel, Faktorbasis von primesieve, je A die 2^(s−1) Polynome B in
 // Gray-Folge, Byte-Logarithmen in Blöcken so groß wie der L1-Cache, die kleinsten Primzahlen nicht
 // gesiebt, die großen über Eimer je Block, die Teiler der Kandidaten durch zweites Sieben und aus den
-// Eimern, eine große Primzahl je Relation, Gauß über GF(2) auf 64-Bit-Wörtern. Jeder Thread siebt seine
-// eigenen A.
+// Eimern, eine große Primzahl je Relation (ab 65 Ziffern bis zu zwei, verbunden über die Zyklen ihres
+// Graphs), Gauß über GF(2) auf 64-Bit-Wörtern. Jeder Thread siebt seine eigenen A und gibt seine
+// Relationen in Stapeln ab.
 // Ein Schritt eine Datei in diesem Ordner (Namensraum Sieb, nur für das Sieb und seine Tests): Parameter
 // (Tafel je Länge, Multiplikator), Faktorbasis, Polynome (A, B, Wurzeln), Relationen (Sieben, Prüfen der
-// Kandidaten, Sammlung), Matrix (Abhängigkeiten über GF(2)), Quadratwurzel (ggT), Modular (Rechnung
-// modulo p); Sieb.cpp lenkt.
+// Kandidaten, Sammlung), Relation, Kofaktor (der Rest nach der Faktorbasis), GrossePrimzahlen (Graph,
+// Zyklen, Schranken der zweiten großen Primzahl), Matrix (Abhängigkeiten über GF(2)), Quadratwurzel
+// (ggT), Modular (Rechnung modulo p); Sieb.cpp lenkt.
 
 #include "run/Verfahren.h"
 
@@ -29,10 +31,14 @@ namespace PrimzahlLauf::Schnell {
 /// etwa 100 ms nach dem Stoppwunsch (jeder Thread prüft ihn nach jedem Polynom; bei 100 Ziffern
 /// gemessen unter 10 ms). Kosten (ein Thread, gemessen auf einem belasteten Rechner): etwa 4 ms bei 30,
 /// 20 ms bei 40, 0,4 s bei 50, 1,7 s bei 55, 3 s bei 60, 22 s bei 70, 190 s bei 80 Ziffern für das Sieb
-/// allein (bench/SIEB.md), dazu die Matrix.
-/// stand (optional) bekommt einige Male je Sekunde die Zahl der vollen Relationen und wie viele die
+/// allein ohne die zweite große Primzahl (bench/SIEB.md), dazu die Matrix.
+/// stand (optional) bekommt einige Male je Sekunde die Zahl der vollen Relationen (samt den Zyklen der
+/// Teilrelationen) und wie viele die
 /// Matrix braucht, aus einem der Threads des Siebs.
+/// doppelteGrossePrimzahlen: true / false schaltet Relationen mit zwei großen Primzahlen ein oder aus,
+/// nullopt nach der Länge (für Tests und Messungen).
 std::optional<mpz_class> SiebeTeiler(const mpz_class& n, unsigned threads, const TSteuerung& steuerung,
-                                     const std::function<void(std::size_t, std::size_t)>& stand = {});
+                                     const std::function<void(std::size_t, std::size_t)>& stand = {},
+                                     std::optional<bool> doppelteGrossePrimzahlen = std::nullopt);
 
 } // namespace PrimzahlLauf::Schnell
