@@ -38,8 +38,10 @@ using namespace std::chrono_literals;
 const char* const halbprimzahl25 = "4000000000252000000000369";         // 2000000000003 · 2000000000123
 const char* const halbprimzahl31 = "3000000000000148000000000001369";   // 1000000000000037 · 3000000000000037
 const char* const primzahl45 = "1000000000000000000000000000000000000000000009"; // nextprime(10^45)
-// nextprime(10^34) · nextprime(10^35): die Teilersuche mit Sieb und ECM-Kindern läuft Sekunden.
-const char* const halbprimzahl69 = "1000000000000000000000000000000019990000000000000000000000000000013317";
+// nextprime(10^54 + 12345) · nextprime(3 · 10^54 + 777): über dem Bereich unseres Siebs (bis 100 Ziffern
+// siebt es im Prozess, ohne Kinder) suchen nur GMP-ECM-Kinder, minutenlang.
+const char* const halbprimzahl109 =
+    "3000000000000000000000000000000000000000000000000037976000000000000000000000000000000000000000000000009658821";
 
 std::string Primzahl600() {
     // nextprime(10^599) = 10^599 + 2161 (gp): der Beweis mit APR-CL im Kind dauert Sekunden.
@@ -318,7 +320,7 @@ TEST(Fehlerfaelle, TeilerUnterSpeichergrenzeNurDK) {
 
 // Stirbt primzahltest durch SIGKILL, während die Kinder sieben oder beweisen, lebt 2 s später keines mehr.
 TEST(Fehlerfaelle, KeinKindUeberlebtSIGKILL) {
-    for (const std::string& n : {std::string(halbprimzahl69), Primzahl600()}) {
+    for (const std::string& n : {std::string(halbprimzahl109), Primzahl600()}) {
         SCOPED_TRACE(n.substr(0, 20) + "… (" + std::to_string(n.size()) + " Ziffern)");
         TTemp temp;
         const TErgebnis e =
@@ -340,7 +342,7 @@ TEST(Fehlerfaelle, SigtermUndSighupWieStrgC) {
     };
     const TPhase phasen[] = {
         {"Probedivision", {"--verfahren", "referenz", "1000000000000000009"}, false},
-        {"Teilersuche mit Sieb", {"--threads", "2", halbprimzahl69}, true},
+        {"Teilersuche mit ECM-Kindern", {"--threads", "2", halbprimzahl109}, true},
         {"Beweis", {"--threads", "2", Primzahl600()}, true},
     };
     for (const TPhase& phase : phasen) {
