@@ -43,7 +43,8 @@ double Sekunden(TUhr::time_point a) { return std::chrono::duration<double>(TUhr:
 
 mpz_class Halbprim(gmp_randclass& zufall, unsigned ziffern) {
     for (;;) {
-        const mpz_class n = ZufallsPrimzahl(zufall, ziffern / 2) * ZufallsPrimzahl(zufall, ziffern - ziffern / 2);
+        const mpz_class n =
+            ZufallsPrimzahl(zufall, ziffern / 2) * ZufallsPrimzahl(zufall, ziffern - ziffern / 2);
         if (mpz_sizeinbase(n.get_mpz_t(), 10) >= ziffern) return n;
     }
 }
@@ -68,15 +69,19 @@ int Rate(int argc, char** argv, gmp_randclass& zufall, bool bisBedarf) {
     const TSteuerung steuerung;
     std::vector<TSiebArbeiter> arbeiter;
     arbeiter.reserve(threads);
-    for (unsigned t = 0; t < threads; ++t) arbeiter.emplace_back(basis, parameter, sammlung, vergebeneA, 17 + t);
+    for (unsigned t = 0; t < threads; ++t)
+        arbeiter.emplace_back(basis, parameter, sammlung, vergebeneA, 17 + t);
     const auto start = TUhr::now();
     std::atomic<bool> fertig{false};
     std::thread wecker([&] {
-        const auto frist = start + std::chrono::duration_cast<TUhr::duration>(std::chrono::duration<double>(dauer));
-        while (!fertig.load() && TUhr::now() < frist) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const auto frist =
+            start + std::chrono::duration_cast<TUhr::duration>(std::chrono::duration<double>(dauer));
+        while (!fertig.load() && TUhr::now() < frist)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         sammlung.genug.store(true);
     });
-    Parallel(threads, [&](unsigned i) { arbeiter[i].Laufe(steuerung); }, sammlung.genug);
+    Parallel(
+        threads, [&](unsigned i) { arbeiter[i].Laufe(steuerung); }, sammlung.genug);
     const double zeit = Sekunden(start);
     fertig.store(true);
     wecker.join();
@@ -87,9 +92,9 @@ int Rate(int argc, char** argv, gmp_randclass& zufall, bool bisBedarf) {
     const double jeSekunde = static_cast<double>(voll) / zeit;
     std::printf("%3u Ziffern fb %6zu M %3u·32K gross %5.0f tol %4.1f | %6.2f s: voll %7zu (direkt %7zu) "
                 "teil %8zu | %8.1f gefunden/s %9.1f voll/s, Bedarf %6zu, %5.1f%% des Bedarfs\n",
-                ziffern, basis.prim.size(), parameter.bloecke, parameter.grossFaktor, parameter.toleranz, zeit,
-                voll, direkt, sammlung.teil.size(), static_cast<double>(gefunden) / zeit, jeSekunde, bedarf,
-                100.0 * static_cast<double>(voll) / static_cast<double>(bedarf));
+                ziffern, basis.prim.size(), parameter.bloecke, parameter.grossFaktor, parameter.toleranz,
+                zeit, voll, direkt, sammlung.teil.size(), static_cast<double>(gefunden) / zeit, jeSekunde,
+                bedarf, 100.0 * static_cast<double>(voll) / static_cast<double>(bedarf));
     return 0;
 }
 
@@ -126,7 +131,8 @@ int main(int argc, char** argv) {
     std::printf("Saat %lu\n", saat);
     if ((art == "rate" || art == "bis") && argc > 4) return Rate(argc, argv, zufall, art == "bis");
     if (art == "ganz" && argc > 4) return Ganz(argc, argv, zufall);
-    std::fprintf(stderr, "Aufruf: SiebBench rate|bis ZIFFERN THREADS SEKUNDEN [FB BLOECKE GROSSFAKTOR TOLERANZ]\n"
-                         "        SiebBench ganz THREADS ZAHLEN ZIFFERN…\n");
+    std::fprintf(stderr,
+                 "Aufruf: SiebBench rate|bis ZIFFERN THREADS SEKUNDEN [FB BLOECKE GROSSFAKTOR TOLERANZ]\n"
+                 "        SiebBench ganz THREADS ZAHLEN ZIFFERN…\n");
     return 2;
 }

@@ -32,8 +32,10 @@ using namespace Zufallszahlen;
 // Die Relationen eines Polynoms nach dem schlichten Weg, nach x = (Ax + B) mod n: ihre Faktoren
 // (Spalten wie TRelation, sortiert) und die große Primzahl (1: keine). Die Sammlung der Tests hat die
 // zweite große Primzahl aus.
-std::map<std::string, std::pair<std::vector<u32>, u32>>
-SchlichteRelationen(const TFaktorBasis& basis, const TPolynom& polynom, u32 m, u8 startWert, std::uint64_t grossSchranke) {
+std::map<std::string, std::pair<std::vector<u32>, u32>> SchlichteRelationen(const TFaktorBasis& basis,
+                                                                            const TPolynom& polynom, u32 m,
+                                                                            u8 startWert,
+                                                                            std::uint64_t grossSchranke) {
     const std::size_t f = basis.prim.size();
     std::vector<u8> feld(2 * static_cast<std::size_t>(m), startWert);
     std::vector<u8> istA(f, 0);
@@ -48,7 +50,8 @@ SchlichteRelationen(const TFaktorBasis& basis, const TPolynom& polynom, u32 m, u
         for (const long t : {static_cast<long>(basis.wurzel[j]), -static_cast<long>(basis.wurzel[j])}) {
             mpz_class r = (ai * (t - polynom.b) + m) % pz;
             if (r < 0) r += pz;
-            for (std::size_t i = r.get_ui(); i < feld.size(); i += p) feld[i] = static_cast<u8>(feld[i] + basis.logp[j]);
+            for (std::size_t i = r.get_ui(); i < feld.size(); i += p)
+                feld[i] = static_cast<u8>(feld[i] + basis.logp[j]);
         }
     }
     std::map<std::string, std::pair<std::vector<u32>, u32>> relationen;
@@ -82,13 +85,17 @@ TEST(SiebKern, GleichDemSchlichtenSieb) {
         {40, {40, 6000, 2, 40, 28}, 6, "Gray-Folge: B_0, B_1 und B_2 gewechselt"},
         {45, {45, 3000, 1, 30, 45}, 3, "viele Kandidaten je Block"},
         {50, {50, 9000, 3, 60, 30}, 1, "drei Einheiten je Seite, große Faktorbasis"},
-        {45, {45, 2600, 8, 40, 15}, 2, "wenige große Primzahlen und Kandidaten: jeder Kandidat selbst geprüft"},
+        {45,
+         {45, 2600, 8, 40, 15},
+         2,
+         "wenige große Primzahlen und Kandidaten: jeder Kandidat selbst geprüft"},
     };
     std::printf("Saat %lu\n", saat + 10);
     gmp_randclass zufall(gmp_randinit_default);
     zufall.seed(saat + 10);
     for (const TFall& fall : faelle) {
-        const mpz_class n = ZufallsPrimzahl(zufall, fall.ziffern / 2) * ZufallsPrimzahl(zufall, fall.ziffern / 2);
+        const mpz_class n =
+            ZufallsPrimzahl(zufall, fall.ziffern / 2) * ZufallsPrimzahl(zufall, fall.ziffern / 2);
         SCOPED_TRACE(std::string(fall.warum) + ", n = " + n.get_str());
         TFaktorBasis basis;
         ASSERT_FALSE(BaueFaktorBasis(basis, n, static_cast<std::size_t>(fall.parameter.fb)).has_value());
@@ -97,8 +104,8 @@ TEST(SiebKern, GleichDemSchlichtenSieb) {
         TSiebArbeiter arbeiter(basis, fall.parameter, sammlung, vergebeneA, 99);
         std::vector<TRelation> neue;
         ASSERT_TRUE(arbeiter.SiebeTestPolynom(fall.polynom, neue));
-        const auto erwartet = SchlichteRelationen(basis, arbeiter.Polynom(), arbeiter.M(), arbeiter.StartWert(),
-                                                  arbeiter.GrossSchranke());
+        const auto erwartet = SchlichteRelationen(basis, arbeiter.Polynom(), arbeiter.M(),
+                                                  arbeiter.StartWert(), arbeiter.GrossSchranke());
         ASSERT_GT(erwartet.size(), 10u) << "zu wenige Relationen, um etwas zu prüfen";
         std::map<std::string, std::pair<std::vector<u32>, u32>> gefunden;
         for (const TRelation& r : neue) {

@@ -21,9 +21,10 @@ u32 SiebBlockLaenge();
 constexpr u32 kleinsteSiebPrimzahl = 100;
 
 /// Die Parameter für eine Länge von n (Dezimalziffern). fb: Primzahlen der Faktorbasis; bloecke: Blöcke
-/// je Seite zu 32 KiB, das Intervall ist [−M, M) mit M = bloecke · blockEinheit; grossFaktor: die große Primzahl einer
-/// Teilrelation liegt unter grossFaktor · pmax; toleranz: so viele Bits unter log2 max|Q(x)| beginnt ein
-/// Kandidat (ohne die Korrektur der kleinen Primzahlen, die nicht gesiebt werden).
+/// je Seite zu 32 KiB, das Intervall ist [−M, M) mit M = bloecke · blockEinheit; grossFaktor: die große
+/// Primzahl einer Teilrelation liegt unter grossFaktor · pmax; toleranz: so viele Bits unter
+/// log2 max|Q(x)| beginnt ein Kandidat (ohne die Korrektur der kleinen Primzahlen, die nicht gesiebt
+/// werden).
 struct TSiebParameter {
     double ziffern;
     double fb;

@@ -102,7 +102,8 @@ TSiebArbeiter::TSiebArbeiter(const TFaktorBasis& basis, const TSiebParameter& pa
     // erwartete Treffer je Block: 2 · Blocklänge / p je große Primzahl, mit Reserve
     double erwartet = 0;
     for (std::size_t j = mittelEnde; j < f; ++j) erwartet += 2.0 * laenge / basis.prim[j];
-    eimer.assign(bloecke, std::vector<TTreffer>(static_cast<std::size_t>(1.25 * erwartet) + 2 * eimerAbschnitt));
+    const std::size_t platz = static_cast<std::size_t>(1.25 * erwartet) + 2 * eimerAbschnitt;
+    eimer.assign(bloecke, std::vector<TTreffer>(platz));
     fuellung.assign(bloecke, 0);
     for (std::size_t j = 1; j < f; ++j)
         if (basis.direkt[j]) direktIndizes.push_back(static_cast<u32>(j));
@@ -137,7 +138,8 @@ bool TSiebArbeiter::SiebeTestPolynom(u32 g, std::vector<TRelation>& neue) {
 
 void TSiebArbeiter::SiebePolynom(std::vector<TRelation>& neue) {
     const TPolynom& polynom = polynome.Aktuell();
-    for (std::size_t j = basis.ersterGesiebt; j < mittelEnde; ++j) n1[j] = polynom.w1[j], n2[j] = polynom.w2[j];
+    for (std::size_t j = basis.ersterGesiebt; j < mittelEnde; ++j)
+        n1[j] = polynom.w1[j], n2[j] = polynom.w2[j];
     FuelleEimer();
     for (u32 blk = 0; blk < bloecke; ++blk) {
         SiebeBlock(blk);
@@ -257,10 +259,11 @@ void TSiebArbeiter::PruefeBlock(u32 blk, std::vector<TRelation>& neue) {
     }
     const auto notiere = [&](u32 stelle, u32 j) {
         const u32 nummer = feld[stelle] & 0x7Fu;
-        const std::size_t c =
-            nummer < 127 ? nummer
-                         : static_cast<std::size_t>(std::lower_bound(kandidaten.begin(), kandidaten.end(), stelle) -
-                                                    kandidaten.begin());
+        const auto suche = [&] {
+            return static_cast<std::size_t>(std::lower_bound(kandidaten.begin(), kandidaten.end(), stelle) -
+                                            kandidaten.begin());
+        };
+        const std::size_t c = nummer < 127 ? nummer : suche();
         teiler[c].push_back(j);
     };
     const TPolynom& polynom = polynome.Aktuell();
@@ -283,7 +286,8 @@ void TSiebArbeiter::PruefeBlock(u32 blk, std::vector<TRelation>& neue) {
     const TTreffer* treffer = eimer[blk].data();
     const u32 maske = laenge - 1;
     for (u32 k = 0, e = fuellung[blk]; k < e; ++k)
-        if ((feld[treffer[k] & maske] & 0x80u) != 0) notiere(treffer[k] & maske, mittelEnde + (treffer[k] >> laengeBits));
+        if ((feld[treffer[k] & maske] & 0x80u) != 0)
+            notiere(treffer[k] & maske, mittelEnde + (treffer[k] >> laengeBits));
     const u32 pruefBis = nachsieben ? resiebAb : mittelEnde;
     for (std::size_t c = 0; c < zahl; ++c) {
         const u32 i = blk * laenge + kandidaten[c];

@@ -63,9 +63,9 @@ public:
 /// und prüft die Kandidaten. Die Arbeiter eines Siebs teilen Sammlung und vergebene A.
 /// Die Primzahlen der Faktorbasis in drei Teilen: die kleinsten (unter kleinsteSiebPrimzahl) nicht
 /// gesiebt, die mittleren (unter der Blocklänge) je Block gesiebt, die großen je Polynom einmal in
-/// Eimer je Block einsortiert, die der Block dann liest (höchstens 2^32 / Blocklänge große Primzahlen). Bei Kandidaten finden ein zweites Sieben des
-/// Blocks (ab resiebAb, nur bei mehreren Kandidaten im Block) und die Einträge der Eimer die Teiler; die
-/// übrigen werden je Kandidat geprüft.
+/// Eimer je Block einsortiert, die der Block dann liest (höchstens 2^32 / Blocklänge große Primzahlen).
+/// Bei Kandidaten finden ein zweites Sieben des Blocks (ab resiebAb, nur bei mehreren Kandidaten im
+/// Block) und die Einträge der Eimer die Teiler; die übrigen werden je Kandidat geprüft.
 // Je Arbeiter eigene Cache-Zeilen: die Arbeiter liegen nebeneinander in einem Vektor, v und q am Ende
 // ändern sich bei jedem Kandidaten, und der Nachbar liest seinen Anfang je Primzahl des Blocks.
 class alignas(64) TSiebArbeiter {
