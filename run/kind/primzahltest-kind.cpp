@@ -4,8 +4,6 @@
 // der Standardeingabe, rechnet und schreibt die Antwort auf die Standardausgabe:
 //   ecm SAAT NUMMER ANZAHL MAXMEM N   GMP-ECM-Kurven NUMMER, NUMMER + ANZAHL, …: je Kurve "K i",
 //                                     der Treffer "F i f" (endet erst mit ihm)
-//   aprcl THREADS N                   APR-CL: "P" prim, "Z" zusammengesetzt, "U" unentschieden; fehlten
-//                                     Threads, folgen " FEHLEND VERFÜGBAR"
 //   sieb THREADS N VERZEICHNIS        FLINTs quadratisches Sieb in VERZEICHNIS (der Rest der Zeile):
 //                                     je Faktor "p e"
 //   echo TEXT                         TEXT zurück (für die Tests des Protokolls)
@@ -72,22 +70,6 @@ int FuehreAus(const std::string& auftrag) {
         double maxmem = 0;
         if (!(ein >> saat >> nummer >> anzahl >> maxmem) || !LiesZahl(ein, n)) return kindStatusAuftrag;
         return RechneEcmKurven(STDOUT_FILENO, n, saat, nummer, anzahl, maxmem) ? 0 : 1;
-    }
-    if (art == "aprcl") {
-        unsigned threads = 0;
-        if (!(ein >> threads) || !LiesZahl(ein, n)) return kindStatusAuftrag;
-        BeendeFlintBeiSpeichermangel();
-        // Je geprüftem Paar eine Zeile "S erledigt gesamt" für den Stand des Elternprozesses; die Paare
-        // enden in mehreren Threads, die Zeilen dürfen sich nicht mischen.
-        std::mutex zeilen;
-        std::string antwort(1, AprclImProzess(n, threads, [&](std::size_t erledigt, std::size_t gesamt) {
-            const std::lock_guard<std::mutex> sperre(zeilen);
-            SchreibeAlles(STDOUT_FILENO, "S " + std::to_string(erledigt) + ' ' + std::to_string(gesamt) + '\n');
-        }));
-        // Startete hier ein Thread nicht, erfährt es der Elternprozess für seinen Hinweis.
-        if (FehlendeThreads() > 0)
-            antwort += ' ' + std::to_string(FehlendeThreads()) + ' ' + std::to_string(ThreadsBeiLetztemEngpass());
-        return SchreibeAlles(STDOUT_FILENO, antwort) ? 0 : 1;
     }
     if (art == "sieb") {
         unsigned threads = 0;

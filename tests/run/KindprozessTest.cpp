@@ -7,6 +7,7 @@
 #include "platform/Plattform.h"
 #include "run/schnell/Politik.h"
 #include "run/schnell/ablauf/Kindprozess.h"
+#include "run/schnell/beweis/Beweis.h"
 #include "run/schnell/beweis/Flint.h"
 
 #include <gmpxx.h>
@@ -133,19 +134,17 @@ TEST(Kindprozess, FehlendesHilfsprogramm) {
     EXPECT_TRUE(hinweise.empty());
 }
 
-// Ein Kind, das ohne Antwort endet (hier /bin/false statt des Hilfsprogramms): der Beweis bricht mit
-// einer Meldung ab, statt als "unentschieden" in eine Probedivision über Jahre zu fallen; das Sieb
-// gibt nur auf (ECM sucht daneben weiter).
+// Ein Kind, das ohne Antwort endet (hier /bin/false statt des Hilfsprogramms): das Sieb gibt nur auf
+// (ECM sucht daneben weiter). Der Beweis braucht kein Kind: ECPP rechnet im Prozess, auch über der
+// Länge, bis zu der es auf einem Thread bleibt.
 TEST(Kindprozess, KindOhneAntwort) {
     const TUmgebung umgebung("PRIMZAHLTEST_KIND", "/bin/false");
     TSteuerung steuerung;
+    mpz_class p = mpz_class(1) << 520;
+    mpz_nextprime(p.get_mpz_t(), p.get_mpz_t());
+    static_assert(521 > Politik::ecppEinThreadBisBits);
+    EXPECT_EQ(BeweisePrim(p, steuerung, {}, 2).urteil, TBeweis::Prim);
     if (!FlintVerfuegbar()) GTEST_SKIP() << "ohne FLINT";
-    // Über der Länge, bis zu der APR-CL im Prozess beweist: dort rechnet das Kind.
-    const mpz_class p = (mpz_class(1) << 521) - 1; // 2^521 − 1, prim
-    static_assert(521 > Politik::aprclImProzessBisBits);
-    EXPECT_THROW(AprclIstPrim(p, steuerung, 1), Plattform::ESystemGrenze);
-    // Darunter beweist APR-CL ohne Kind: das fehlende Hilfsprogramm stört nicht.
-    EXPECT_EQ(AprclIstPrim(mpz_class("170141183460469231731687303715884105727"), steuerung, 1), true);
     EXPECT_FALSE(QuadratischesSieb(mpz_class("170141183460469231731687303715884105727") * 3, 1, steuerung));
     EXPECT_TRUE(KeinKindUebrig());
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Die Kindprozesse der schnellen Engine (GMP-ECM, FLINTs APR-CL und quadratisches Sieb): unser
+// Die Kindprozesse der schnellen Engine (GMP-ECM, FLINTs quadratisches Sieb): unser
 // Hilfsprogramm primzahltest-kind, gestartet mit posix_spawn. Nie fork: aus einem Prozess mit Threads
 // darf ein geforktes Kind bis zum exec nur async-signal-sichere Aufrufe machen, GMP-ECM und FLINT
 // legen aber Speicher an und starten Threads.

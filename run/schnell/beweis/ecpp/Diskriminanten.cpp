@@ -32,7 +32,10 @@ std::vector<long> Primdiskriminanten(long D) {
     std::vector<long> e;
     long rest = -D, produkt = 1;
     while (rest % 2 == 0) rest /= 2;
-    for (long p = 3; p <= rest; p += 2) {
+    // |D| quadratfrei: nach den Teilern bis √rest ist der Rest 1 oder eine Primzahl (die Liste wird je
+    // Prozess einmal gebaut; bis rest gezählt kostete sie bei kurzen Beweisen mehr als der Beweis).
+    for (long p = 3; p * p <= rest || rest > 1; p += 2) {
+        if (p * p > rest) p = rest;
         if (rest % p != 0) continue;
         rest /= p;
         const long stern = p % 4 == 1 ? p : -p;
