@@ -77,8 +77,9 @@ inline constexpr std::size_t bpswMontgomeryBisGruppen = 10;
 /// So lange darf Pocklington den Rest von n − 1 bis 128 Bit zerlegen (unter AddressSanitizer länger).
 inline constexpr auto pocklingtonRestFrist = mitAddressSanitizer ? 50ms : 5ms;
 
-/// Bis zu dieser Länge beweist ECPP auf einem Thread: jede Stufe startet ihre Threads neu, und bei
-/// kurzen Zahlen kostet das mehr, als sie abnehmen (bench/ECPP.md).
+/// Bis zu dieser Länge (etwa 120 Ziffern) beweist ECPP auf einem Thread: jede Stufe startet ihre Threads
+/// neu und wartet auf den langsamsten, und bei kurzen Zahlen kostet das mehr, als sie abnehmen
+/// (bench/SCHWELLEN.md: 102 Ziffern 27 gegen 45 ms auf allen Threads, 150 Ziffern 77 gegen 44 ms auf vier).
 inline constexpr std::size_t ecppEinThreadBisBits = 400;
 
 // ---- Der Zerleger (Zerleger.cpp) ----

@@ -396,7 +396,7 @@ TEST(EcppZertifikat, UnlesbareTexte) {
         {"[]", "keine Schritte"},
         {"[[7, 1, 1, 0]]", "vier Felder"},
         {"[[7, 1, 1, 0, [1, 2, 3]]]", "Punkt mit drei Koordinaten"},
-        {"[[1000003, [2, 3, 166667]]]", "Zertifikat nach N − 1 (nicht unterstützt)"},
+        {"[[1000003, [2, 3, 166667]]]", "Zertifikat nach N − 1 als Schritt im Vektor"},
         {"[[7, 1, 1, x, [1, 2]]]", "keine Zahl"},
         {echt + "x", "Text danach"},
         {echt.substr(0, echt.size() / 2), "abgeschnitten"},

@@ -27,14 +27,14 @@ unsigned MersenneExponentGross(const mpz_class& n) {
     return static_cast<unsigned>(mpz_scan1(n1.get_mpz_t(), 0));
 }
 
-// Pocklington: n − 1 = F · G mit vollständig in bewiesene Primzahlen zerlegtem F > √n, und zu jedem
-// Primteiler q von F ein a mit a^(n−1) ≡ 1 und ggT(a^((n−1)/q) − 1, n) = 1; dann ist jeder Primteiler
-// von n ≡ 1 (mod F), also größer als √n: n ist prim. F besteht aus den Primzahlen unter 2^16 und
-// höchstens einem großen Rest, der auf dieselbe Weise bewiesen wird (tiefe Stufen).
 // Die Zeugen a für Pocklington werden bis hier gesucht. Für q = 2 taugt nur ein quadratischer
 // Nichtrest; ist n ≡ 1 modulo 8 und jeder Primzahl bis 97 (n − 1 glatt), ist jedes a unter 100 ein Rest.
 constexpr unsigned long zeugenBis = 1000;
 
+// Pocklington: n − 1 = F · G mit vollständig in bewiesene Primzahlen zerlegtem F > √n, und zu jedem
+// Primteiler q von F ein a mit a^(n−1) ≡ 1 und ggT(a^((n−1)/q) − 1, n) = 1; dann ist jeder Primteiler
+// von n ≡ 1 (mod F), also größer als √n: n ist prim. F besteht aus den Primzahlen unter 2^16 und
+// höchstens einem großen Rest, der auf dieselbe Weise bewiesen wird (tiefe Stufen).
 // Mit zertifikat (nicht nullptr) schreibt der Beweis dorthin sein Zertifikat der Form N − 1: die
 // Primteiler von n − 1, die über 2^64 mit ihrem Zeugen und ihrem eigenen Zertifikat derselben Form (auch
 // die, die Zerlege schon bewiesen hat); gelingt eines davon nicht, heißt das Ergebnis Offen.
