@@ -1,7 +1,7 @@
 // Zerlegen, im Prozess, nebeneinander in einem Lauf:
 //  ecm:   GMP-ECM (Kurven mit steigendem B1, EcmEineKurve) gegen unser ECM (FindeTeilerEcm), beide auf
 //         einem Thread, auf denselben Zahlen p·q mit kleinem p; je Größe der Median über die Zahlen.
-//  sieb:  FLINTs quadratisches Sieb gegen GMP-ECM für p·q mit gleich langen p, q (40 bis 80 Ziffern).
+//  sieb:  unser quadratisches Sieb gegen GMP-ECM für p·q mit gleich langen p, q (40 bis 80 Ziffern).
 //  ganz:  das Sieb allein gegen FindeEchtenTeiler (Sieb und ECM nebeneinander), gleiche Threads.
 //  zahlen: je Zeile der Standardeingabe eine Zahl, Zeit bis zum ersten echten Teiler (alle Threads).
 // Aufruf: ZerlegerBench ecm|sieb|ganz|zahlen [Zahlen je Größe] [Threads des Siebs] [größte Länge beim Sieb]
@@ -9,7 +9,7 @@
 #include "tests/run/Zufallszahlen.h"
 
 #include "run/schnell/zerlegen/Ecm.h"
-#include "run/schnell/beweis/Flint.h"
+#include "run/schnell/sieb/Sieb.h"
 #include "run/schnell/zerlegen/Zerleger.h"
 
 #include <gmpxx.h>
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
             for (int i = 0; i < anzahl; ++i) {
                 const mpz_class n = ZufallsPrimzahl(zufall, nz / 2) * ZufallsPrimzahl(zufall, nz - nz / 2);
                 auto start = TUhr::now();
-                const auto f = QuadratischesSieb(n, siebThreads, steuerung);
+                const auto f = SiebeTeiler(n, siebThreads, steuerung);
                 sieb.push_back(f ? Sekunden(start) : -1);
                 start = TUhr::now();
                 FindeEchtenTeiler(n, steuerung, siebThreads, {}, saat + static_cast<unsigned>(i));
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
             for (int i = 0; i < anzahl; ++i) {
                 const mpz_class n = ZufallsPrimzahl(zufall, nz / 2) * ZufallsPrimzahl(zufall, nz - nz / 2);
                 const auto start = TUhr::now();
-                const auto f = QuadratischesSieb(n, siebThreads, steuerung);
+                const auto f = SiebeTeiler(n, siebThreads, steuerung);
                 sieb.push_back(f ? Sekunden(start) : -1);
                 ecm.push_back(nz <= 56 ? GmpEcm(n, 60, saat + static_cast<unsigned>(i)) : -1);
             }

@@ -201,6 +201,8 @@ TLaufStand::TAnzeige TLaufStand::Stand(std::int64_t jetzt) {
     }
     case TArt::Ecm:
         EcmStand(hinweis, a.verfahren, a.erwartung);
+        // Die Kurven vor dem Sieb enden nach ihren Stufen: was dann kommt, ist gewiss, wann ECM trifft, nicht.
+        if (Enthaelt(hinweis, "vor dem Sieb")) a.erwartung = "danach das quadratische Sieb auf allen Threads";
         if (Enthaelt(hinweis, "quadratisches Sieb")) {
             // Unser Sieb meldet seine Relationen ("…, 1234 von 5000 Relationen"), FLINTs nichts.
             long long gefunden = 0, noetig = 0;
@@ -213,10 +215,21 @@ TLaufStand::TAnzeige TLaufStand::Stand(std::int64_t jetzt) {
                 a.daneben = "daneben das quadratische Sieb (ohne Zwischenstand)";
         }
         break;
-    case TArt::Sieb:
-        a.verfahren = "Quadratisches Sieb (FLINT)";
-        a.erwartung = "meldet keinen Zwischenstand";
+    case TArt::Sieb: {
+        // Unser Sieb allein: seine Relationen sind der Anteil ("quadratisches Sieb, 1234 von 5070 Relationen").
+        a.verfahren = "Quadratisches Sieb";
+        long long gefunden = 0, noetig = 0;
+        const std::size_t stelle = hinweis.find("Sieb, ");
+        if (stelle != std::string::npos &&
+            std::sscanf(hinweis.c_str() + stelle + 6, "%lld von %lld", &gefunden, &noetig) == 2 && noetig > 0) {
+            a.erwartung = Plattform::MitTausenderPunkten(gefunden) + " von " + Plattform::MitTausenderPunkten(noetig) +
+                          " Relationen";
+            a.anteil = std::clamp(static_cast<long double>(gefunden) / static_cast<long double>(noetig), 0.0L, 1.0L);
+        } else {
+            a.erwartung = "sammelt Relationen …";
+        }
         break;
+    }
     case TArt::Beweis:
         a.verfahren = hinweis.substr(hinweis.find("Beweis"));
         if (beweisZeit >= hinweisZeit && beweisGesamt > 0) {

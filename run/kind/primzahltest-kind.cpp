@@ -1,11 +1,9 @@
-// primzahltest-kind: das Hilfsprogramm, in dem die schnelle Engine GMP-ECM und FLINT rechnen lässt
+// primzahltest-kind: das Hilfsprogramm, in dem die schnelle Engine GMP-ECM rechnen lässt
 // (run/schnell/ablauf/Kindprozess.h). Gestartet von primzahltest oder dem Fenster, nie von Hand: das
 // einzige Argument ist die Prozessnummer des Elternprozesses. Liest einen Auftrag aus einer Zeile von
 // der Standardeingabe, rechnet und schreibt die Antwort auf die Standardausgabe:
 //   ecm SAAT NUMMER ANZAHL MAXMEM N   GMP-ECM-Kurven NUMMER, NUMMER + ANZAHL, …: je Kurve "K i",
 //                                     der Treffer "F i f" (endet erst mit ihm)
-//   sieb THREADS N VERZEICHNIS        FLINTs quadratisches Sieb in VERZEICHNIS (der Rest der Zeile):
-//                                     je Faktor "p e"
 //   echo TEXT                         TEXT zurück (für die Tests des Protokolls)
 //   schlafe                           wartet, bis es beendet wird (ebenso)
 //   speicher BYTES                    begrenzt den Adressraum auf BYTES und legt mit GMP Speicher an,
@@ -16,7 +14,6 @@
 #include "run/GmpSpeicher.h"
 #include "run/schnell/ablauf/Kindprozess.h"
 #include "run/schnell/ablauf/Team.h"
-#include "run/schnell/beweis/Flint.h"
 #include "run/schnell/zerlegen/Zerleger.h"
 
 #include <gmpxx.h>
@@ -31,7 +28,6 @@
 #include <cstdlib>
 #include <new>
 #include <sstream>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -70,17 +66,6 @@ int FuehreAus(const std::string& auftrag) {
         double maxmem = 0;
         if (!(ein >> saat >> nummer >> anzahl >> maxmem) || !LiesZahl(ein, n)) return kindStatusAuftrag;
         return RechneEcmKurven(STDOUT_FILENO, n, saat, nummer, anzahl, maxmem) ? 0 : 1;
-    }
-    if (art == "sieb") {
-        unsigned threads = 0;
-        std::string verzeichnis;
-        if (!(ein >> threads) || !LiesZahl(ein, n) || ein.get() != ' ' || !std::getline(ein, verzeichnis) ||
-            verzeichnis.empty())
-            return kindStatusAuftrag;
-        if (chdir(verzeichnis.c_str()) != 0) return 1;
-        BeendeFlintBeiSpeichermangel();
-        const auto zeilen = SiebImProzess(n, threads);
-        return zeilen && SchreibeAlles(STDOUT_FILENO, *zeilen) ? 0 : 1;
     }
     if (art == "echo") {
         const std::size_t anfang = auftrag.find(' ');

@@ -100,10 +100,26 @@ std::string Stand(const std::string& urteil, const mpz_class* kleinsterPrimfakto
     return text + suche;
 }
 
-std::string SiebNebenKurven(std::size_t gefunden, std::size_t noetig) {
-    std::string text = "ECM (eigene Kurven) und quadratisches Sieb";
+namespace {
+
+std::string MitRelationen(std::string text, std::size_t gefunden, std::size_t noetig) {
     if (noetig != 0) text += ", " + std::to_string(gefunden) + " von " + std::to_string(noetig) + " Relationen";
     return text;
+}
+
+} // namespace
+
+std::string SiebNebenKurven(std::size_t gefunden, std::size_t noetig) {
+    return MitRelationen("ECM (eigene Kurven) und quadratisches Sieb", gefunden, noetig);
+}
+
+std::string Sieb(std::size_t gefunden, std::size_t noetig) {
+    return MitRelationen("quadratisches Sieb", gefunden, noetig);
+}
+
+std::string EcmKurve(std::uint64_t kurve, std::uint64_t b1, bool vorSieb) {
+    return std::string(vorSieb ? "ECM vor dem Sieb" : "ECM") + ", Kurve " + std::to_string(kurve) +
+           ", B1 = " + std::to_string(b1);
 }
 
 } // namespace PrimzahlLauf::Schnell::Hinweis

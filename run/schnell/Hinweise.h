@@ -6,6 +6,8 @@
 
 #include <gmpxx.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace PrimzahlLauf::Schnell::Hinweis {
@@ -53,8 +55,15 @@ std::string Nebeneinander(const std::string& ausschluss, const std::string& zerl
 std::string Stand(const std::string& urteil, const mpz_class* kleinsterPrimfaktor, const std::string& suche,
                   bool teilerSuche);
 
-/// Der Stand des Zerlegers von 20 bis 55 Ziffern: unser Sieb neben unseren Kurven, mit den Relationen
+/// Der Stand des Zerlegers bis etwa 50 Ziffern: unser Sieb neben unseren Kurven, mit den Relationen
 /// des Siebs, wenn es schon welche gemeldet hat (noetig 0: noch keine).
 std::string SiebNebenKurven(std::size_t gefunden, std::size_t noetig);
+
+/// Darüber unser Sieb allein auf allen Threads: "quadratisches Sieb", mit den Relationen wie oben.
+std::string Sieb(std::size_t gefunden, std::size_t noetig);
+
+/// Der Stand von GMP-ECM: "ECM, Kurve 412, B1 = 250000"; vorSieb: die kurze Suche vor dem Sieb
+/// ("ECM vor dem Sieb, Kurve …").
+std::string EcmKurve(std::uint64_t kurve, std::uint64_t b1, bool vorSieb);
 
 } // namespace PrimzahlLauf::Schnell::Hinweis

@@ -83,11 +83,19 @@ inline constexpr auto pocklingtonRestFrist = mitAddressSanitizer ? 50ms : 5ms;
 inline constexpr std::size_t ecppEinThreadBisBits = 400;
 
 // ---- Der Zerleger (Zerleger.cpp) ----
-/// Unser Sieb neben unseren Kurven von bis Ziffern; darüber das Sieb von FLINT neben GMP-ECM.
+/// Unser Sieb neben unseren Kurven von bis Ziffern (zwei gleich lange Faktoren findet das Sieb in
+/// absehbarer Zeit, einen kleineren früher die Kurven).
 inline constexpr std::size_t eigenesSiebAbZiffern = 20;
-inline constexpr std::size_t eigenesSiebBisZiffern = 55;
-/// Bis zu dieser Länge läuft ein quadratisches Sieb neben ECM (darüber trifft es nicht in Stunden).
-inline constexpr unsigned siebBisZiffern = 90;
+inline constexpr std::size_t siebNebenKurvenBisZiffern = 49;
+/// Von ecmVorSiebAbZiffern bis siebBisZiffern zuerst kurz GMP-ECM auf allen Threads, für Faktoren bis
+/// zu ecmVorSiebZaehler / ecmVorSiebNenner der Ziffern (knapp ein Drittel, die Stufen von EcmStufen.h,
+/// wie die Werkzeuge des Fachs vor dem Sieb), dann unser Sieb auf allen Threads: es teilt sich fast ohne
+/// Verlust, die Kurven daneben kosten es bei zwei gleich langen Faktoren fast die Hälfte. Darüber
+/// braucht das Sieb Stunden: GMP-ECM allein mit steigender Schranke.
+inline constexpr std::size_t ecmVorSiebAbZiffern = 50;
+inline constexpr std::size_t siebBisZiffern = 100;
+inline constexpr unsigned ecmVorSiebZaehler = 4;
+inline constexpr unsigned ecmVorSiebNenner = 13;
 /// Unser Sieb neben unseren Kurven: das Sieb bekommt diesen Teil der Threads, die Kurven den Rest.
 inline constexpr unsigned siebTeilNebenKurven = 2;
 /// Über 128 Bit zuerst unsere Kurven im Prozess, ohne die festen Kosten der Kinder: bis
@@ -103,12 +111,6 @@ inline constexpr auto eigeneKurvenFristKurz = 5ms;
 inline constexpr auto rhoFristVorKurven = 2ms;
 /// Ab dieser Kurve rechnen unsere Kurven auf allen Threads (davor B1 = 150, Faktoren bis etwa 10 Ziffern).
 inline constexpr std::uint64_t eigeneKurvenParallelAb = 8;
-/// Neben dem Sieb von FLINT bekommt GMP-ECM bis siebSchnellBisZiffern vier Fünftel der Threads (das Sieb
-/// ist dort schon auf wenigen schnell), darüber ein Kind je acht Threads (bei zwei großen Faktoren
-/// trifft nur das Sieb, ein kleiner Faktor fällt schon einem Kind zu).
-inline constexpr std::size_t siebSchnellBisZiffern = 55;
-inline constexpr unsigned ecmFuenftelNebenSchnellemSieb = 4;
-inline constexpr unsigned ecmTeilNebenSieb = 8;
 
 // ---- Die Tabelle bekannter Zerlegungen (Tabelle.cpp) ----
 /// Ab diesem Exponenten fragt die Kette die Tabelle: darunter liegt 2^e − 1 unter der Miller-Rabin-

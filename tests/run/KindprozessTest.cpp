@@ -8,7 +8,6 @@
 #include "run/schnell/Politik.h"
 #include "run/schnell/ablauf/Kindprozess.h"
 #include "run/schnell/beweis/Beweis.h"
-#include "run/schnell/beweis/Flint.h"
 
 #include <gmpxx.h>
 #include <gtest/gtest.h>
@@ -134,9 +133,8 @@ TEST(Kindprozess, FehlendesHilfsprogramm) {
     EXPECT_TRUE(hinweise.empty());
 }
 
-// Ein Kind, das ohne Antwort endet (hier /bin/false statt des Hilfsprogramms): das Sieb gibt nur auf
-// (ECM sucht daneben weiter). Der Beweis braucht kein Kind: ECPP rechnet im Prozess, auch über der
-// Länge, bis zu der es auf einem Thread bleibt.
+// Ein Kind, das ohne Antwort endet (hier /bin/false statt des Hilfsprogramms), stört den Beweis nicht:
+// ECPP rechnet im Prozess, auch über der Länge, bis zu der es auf einem Thread bleibt.
 TEST(Kindprozess, KindOhneAntwort) {
     const TUmgebung umgebung("PRIMZAHLTEST_KIND", "/bin/false");
     TSteuerung steuerung;
@@ -144,8 +142,6 @@ TEST(Kindprozess, KindOhneAntwort) {
     mpz_nextprime(p.get_mpz_t(), p.get_mpz_t());
     static_assert(521 > Politik::ecppEinThreadBisBits);
     EXPECT_EQ(BeweisePrim(p, steuerung, {}, 2).urteil, TBeweis::Prim);
-    if (!FlintVerfuegbar()) GTEST_SKIP() << "ohne FLINT";
-    EXPECT_FALSE(QuadratischesSieb(mpz_class("170141183460469231731687303715884105727") * 3, 1, steuerung));
     EXPECT_TRUE(KeinKindUebrig());
 }
 

@@ -306,6 +306,32 @@ TEST(LaufStand, UnserSiebMeldetSeineRelationen) {
     EXPECT_EQ(a.daneben, "daneben das quadratische Sieb: 1.234 von 5.070 Relationen");
 }
 
+TEST(LaufStand, KurzesEcmDannSiebAllein) {
+    // Ab 60 Ziffern: erst die Kurven vor dem Sieb (das Sieb danach, nicht daneben), dann das Sieb allein
+    // mit seinen Relationen als Anteil.
+    TLaufStand stand(0);
+    stand.Hinweis("zusammengesetzt (BPSW-Test), kleinster Teiler wird gesucht: ECM vor dem Sieb, Kurve 30, "
+                  "B1 = 11000",
+                  10);
+    TLaufStand::TAnzeige a = stand.Stand(20);
+    EXPECT_EQ(a.verfahren, "ECM: Kurve 30, B1 = 11.000 (5 von 90 für 20 Ziffern)");
+    EXPECT_EQ(a.erwartung, "danach das quadratische Sieb auf allen Threads");
+    EXPECT_EQ(a.daneben, "");
+    stand.Hinweis("zusammengesetzt (BPSW-Test), kleinster Teiler wird gesucht: quadratisches Sieb", 100);
+    a = stand.Stand(110);
+    EXPECT_TRUE(a.phasenwechsel);
+    EXPECT_EQ(a.verfahren, "Quadratisches Sieb");
+    EXPECT_EQ(a.erwartung, "sammelt Relationen …");
+    EXPECT_EQ(a.daneben, "");
+    stand.Hinweis("zusammengesetzt (BPSW-Test), kleinster Teiler wird gesucht: quadratisches Sieb, 1234 von "
+                  "4936 Relationen",
+                  300);
+    a = stand.Stand(310);
+    EXPECT_FALSE(a.phasenwechsel);
+    EXPECT_EQ(a.erwartung, "1.234 von 4.936 Relationen");
+    EXPECT_NEAR(static_cast<double>(a.anteil), 0.25, 1e-9);
+}
+
 TEST(LaufStand, AuflistungSobaldSieFeststeht) {
     // N, dann W, jeweils sobald aufgelistet: der Lauf ist dann noch nicht fertig.
     TReferenz referenz;

@@ -184,37 +184,34 @@ double SekundenBisAbbruch(const mpz_class& n, std::chrono::milliseconds vorlauf,
         vorlauf);
 }
 
-// Der Stoppwunsch beendet ECM (große Zahl, kein Sieb) und ECM mit Sieb binnen einer Sekunde (die
-// Schranke lässt Raum für eine belastete Maschine mit zwei Kernen: gemessen wird unter 0,1 s);
-// kein Kindprozess bleibt übrig.
+// Der Stoppwunsch beendet ECM allein (über 100 Ziffern) und die kurze Suche vor dem Sieb binnen einer
+// Sekunde (die Schranke lässt Raum für eine belastete Maschine mit zwei Kernen: gemessen wird unter
+// 0,1 s); kein Kindprozess bleibt übrig.
 TEST(FindeEchtenTeiler, StopBinnenEinerSekunde) {
     gmp_randclass zufall(gmp_randinit_default);
     zufall.seed(saat + 2);
-    const mpz_class ohneSieb = ZufallsPrimzahl(zufall, 50) * ZufallsPrimzahl(zufall, 50);
-    const mpz_class mitSieb = ZufallsPrimzahl(zufall, 38) * ZufallsPrimzahl(zufall, 38);
-    for (const mpz_class& n : {ohneSieb, mitSieb}) {
+    const mpz_class ohneSieb = ZufallsPrimzahl(zufall, 55) * ZufallsPrimzahl(zufall, 55);
+    const mpz_class vorSieb = ZufallsPrimzahl(zufall, 45) * ZufallsPrimzahl(zufall, 45); // ECM vor dem Sieb: Sekunden
+    for (const mpz_class& n : {ohneSieb, vorSieb}) {
         SCOPED_TRACE("n = " + n.get_str());
         std::string stand;
         const double sekunden = SekundenBisAbbruch(n, std::chrono::milliseconds(1500), stand);
         std::printf("Abbruch nach %.3f s\n", sekunden);
         EXPECT_GE(sekunden, 0.0) << "kein Abbruch";
         EXPECT_LT(sekunden, 1.0);
-        EXPECT_NE(stand.find("ECM, Kurve "), std::string::npos) << stand;
-        if (n == mitSieb) {
-            EXPECT_NE(stand.find("quadratisches Sieb (FLINT)"), std::string::npos) << stand;
-        }
+        EXPECT_EQ(stand.rfind(n == vorSieb ? "ECM vor dem Sieb, Kurve " : "ECM, Kurve ", 0), 0u) << stand;
         EXPECT_TRUE(KeinKindUebrig());
     }
 }
 
-// Von 20 bis 55 Ziffern laufen unser Sieb und unsere Kurven nebeneinander: der Stoppwunsch hält beide an.
+// Von 20 bis 49 Ziffern laufen unser Sieb und unsere Kurven nebeneinander: der Stoppwunsch hält beide an.
 TEST(FindeEchtenTeiler, StopHaeltSiebUndKurvenAn) {
     gmp_randclass zufall(gmp_randinit_default);
     zufall.seed(saat + 3);
-    const mpz_class n = ZufallsPrimzahl(zufall, 27) * ZufallsPrimzahl(zufall, 28);
+    const mpz_class n = ZufallsPrimzahl(zufall, 24) * ZufallsPrimzahl(zufall, 25);
     SCOPED_TRACE("n = " + n.get_str());
     std::string stand;
-    const double sekunden = SekundenBisAbbruch(n, std::chrono::milliseconds(100), stand);
+    const double sekunden = SekundenBisAbbruch(n, std::chrono::milliseconds(50), stand);
     EXPECT_GE(sekunden, 0.0) << "kein Abbruch";
     EXPECT_LT(sekunden, 1.0);
     // Der Stand nennt beide, nach dem ersten Stapel des Siebs mit seinen Relationen.

@@ -1,8 +1,8 @@
 #pragma once
-// Die Kindprozesse der schnellen Engine (GMP-ECM, FLINTs quadratisches Sieb): unser
+// Die Kindprozesse der schnellen Engine (GMP-ECM): unser
 // Hilfsprogramm primzahltest-kind, gestartet mit posix_spawn. Nie fork: aus einem Prozess mit Threads
-// darf ein geforktes Kind bis zum exec nur async-signal-sichere Aufrufe machen, GMP-ECM und FLINT
-// legen aber Speicher an und starten Threads.
+// darf ein geforktes Kind bis zum exec nur async-signal-sichere Aufrufe machen, GMP-ECM legt aber
+// Speicher an und startet Threads.
 //
 // Ein Protokoll für jedes Kind: der Auftrag als eine Zeile auf seiner Standardeingabe, die Antwort auf
 // seiner Standardausgabe, seine Standardfehlerausgabe in eine Röhre, die nur wir lesen (kein Text einer

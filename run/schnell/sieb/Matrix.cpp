@@ -1,5 +1,8 @@
 #include "run/schnell/sieb/Matrix.h"
 
+#include "run/schnell/sieb/Filter.h"
+#include "run/schnell/sieb/Lanczos.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
@@ -9,7 +12,7 @@ namespace PrimzahlLauf::Schnell::Sieb {
 
 namespace {
 
-constexpr std::size_t ueberschuss = 64; // so viele Zeilen mehr als Spalten bleiben
+constexpr std::size_t ueberschuss = 64; // so viele Zeilen mehr als Spalten bleiben im dichten Weg
 
 // Die Zeilen der Matrix in der Verkleinerung: je Relation die Spalten mit ungeradem Exponenten
 // (sortiert) und ihre Herkunft als Bitmenge über den Relationen (Zeile i: Wörter i · wh …).
@@ -36,23 +39,14 @@ struct TSpalten {
     std::size_t eintraege = 0, zeilenZahl = 0;
 };
 
-TZeilen BaueZeilen(const std::vector<TRelation>& relationen) {
+TZeilen BaueZeilen(std::vector<std::vector<u32>> ungerade) {
     TZeilen z;
-    z.r = relationen.size();
+    z.r = ungerade.size();
     z.wh = (z.r + 63) / 64;
-    z.ungerade.resize(z.r);
+    z.ungerade = std::move(ungerade);
     z.herkunft.assign(z.r * z.wh, 0);
     z.aktiv.assign(z.r, 1);
-    for (std::size_t i = 0; i < z.r; ++i) {
-        const std::vector<u32>& f = relationen[i].faktoren; // sortiert
-        for (std::size_t k = 0; k < f.size();) {
-            std::size_t e = k;
-            while (e < f.size() && f[e] == f[k]) ++e;
-            if ((e - k) % 2 == 1) z.ungerade[i].push_back(f[k]);
-            k = e;
-        }
-        z.herkunft[i * z.wh + i / 64] |= u64{1} << (i % 64);
-    }
+    for (std::size_t i = 0; i < z.r; ++i) z.herkunft[i * z.wh + i / 64] |= u64{1} << (i % 64);
     return z;
 }
 
@@ -120,12 +114,13 @@ bool LasseSchwereZeilenWeg(TZeilen& z, const TSpalten& s, std::size_t spalten) {
 }
 
 // Die dünne Verkleinerung; danach hält s die Gewichte der Spalten zu Beginn des letzten Durchgangs.
-void Verkleinere(TZeilen& z, std::size_t spalten, TSpalten& s) {
+void Verkleinere(TZeilen& z, std::size_t spalten, TSpalten& s, const TSteuerung& steuerung) {
     s.zaehler.assign(spalten, 0);
     s.anfang.assign(spalten + 1, 0);
     std::vector<u8> beruehrt(z.r);
     u32 gewichtGrenze = 2; // Spalten bis zu diesem Gewicht werden getilgt, die Grenze wächst langsam
     for (bool weiter = true; weiter;) {
+        steuerung.PruefeStop();
         ZaehleSpalten(z, spalten, s);
         const std::size_t getilgt = TilgeLeichteSpalten(z, s, spalten, gewichtGrenze, beruehrt);
         // lohnt der Durchgang kaum noch, die Grenze heben, solange die Zeilen kürzer als ein Achtel der
@@ -173,10 +168,11 @@ TDichteMatrix BaueDichteMatrix(const TZeilen& z, const std::vector<u32>& zaehler
 
 // Gauß: je Spalte die erste Zeile ohne Pivot mit dieser Spalte als Pivot, auf die späteren addiert.
 // Ergebnis: je Zeile 1, wenn sie Pivot wurde; die übrigen sind im Spaltenteil null.
-std::vector<u8> Eliminiere(TDichteMatrix& d) {
+std::vector<u8> Eliminiere(TDichteMatrix& d, const TSteuerung& steuerung) {
     const std::size_t zz = d.zeilen.size(), w = d.w;
     std::vector<u8> pivot(zz, 0);
     for (u32 c = 0; c < d.spalten; ++c) {
+        if (c % 64 == 0) steuerung.PruefeStop();
         const std::size_t wort = c / 64;
         const u64 maske = u64{1} << (c % 64);
         std::size_t p = zz;
@@ -198,18 +194,17 @@ std::vector<u8> Eliminiere(TDichteMatrix& d) {
     return pivot;
 }
 
-} // namespace
-
-std::vector<std::vector<std::size_t>> FindeAbhaengigkeiten(const std::vector<TRelation>& relationen,
-                                                           std::size_t spalten) {
-    TZeilen z = BaueZeilen(relationen);
+// Der dichte Weg: Verkleinerung, dann Gauß; die Abhängigkeiten als Indizes in ungerade.
+std::vector<std::vector<std::size_t>> AbhaengigkeitenDicht(std::vector<std::vector<u32>> ungerade,
+                                                           std::size_t spalten, const TSteuerung& steuerung) {
+    TZeilen z = BaueZeilen(std::move(ungerade));
     TSpalten s;
-    Verkleinere(z, spalten, s);
+    Verkleinere(z, spalten, s, steuerung);
     TDichteMatrix d = BaueDichteMatrix(z, s.zaehler, spalten);
-    const std::vector<u8> pivot = Eliminiere(d);
+    const std::vector<u8> pivot = Eliminiere(d, steuerung);
+    steuerung.PruefeStop();
     std::vector<std::vector<std::size_t>> abhaengigkeiten;
-    // jede Abhängigkeit trennt mindestens mit Wahrscheinlichkeit 1/2: 32 genügen
-    for (std::size_t k = 0; k < d.zeilen.size() && abhaengigkeiten.size() < 32; ++k) {
+    for (std::size_t k = 0; k < d.zeilen.size() && abhaengigkeiten.size() < hoechstensAbhaengigkeiten; ++k) {
         if (pivot[k]) continue;
         const u64* zeile = &d.bits[k * d.w];
         // die Herkunft der Zeilen kann sich überschneiden: nur ungerade oft genannte Relationen zählen
@@ -223,6 +218,63 @@ std::vector<std::vector<std::size_t>> FindeAbhaengigkeiten(const std::vector<TRe
         if (!menge.empty()) abhaengigkeiten.push_back(std::move(menge));
     }
     return abhaengigkeiten;
+}
+
+// Die Abhängigkeiten der gefilterten Matrix als Indizes der Relationen, aufsteigend.
+std::vector<std::size_t> NachHerkunft(const TDuenneMatrix& m, std::vector<std::size_t> zeilen) {
+    for (std::size_t& k : zeilen) k = m.herkunft[k];
+    std::sort(zeilen.begin(), zeilen.end());
+    return zeilen;
+}
+
+std::vector<std::vector<std::size_t>> DichtGefiltert(const TDuenneMatrix& m, const TSteuerung& steuerung) {
+    std::vector<std::vector<u32>> ungerade(m.Zeilen());
+    for (std::size_t k = 0; k < m.Zeilen(); ++k)
+        ungerade[k].assign(m.spalte.begin() + static_cast<std::ptrdiff_t>(m.anfang[k]),
+                           m.spalte.begin() + static_cast<std::ptrdiff_t>(m.anfang[k + 1]));
+    std::vector<std::vector<std::size_t>> abhaengigkeiten = AbhaengigkeitenDicht(std::move(ungerade), m.spalten, steuerung);
+    for (std::vector<std::size_t>& menge : abhaengigkeiten) menge = NachHerkunft(m, std::move(menge));
+    return abhaengigkeiten;
+}
+
+// Block-Lanczos mit neuem Start nach jedem Fehlschlag; leer, wenn alle Versuche scheitern.
+std::vector<std::vector<std::size_t>> LanczosGefiltert(const TDuenneMatrix& m, unsigned threads,
+                                                       const TSteuerung& steuerung) {
+    for (unsigned versuch = 0; versuch < lanczosVersuche; ++versuch) {
+        const TKernBlock kern = BlockLanczos(m, threads, 0x5EB1A2C3D4E5F607ULL + versuch, steuerung);
+        if (kern.anzahl == 0) continue;
+        std::vector<std::vector<std::size_t>> abhaengigkeiten;
+        for (unsigned j = 0; j < kern.anzahl && abhaengigkeiten.size() < hoechstensAbhaengigkeiten; ++j) {
+            std::vector<std::size_t> menge;
+            for (std::size_t k = 0; k < m.Zeilen(); ++k)
+                if (((kern.bits[k] >> j) & 1u) != 0) menge.push_back(k);
+            abhaengigkeiten.push_back(NachHerkunft(m, std::move(menge)));
+        }
+        return abhaengigkeiten;
+    }
+    return {};
+}
+
+} // namespace
+
+std::vector<std::vector<std::size_t>> FindeAbhaengigkeiten(const std::vector<TRelation>& relationen,
+                                                           std::size_t spalten, unsigned threads,
+                                                           const TSteuerung& steuerung, TMatrixWeg weg) {
+    steuerung.PruefeStop();
+    if (weg == TMatrixWeg::Dicht || (weg == TMatrixWeg::Wahl && relationen.size() <= dichtGrenze))
+        return AbhaengigkeitenDicht(UngeradeSpalten(relationen), spalten, steuerung);
+    const TDuenneMatrix m = Filtere(relationen, spalten, lanczosUeberschuss, steuerung);
+    if (weg == TMatrixWeg::Wahl && m.Zeilen() <= dichtGrenze) return DichtGefiltert(m, steuerung);
+    std::vector<std::vector<std::size_t>> abhaengigkeiten = LanczosGefiltert(m, ThreadZahl(threads), steuerung);
+    if (abhaengigkeiten.empty() && weg == TMatrixWeg::Wahl && m.Zeilen() <= dichtNotGrenze)
+        return DichtGefiltert(m, steuerung);
+    return abhaengigkeiten;
+}
+
+std::vector<std::vector<std::size_t>> FindeAbhaengigkeiten(const std::vector<TRelation>& relationen,
+                                                           std::size_t spalten) {
+    const TSteuerung ohneStopp;
+    return FindeAbhaengigkeiten(relationen, spalten, 1, ohneStopp);
 }
 
 } // namespace PrimzahlLauf::Schnell::Sieb

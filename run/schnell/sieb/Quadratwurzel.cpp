@@ -13,10 +13,12 @@ TeilerAusAbhaengigkeiten(const TFaktorBasis& basis, const std::vector<TRelation>
     for (const std::vector<std::size_t>& menge : abhaengigkeiten) {
         std::fill(exponent.begin(), exponent.end(), 0);
         mpz_class x = 1, y = 1;
+        bool voll = true;
         for (std::size_t i : menge) {
             const TRelation& r = relationen[i];
+            voll = voll && r.IstVoll();
             x = x * r.x % n;
-            y = y * r.grossPrim % n;
+            y = y * r.grossWurzel % n;
             for (u32 c : r.faktoren) ++exponent[c];
         }
         bool gerade = true;
@@ -28,11 +30,16 @@ TeilerAusAbhaengigkeiten(const TFaktorBasis& basis, const std::vector<TRelation>
                         n.get_mpz_t());
             y = y * pe % n;
         }
-        assert(gerade && exponent[0] % 2 == 0);
-        if (!gerade || exponent[0] % 2 != 0) continue;
-        mpz_class g = x - y;
-        mpz_gcd(g.get_mpz_t(), g.get_mpz_t(), n.get_mpz_t());
-        if (g > 1 && g < n) return g;
+        assert(voll && gerade && exponent[0] % 2 == 0);
+        if (!voll || !gerade || exponent[0] % 2 != 0) continue;
+        // X² ≢ Y²: eine falsche Relation in der Menge, ihr ggT hieße nichts
+        if ((x * x - y * y) % n != 0) continue;
+        // X − Y und X + Y: je ein ggT, nur ein echter Teiler 1 < g < n ist ein Ergebnis
+        for (const mpz_class& d : {mpz_class(x - y), mpz_class(x + y)}) {
+            mpz_class g;
+            mpz_gcd(g.get_mpz_t(), d.get_mpz_t(), n.get_mpz_t());
+            if (g > 1 && g < n) return g;
+        }
     }
     return std::nullopt;
 }

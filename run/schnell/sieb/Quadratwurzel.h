@@ -12,10 +12,11 @@
 
 namespace PrimzahlLauf::Schnell::Sieb {
 
-/// Je Abhängigkeit (Indizes in relationen) X = ∏ x_i und Y = √(∏ Faktoren) · ∏ L_i (mod n), dann
-/// g = ggT(X − Y, n); das erste g mit 1 < g < n ist das Ergebnis, sonst nullopt. Eine Abhängigkeit mit
-/// einem ungeraden Exponenten wird übergangen (im Debug-Bau ein assert: FindeAbhaengigkeiten liefert
-/// keine). Jedes Ergebnis ist ein echter Teiler von n, auch aus falschen Relationen.
+/// Je Abhängigkeit (Indizes in relationen) X = ∏ x_i und Y = √(∏ Faktoren) · ∏ grossWurzel_i (mod n),
+/// dann g = ggT(X ∓ Y, n); das erste g mit 1 < g < n ist das Ergebnis, sonst nullopt.
+/// Eine Abhängigkeit mit einem ungeraden Exponenten oder einer Teilrelation wird übergangen (im
+/// Debug-Bau ein assert: FindeAbhaengigkeiten und die Sammlung liefern keine), eine mit X² ≢ Y²
+/// (mod n) ebenso (eine falsche Relation). Jedes Ergebnis ist ein echter Teiler von n.
 std::optional<mpz_class>
 TeilerAusAbhaengigkeiten(const TFaktorBasis& basis, const std::vector<TRelation>& relationen,
                          const std::vector<std::vector<std::size_t>>& abhaengigkeiten);

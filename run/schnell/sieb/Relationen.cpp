@@ -1,5 +1,7 @@
 #include "run/schnell/sieb/Relationen.h"
 
+#include "run/schnell/sieb/Kofaktor.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -11,32 +13,22 @@ namespace PrimzahlLauf::Schnell::Sieb {
 void TSammlung::FuegeHinzu(std::vector<TRelation>& neue) {
     const std::lock_guard<std::mutex> sperre(mutex);
     for (TRelation& r : neue) {
-        if (r.grossPrim == 1) {
+        if (r.IstVoll()) {
             voll.push_back(std::move(r));
             continue;
         }
-        auto [stelle, neu] = teil.try_emplace(r.grossPrim);
-        if (neu) {
-            stelle->second = std::move(r);
-            continue;
-        }
-        // (x1 x2)² ≡ F1 L · F2 L: verbunden trägt die Relation L einmal auf der Seite der Wurzel
-        const TRelation& erste = stelle->second;
-        TRelation v;
-        v.x = erste.x * r.x % n;
-        v.faktoren.resize(erste.faktoren.size() + r.faktoren.size());
-        std::merge(erste.faktoren.begin(), erste.faktoren.end(), r.faktoren.begin(), r.faktoren.end(),
-                   v.faktoren.begin());
-        v.grossPrim = r.grossPrim;
-        voll.push_back(std::move(v));
+        // dieselbe Teilrelation zweimal (aus zwei Polynomen) gäbe einen Zyklus ohne Wert
+        if (!teilGesehen.insert(mpz_getlimbn(r.x.get_mpz_t(), 0)).second) continue;
+        graph.FuegeKanteHinzu(r.gross1, r.gross2);
+        teil.push_back(std::move(r));
     }
     neue.clear();
-    if (voll.size() >= ziel) genug.store(true, std::memory_order_relaxed);
+    if (Anzahl() >= ziel) genug.store(true, std::memory_order_relaxed);
     if (melde) {
         const auto jetzt = std::chrono::steady_clock::now();
         if (jetzt - gemeldet >= std::chrono::milliseconds(250)) {
             gemeldet = jetzt;
-            melde(voll.size(), ziel);
+            melde(Anzahl(), ziel);
         }
     }
 }
@@ -44,7 +36,13 @@ void TSammlung::FuegeHinzu(std::vector<TRelation>& neue) {
 void TSammlung::SetzeZiel(std::size_t neuesZiel) {
     const std::lock_guard<std::mutex> sperre(mutex);
     ziel = neuesZiel;
-    genug.store(voll.size() >= ziel, std::memory_order_relaxed);
+    genug.store(Anzahl() >= ziel, std::memory_order_relaxed);
+}
+
+std::vector<TRelation> TSammlung::Relationen(const TFaktorBasis& basis) const {
+    std::vector<TRelation> alle = VerbindeZyklen(teil, basis);
+    alle.insert(alle.begin(), voll.begin(), voll.end());
+    return alle;
 }
 
 TSiebArbeiter::TSiebArbeiter(const TFaktorBasis& basis, const TSiebParameter& parameter, TSammlung& sammlung,
@@ -53,7 +51,16 @@ TSiebArbeiter::TSiebArbeiter(const TFaktorBasis& basis, const TSiebParameter& pa
       m(parameter.bloecke * blockLaenge), polynome(basis, m, saat) {
     const std::size_t f = basis.prim.size();
     const u32 pmax = basis.prim.back();
-    grossSchranke = static_cast<u64>(parameter.grossFaktor * pmax);
+    // eine große Primzahl passt in 32 Bit (TRelation)
+    grossSchranke = std::min(static_cast<u64>(parameter.grossFaktor * pmax), u64{1} << 32);
+    // zwei große Primzahlen: der Rest darf bis schranke^e gehen, höchstens bis pmax³ (dann hat er
+    // höchstens zwei Primfaktoren) und 2^64; die Schwelle sinkt dafür um zusatzBits
+    const TDoppelParameter& doppel = sammlung.doppel;
+    if (doppel.doppelExponent > 1) {
+        const double d = std::min({std::pow(static_cast<double>(grossSchranke), doppel.doppelExponent),
+                                   std::pow(static_cast<double>(pmax), 3.0), 0x1p63});
+        doppelSchranke = static_cast<u64>(d);
+    }
     // max |Q(x)| ≈ M · √(kN/2) bei A ≈ √(2kN)/M
     const double log2Q =
         std::log2(static_cast<double>(m)) + 0.5 * mpz_sizeinbase(basis.kN.get_mpz_t(), 2) - 0.5;
@@ -62,7 +69,8 @@ TSiebArbeiter::TSiebArbeiter(const TFaktorBasis& basis, const TSiebParameter& pa
         const double p = basis.prim[j];
         kleinBeitrag += (j == 0 ? 2.0 : 2.0 / (p - 1)) * std::log2(p);
     }
-    const double schwelle = std::clamp(log2Q - parameter.toleranz - kleinBeitrag, 10.0, 120.0);
+    const double zusatz = doppelSchranke > grossSchranke ? doppel.zusatzBits : 0.0;
+    const double schwelle = std::clamp(log2Q - parameter.toleranz - kleinBeitrag - zusatz, 10.0, 120.0);
     startWert = static_cast<u8>(128 - std::lround(schwelle));
     n1.resize(f);
     n2.resize(f);
@@ -161,11 +169,16 @@ void TSiebArbeiter::PruefeKandidat(u32 i, std::vector<TRelation>& neue) {
         if (rest == polynom.w1[j] || rest == polynom.w2[j]) TeileAus(j, r.faktoren);
     }
     if (q != 1) {
-        if (!q.fits_ulong_p() || q.get_ui() >= grossSchranke) return;
-        r.grossPrim = static_cast<u32>(q.get_ui());
+        if (!q.fits_ulong_p()) return;
+        const auto gross = TeileKofaktor(q.get_ui(), grossSchranke, doppelSchranke);
+        if (!gross) return;
+        if ((*gross)[0] == (*gross)[1])
+            r.grossWurzel = (*gross)[0]; // Rest p²: schon eine volle Relation
+        else
+            r.gross1 = (*gross)[0], r.gross2 = (*gross)[1];
     }
-    // Probe vor der Aufnahme: ∏ Faktoren · L = (Ax + B)² − kN
-    mpz_class produkt = r.grossPrim;
+    // Probe vor der Aufnahme: ∏ Faktoren · L1 · L2 · W² = (Ax + B)² − kN
+    mpz_class produkt = r.grossWurzel * r.grossWurzel * r.gross1 * r.gross2;
     for (u32 c : r.faktoren) {
         if (c == 0)
             produkt = -produkt;

@@ -4,9 +4,11 @@
 
 #include "run/Steuerung.h"
 #include "run/schnell/sieb/Faktorbasis.h"
+#include "run/schnell/sieb/GrossePrimzahlen.h"
 #include "run/schnell/sieb/Modular.h"
 #include "run/schnell/sieb/Parameter.h"
 #include "run/schnell/sieb/Polynome.h"
+#include "run/schnell/sieb/Relation.h"
 
 #include <gmpxx.h>
 
@@ -15,41 +17,43 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace PrimzahlLauf::Schnell::Sieb {
 
-/// Eine geprüfte Relation: x² ≡ ∏ Faktoren · grossPrim² (mod n). faktoren sind Spalten (0: das
-/// Vorzeichen −1, j + 1: die Primzahl prim[j]) mit Wiederholung, aufsteigend sortiert; grossPrim ist 1
-/// oder die große Primzahl zweier verbundener Teilrelationen.
-struct TRelation {
-    mpz_class x;
-    std::vector<u32> faktoren;
-    u32 grossPrim = 1;
-};
-
-/// Die Relationen aller Arbeiter, unter einem Mutex gesammelt; Teilrelationen warten nach ihrer großen
-/// Primzahl auf eine zweite. genug zeigt, dass voll das Ziel erreicht hat.
+/// Die Relationen aller Arbeiter. Jeder Arbeiter sammelt bei sich und gibt in Stapeln ab, je Stapel
+/// einmal kurz unter dem Mutex: volle Relationen nach voll, Teilrelationen (eine oder zwei große
+/// Primzahlen, doppelte fallen weg) nach teil und als Kante in den Graph der großen Primzahlen. genug
+/// zeigt, dass die vollen und die Zyklen des Graphs zusammen das Ziel erreicht haben.
 class TSammlung {
 public:
     TSammlung(const mpz_class& n, std::size_t ziel) : n(n), ziel(ziel) {}
 
-    /// Übernimmt die Relationen aus neue (danach leer): volle nach voll, zwei Teilrelationen mit
-    /// derselben großen Primzahl verbunden als eine volle.
+    /// Übernimmt die Relationen aus neue (danach leer).
     void FuegeHinzu(std::vector<TRelation>& neue);
 
-    /// Ein neues Ziel für voll (genug danach nach ihm).
+    /// Ein neues Ziel für die vollen Relationen samt Zyklen (genug danach nach ihm).
     void SetzeZiel(std::size_t neuesZiel);
+
+    /// Volle Relationen samt Zyklen: so viele gibt Relationen() (unter mutex zu lesen).
+    std::size_t Anzahl() const { return voll.size() + graph.Zyklen(); }
+
+    /// Die vollen Relationen und je Zyklus der Teilrelationen eine verbundene (VerbindeZyklen); nicht
+    /// neben laufenden Arbeitern.
+    std::vector<TRelation> Relationen(const TFaktorBasis& basis) const;
 
     const mpz_class& n;
     std::mutex mutex;
-    std::vector<TRelation> voll;
-    std::unordered_map<u32, TRelation> teil;
+    std::vector<TRelation> voll, teil;
+    TGrossPrimGraph graph;
+    std::unordered_set<u64> teilGesehen; // die unteren 64 Bit von |x| je Teilrelation
     std::size_t ziel;
+    /// Die zweite große Primzahl (doppelExponent 0: aus); von den Arbeitern beim Anlegen gelesen.
+    TDoppelParameter doppel{0, 0, 0};
     std::atomic<bool> genug{false};
-    /// Optional: der Stand (volle Relationen, Ziel), höchstens viermal je Sekunde, aus dem Thread des
-    /// Arbeiters, der gerade abgibt (unter mutex).
+    /// Optional: der Stand (volle Relationen samt Zyklen, Ziel), höchstens viermal je Sekunde, aus dem
+    /// Thread des Arbeiters, der gerade abgibt (unter mutex).
     std::function<void(std::size_t, std::size_t)> melde;
     std::chrono::steady_clock::time_point gemeldet{};
 };
@@ -76,7 +80,8 @@ private:
     TSammlung& sammlung;
     TVergebeneA& vergebeneA;
     u32 bloecke, m;        // 2 · Blöcke je Seite, M
-    u64 grossSchranke = 0; // eine große Primzahl muss darunter liegen
+    u64 grossSchranke = 0;  // eine große Primzahl muss darunter liegen
+    u64 doppelSchranke = 0; // ein Rest aus zwei großen Primzahlen darunter
     u8 startWert = 0;      // 128 − Schwelle: ein Kandidat hat das Bit 0x80
     TPolynome polynome;
     std::vector<u32> n1, n2; // die Wurzeln je Primzahl als Stelle im nächsten Block

@@ -29,7 +29,8 @@ bool IstImBereich(const mpz_class& n) {
 } // namespace
 
 std::optional<mpz_class> SiebeTeiler(const mpz_class& n, unsigned threads, const TSteuerung& steuerung,
-                                     const std::function<void(std::size_t, std::size_t)>& stand) {
+                                     const std::function<void(std::size_t, std::size_t)>& stand,
+                                     std::optional<bool> doppelteGrossePrimzahlen) {
     using namespace Sieb;
     if (!IstImBereich(n)) return std::nullopt;
     steuerung.PruefeStop();
@@ -40,6 +41,7 @@ std::optional<mpz_class> SiebeTeiler(const mpz_class& n, unsigned threads, const
     const std::size_t spalten = basis.prim.size() + 1;
     TSammlung sammlung(n, spalten + ueberZiel);
     sammlung.melde = stand;
+    sammlung.doppel = WaehleDoppelParameter(parameter.ziffern, doppelteGrossePrimzahlen);
     TVergebeneA vergebeneA;
     const unsigned zahl = ThreadZahl(threads);
     std::vector<TSiebArbeiter> arbeiter;
@@ -54,9 +56,10 @@ std::optional<mpz_class> SiebeTeiler(const mpz_class& n, unsigned threads, const
         Parallel(zahl, siebe, sammlung.genug);
         steuerung.PruefeStop();
         if (!sammlung.genug.load()) return std::nullopt; // keine neuen A mehr
-        const auto abhaengigkeiten = FindeAbhaengigkeiten(sammlung.voll, spalten);
-        if (auto teiler = TeilerAusAbhaengigkeiten(basis, sammlung.voll, abhaengigkeiten)) return teiler;
-        sammlung.SetzeZiel(sammlung.voll.size() + sammlung.voll.size() / 10 + 32);
+        const std::vector<TRelation> relationen = sammlung.Relationen(basis);
+        const auto abhaengigkeiten = FindeAbhaengigkeiten(relationen, spalten, zahl, steuerung);
+        if (auto teiler = TeilerAusAbhaengigkeiten(basis, relationen, abhaengigkeiten)) return teiler;
+        sammlung.SetzeZiel(sammlung.Anzahl() + sammlung.Anzahl() / 10 + 32);
     }
     return std::nullopt;
 }

@@ -4,7 +4,6 @@
 #include "run/schnell/Politik.h"
 #include "run/schnell/kern/Umwandlung.h"
 #include "run/schnell/zerlegen/Ecm.h"
-#include "run/schnell/beweis/Flint.h"
 #include "platform/Plattform.h"
 #include "run/schnell/ablauf/Kindprozess.h"
 #include "run/schnell/ablauf/Rennen.h"
@@ -18,11 +17,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <random>
 #include <stdexcept>
@@ -76,18 +77,24 @@ std::string EcmAuftrag(const mpz_class& n, std::uint64_t saat, unsigned nummer, 
            std::to_string(static_cast<std::uint64_t>(maxmem)) + ' ' + n.get_str();
 }
 
+// Ein Kind von GMP-ECM und die Kurve, die es als nächste rechnet.
+struct TEcmKind {
+    std::unique_ptr<TKind> kind;
+    std::uint64_t naechste;
+};
+
 // Verbraucht die vollständigen Zeilen eines ECM-Kinds; true, wenn eine Zeile "F i f" einen echten
-// Faktor brachte (in faktor). abgeschlossen: Zahl der fertigen Kurven, hoechste: die höchste begonnene
-// Kurve (für den Stand).
+// Faktor brachte (in faktor). abgeschlossen: Zahl der fertigen Kurven aller Kinder; naechste: nach der
+// fertigen Kurve i die Kurve i + schritt, die das Kind als nächste rechnet.
 bool LeseEcmZeilen(std::string& puffer, const mpz_class& n, mpz_class& faktor, std::uint64_t& abgeschlossen,
-                   std::uint64_t& hoechste) {
+                   std::uint64_t& naechste, std::uint64_t schritt) {
     std::size_t anfang = 0;
     bool treffer = false;
     for (std::size_t ende; (ende = puffer.find('\n', anfang)) != std::string::npos; anfang = ende + 1) {
         const std::string zeile = puffer.substr(anfang, ende - anfang);
         if (zeile.size() > 2 && zeile[0] == 'K') {
             ++abgeschlossen;
-            hoechste = std::max<std::uint64_t>(hoechste, std::strtoull(zeile.c_str() + 2, nullptr, 10));
+            naechste = std::max<std::uint64_t>(naechste, std::strtoull(zeile.c_str() + 2, nullptr, 10) + schritt);
         } else if (zeile.size() > 2 && zeile[0] == 'F') {
             const std::size_t leer = zeile.find(' ', 2);
             mpz_class f;
@@ -118,8 +125,6 @@ bool IstKleinePrimzahl(unsigned long p) {
         if (p % t == 0) return false;
     return true;
 }
-
-std::string B1Text(double b1) { return std::to_string(static_cast<std::uint64_t>(b1)); }
 
 // Unser Sieb auf der Hälfte der Threads neben unseren Kurven auf den übrigen: bei zwei gleich langen
 // Faktoren endet das Sieb in absehbarer Zeit, ein kleinerer Faktor fällt früher den Kurven zu. Wer
@@ -153,6 +158,20 @@ std::optional<mpz_class> SiebNebenKurven(const mpz_class& n, const TSteuerung& s
     return std::nullopt;
 }
 
+// Die Zahl der GMP-ECM-Kurven vor dem Sieb für n mit ziffern Ziffern: die Stufen der Tafel für Faktoren
+// bis knapp einem Drittel der Ziffern, wie die Werkzeuge des Fachs vor dem Sieb suchen (größere Faktoren
+// findet das Sieb in der Zeit sicherer). Mindestens eine Kurve.
+std::uint64_t KurvenVorSieb(std::size_t ziffern) {
+    std::uint64_t kurven = 0;
+    for (const TEcmStufe& s : ecmStufen) {
+        if (s.kurvenGmpEcm == 0) continue;
+        if (s.kurvenGmpEcm == ohneEnde || s.ziffern * Politik::ecmVorSiebNenner > ziffern * Politik::ecmVorSiebZaehler)
+            break;
+        kurven += s.kurvenGmpEcm;
+    }
+    return std::max<std::uint64_t>(1, kurven);
+}
+
 // Unter 2^128: unsere Kerne, rho kurz (Politik::rhoFristVorKurven, Faktoren bis etwa 2^36), dann ECM
 // ohne Frist, ab Politik::eigeneKurvenParallelAb auf allen Threads.
 mpz_class EigeneKerne(const mpz_class& n, const TSteuerung& steuerung, unsigned threads,
@@ -183,79 +202,61 @@ struct TStandMelder {
     }
 };
 
-// GMP-ECM in ecmKinder Kindern und, mit siebThreads > 0, FLINTs Sieb in einem weiteren; wer zuerst
-// einen echten Teiler hat, gewinnt, die anderen werden beendet. Startet ein Kind nicht, rechnen die
-// übrigen (der Engpass wird gezählt und gemeldet); startet keines, fliegt der Grund.
-mpz_class SucheInKindern(const mpz_class& n, const TSteuerung& steuerung, unsigned ecmKinder, unsigned siebThreads,
-                         std::uint64_t kurvenSaat, const std::function<void(const std::string&)>& stand) {
-    const double maxmem = SpeicherJeKindMitGrenze(ecmKinder);
-    // Das Verzeichnis vor den Kindern: entfernt erst, wenn das Kind des Siebs beendet und abgeholt ist.
-    std::optional<TArbeitsverzeichnis> verzeichnis;
-    std::vector<std::unique_ptr<TKind>> kinder;
-    std::unique_ptr<TKind> sieb;
+// GMP-ECM in bis zu kinderWunsch Kindern, die Kurven ersteKurve bis vor bisKurve (ohneEnde: ohne Ende);
+// bei k Kindern rechnet Kind j die Kurven ersteKurve + j, ersteKurve + j + k, … Der erste echte Teiler
+// gewinnt, die anderen Kinder werden beendet; nullopt, wenn die begrenzte Suche ohne Teiler zu Ende ist
+// (auch, wenn eines ihrer Kinder vorher abbrach: sie ist ein Vorlauf, kein Beweis). Startet ein Kind
+// nicht, rechnen die übrigen (der Engpass wird gezählt und gemeldet); startet keines, fliegt der Grund.
+// vorSieb: der Stand nennt die kurze Suche vor dem Sieb.
+std::optional<mpz_class> SucheInKindern(const mpz_class& n, const TSteuerung& steuerung, unsigned kinderWunsch,
+                                        std::uint64_t ersteKurve, std::uint64_t bisKurve, std::uint64_t kurvenSaat,
+                                        bool vorSieb, const std::function<void(const std::string&)>& stand) {
+    assert(bisKurve > ersteKurve && kinderWunsch > 0);
+    const auto zahl = static_cast<unsigned>(std::min<std::uint64_t>(kinderWunsch, bisKurve - ersteKurve));
+    const double maxmem = SpeicherJeKindMitGrenze(zahl);
+    std::vector<TEcmKind> kinder;
     std::exception_ptr startFehler;
-    for (unsigned i = 0; i < ecmKinder; ++i) {
+    for (unsigned i = 0; i < zahl; ++i) {
         try {
-            kinder.push_back(std::make_unique<TKind>(EcmAuftrag(n, kurvenSaat, i, ecmKinder, maxmem)));
+            kinder.push_back({std::make_unique<TKind>(EcmAuftrag(n, kurvenSaat, ersteKurve + i, zahl, maxmem)),
+                              ersteKurve + i});
         } catch (const Plattform::ESystemGrenze&) {
             startFehler = std::current_exception();
             break;
         }
     }
-    if (siebThreads > 0) {
-        try {
-            verzeichnis.emplace();
-            sieb = std::make_unique<TKind>(SiebAuftrag(n, siebThreads, verzeichnis->Pfad()));
-        } catch (const Plattform::ESystemGrenze&) {
-            if (!startFehler) startFehler = std::current_exception();
-        }
-    }
-    if (kinder.empty() && !sieb) std::rethrow_exception(startFehler);
+    if (kinder.empty()) std::rethrow_exception(startFehler);
 
-    std::uint64_t abgeschlossen = 0, hoechste = 0;
+    std::uint64_t abgeschlossen = 0, hoechste = ersteKurve;
     TStandMelder melder(stand);
     mpz_class faktor;
     bool ohneSpeicher = false;
-    const auto beende = [&](std::unique_ptr<TKind>& kind) {
-        ohneSpeicher |= kind->Ende() == TKindEnde::Speicher;
-        kind.reset();
-    };
     for (;;) {
         steuerung.PruefeStop();
         std::vector<pollfd> warte;
-        for (const auto& k : kinder)
-            if (k) k->MerkeZumWarten(warte);
-        if (sieb) sieb->MerkeZumWarten(warte);
+        for (const TEcmKind& k : kinder)
+            if (k.kind) k.kind->MerkeZumWarten(warte);
         if (warte.empty()) {
             // Alle endeten ohne Teiler: ein Grund, den der Benutzer ändern kann, sonst der Fehlschlag.
             if (ohneSpeicher) throw std::bad_alloc();
+            if (bisKurve != ohneEnde) return std::nullopt;
             throw Plattform::ESystemGrenze("Die Teilersuche endete ohne Ergebnis: jeder ihrer Rechenprozesse brach ab");
         }
         if (poll(warte.data(), warte.size(), 50) < 0 && errno != EINTR && errno != EAGAIN && errno != ENOMEM)
             throw std::system_error(errno, std::generic_category());
-        for (auto& k : kinder) {
-            if (!k) continue;
-            const bool offen = k->Lies();
-            if (LeseEcmZeilen(k->Antwort(), n, faktor, abgeschlossen, hoechste)) return faktor;
-            if (!offen) beende(k);
+        for (TEcmKind& k : kinder) {
+            if (!k.kind) continue;
+            const bool offen = k.kind->Lies();
+            if (LeseEcmZeilen(k.kind->Antwort(), n, faktor, abgeschlossen, k.naechste, zahl)) return faktor;
+            hoechste = std::max(hoechste, std::min(k.naechste, bisKurve - 1)); // die laufende Kurve
+            if (!offen) {
+                ohneSpeicher |= k.kind->Ende() == TKindEnde::Speicher;
+                k.kind.reset();
+            } else if (k.naechste >= bisKurve) {
+                k.kind.reset(); // seine Kurven der Suche sind gerechnet: beendet, mitten in der nächsten
+            }
         }
-        if (sieb && !sieb->Lies()) {
-            const std::string antwort = std::move(sieb->Antwort());
-            const TKindEnde ende = sieb->Ende();
-            ohneSpeicher |= ende == TKindEnde::Speicher;
-            sieb.reset();
-            if (ende == TKindEnde::Fertig)
-                if (const auto faktoren = LeseSiebAntwort(antwort, n))
-                    for (const mpz_class& f : *faktoren)
-                        if (f > 1 && f < n) return f;
-        }
-        if (stand) {
-            std::string text;
-            if (std::any_of(kinder.begin(), kinder.end(), [](const auto& k) { return k != nullptr; }))
-                text = "ECM, Kurve " + std::to_string(abgeschlossen + 1) + ", B1 = " + B1Text(EcmB1(hoechste));
-            if (sieb) text += (text.empty() ? "" : " und ") + std::string("quadratisches Sieb (FLINT)");
-            melder.Melde(text);
-        }
+        if (stand) melder.Melde(Hinweis::EcmKurve(ersteKurve + abgeschlossen + 1, EcmB1(hoechste), vorSieb));
     }
 }
 
@@ -346,8 +347,8 @@ mpz_class FindeEchtenTeiler(const mpz_class& n, const TSteuerung& steuerung, uns
         throw std::invalid_argument("FindeEchtenTeiler: n ist (wahrscheinlich) prim");
     if (const auto [basis, k] = ZerlegePotenz(n); k > 1) return basis;
     threads = ThreadZahl(threads);
-    if (const std::size_t ziffern = mpz_sizeinbase(n.get_mpz_t(), 10);
-        ziffern >= Politik::eigenesSiebAbZiffern && ziffern <= Politik::eigenesSiebBisZiffern) {
+    const std::size_t ziffern = Hinweis::Ziffern(n);
+    if (ziffern >= Politik::eigenesSiebAbZiffern && ziffern <= Politik::siebNebenKurvenBisZiffern) {
         // Ohne rho davor: kleine Faktoren finden die Kurven neben dem Sieb ebenso schnell.
         if (stand) stand(Hinweis::SiebNebenKurven(0, 0));
         if (const auto f = SiebNebenKurven(n, steuerung, threads, stand)) return *f;
@@ -355,29 +356,38 @@ mpz_class FindeEchtenTeiler(const mpz_class& n, const TSteuerung& steuerung, uns
     if (mpz_sizeinbase(n.get_mpz_t(), 2) <= Politik::kurzBits) return EigeneKerne(n, steuerung, threads, stand);
 
     // Zuerst unsere eigenen Kurven auf allen Threads im Prozess, mit einer Frist je Länge (Politik), dann
-    // Kinder und Sieb.
+    // die Kinder von GMP-ECM und das Sieb. Vor dem Sieb nur kurz: die Kinder suchen danach ohnehin.
+    const bool mitSieb = ziffern >= Politik::ecmVorSiebAbZiffern && ziffern <= Politik::siebBisZiffern;
     if (const std::size_t bits = mpz_sizeinbase(n.get_mpz_t(), 2); bits <= Politik::eigeneKurvenKurzBisBits) {
         if (stand) stand("ECM (eigene Kurven)");
-        const auto frist = TUhr::now() + (bits <= Politik::eigeneKurvenLangBisBits ? Politik::eigeneKurvenFristLang
-                                          : bits <= Politik::eigeneKurvenBisBits   ? Politik::eigeneKurvenFrist
-                                                                          : Politik::eigeneKurvenFristKurz);
+        const auto frist =
+            TUhr::now() + (mitSieb                                   ? Politik::eigeneKurvenFristKurz
+                           : bits <= Politik::eigeneKurvenLangBisBits ? Politik::eigeneKurvenFristLang
+                           : bits <= Politik::eigeneKurvenBisBits     ? Politik::eigeneKurvenFrist
+                                                                      : Politik::eigeneKurvenFristKurz);
         const TLimbs g = FindeTeilerEcm(GmpZuLimbs(n), frist, steuerung, threads, Politik::eigeneKurvenParallelAb);
         if (!g.empty()) return LimbsZuGmp(g);
     }
 
+    // Von ecmVorSiebAbZiffern bis siebBisZiffern zuerst kurz ECM auf allen Threads für Faktoren bis
+    // knapp einem Drittel der Ziffern, dann unser Sieb auf allen Threads; findet es nichts, und darüber
+    // immer, GMP-ECM allein mit steigender Schranke.
     const std::uint64_t kurvenSaat = saat ? *saat : EcmSaat();
-    const std::size_t ziffern = mpz_sizeinbase(n.get_mpz_t(), 10);
-    const bool sieb = ziffern <= Politik::siebBisZiffern && FlintVerfuegbar();
-    // Läuft das Sieb, teilt es sich die Threads mit den Kindern von GMP-ECM (Politik: ecmTeilNebenSieb).
-    TThreadBudget budget(threads);
-    const unsigned ecmWunsch = !sieb ? threads
-                               : ziffern <= Politik::siebSchnellBisZiffern
-                                   ? threads * Politik::ecmFuenftelNebenSchnellemSieb / 5
-                                   : threads / Politik::ecmTeilNebenSieb;
-    const TThreadAnteil ecmAnteil(budget, ecmWunsch);
-    const unsigned ecmKinder = ecmAnteil.Zahl();
-    const unsigned siebThreads = sieb ? TThreadAnteil(budget, threads).Zahl() : 0;
-    return SucheInKindern(n, steuerung, ecmKinder, siebThreads, kurvenSaat, stand);
+    std::uint64_t ersteKurve = 0;
+    if (mitSieb) {
+        const std::uint64_t vorSieb = KurvenVorSieb(ziffern);
+        if (const auto f = SucheInKindern(n, steuerung, threads, 0, vorSieb, kurvenSaat, true, stand)) return *f;
+        if (stand) stand(Hinweis::Sieb(0, 0));
+        // Der Stand kommt dann aus den Threads des Siebs, einer nach dem anderen.
+        std::mutex standRiegel;
+        const auto f = SiebeTeiler(n, threads, steuerung, [&](std::size_t gefunden, std::size_t noetig) {
+            const std::lock_guard<std::mutex> sperre(standRiegel);
+            if (stand) stand(Hinweis::Sieb(gefunden, noetig));
+        });
+        if (f && *f > 1 && *f < n) return *f;
+        ersteKurve = vorSieb;
+    }
+    return *SucheInKindern(n, steuerung, threads, ersteKurve, ohneEnde, kurvenSaat, false, stand);
 }
 
 bool RechneEcmKurven(int fd, const mpz_class& n, std::uint64_t saat, std::uint64_t nummer, std::uint64_t anzahl,

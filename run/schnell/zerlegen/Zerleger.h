@@ -1,9 +1,10 @@
 #pragma once
 // Zerlegen langer Zahlen auf GMP: Potenzen, die algebraischen Teile von 2^e − 1 und ein echter Teiler
 // einer zusammengesetzten Zahl durch Verfahren, die ohne Zeitbudget so lange laufen, bis sie treffen:
-// GMP-ECM (libecm) mit steigender Schranke B1 auf allen Kernen, daneben für Zahlen bis etwa 90 Ziffern
-// das quadratische Sieb von FLINT. Unter 2^128 rechnen unsere eigenen Kerne (rho, ECM), darüber zuerst
-// unsere Kurven auf allen Threads mit einer Frist.
+// bis etwa 50 Ziffern unser quadratisches Sieb neben unseren Kurven, bis 100 Ziffern kurz GMP-ECM
+// (libecm) und dann unser Sieb auf allen Threads, darüber GMP-ECM mit steigender Schranke B1 auf allen
+// Kernen. Unter 2^128 rechnen unsere eigenen Kerne (rho, ECM), darüber zuerst unsere Kurven auf allen
+// Threads mit einer Frist.
 //
 // GMP-ECM läuft in Kindprozessen (dem Hilfsprogramm primzahltest-kind), einem je Thread: sein Haken
 // params->stop_asap wird in der schnellen Stufe 1 nur einmal je Kurve gefragt und hält einen Lauf erst
@@ -53,12 +54,18 @@ std::uint64_t EcmSaat();
 
 /// Ein echter Teiler 1 < f < n der zusammengesetzten Zahl n. Läuft, bis einer gefunden ist:
 /// - kleine Primfaktoren (unter 2^16) durch Probedivision, eine echte Potenz b^k gibt b;
+/// - von 20 bis Politik::siebNebenKurvenBisZiffern Ziffern unser Sieb neben unseren Kurven, wer zuerst
+///   trifft, gewinnt;
 /// - n < 2^128: unsere Kerne (rho, dann ECM, auf threads Threads);
-/// - sonst GMP-ECM auf threads Kindprozessen (0: alle Kerne) mit steigender Schranke B1 (EcmStufen),
-///   für n bis zu Politik::siebBisZiffern Ziffern daneben FLINTs quadratisches Sieb; wer zuerst trifft, gewinnt,
-///   der Rest wird beendet.
+/// - sonst kurz unsere Kurven im Prozess, dann GMP-ECM auf threads Kindprozessen (0: alle Kerne) mit
+///   steigender Schranke B1 (EcmStufen); von Politik::ecmVorSiebAbZiffern bis Politik::siebBisZiffern
+///   Ziffern endet diese Suche nach den Stufen für Faktoren bis knapp einem Drittel der Ziffern, dann siebt
+///   unser Sieb auf allen Threads (findet es nichts, geht GMP-ECM mit der nächsten Kurve weiter).
 /// stand bekommt einen kurzen deutschen Stand, wenn er sich ändert (höchstens einige Male je Sekunde),
-/// etwa "ECM, Kurve 412, B1 = 250000". Ein Stoppwunsch beendet alles binnen 0,1 s (EAbbruch).
+/// etwa "ECM, Kurve 412, B1 = 250000" oder "quadratisches Sieb, 1234 von 5070 Relationen"; aus dem
+/// aufrufenden Thread oder, während unser Sieb allein rechnet, aus einem seiner Threads (nie zwei
+/// zugleich). Ein Stoppwunsch beendet alles binnen einer Sekunde (EAbbruch; die Kinder binnen 0,1 s,
+/// das Sieb nach seinem laufenden Polynom).
 /// Startet kein Kind, wirft es Plattform::ESystemGrenze mit dem Grund; enden alle ohne Teiler, ebenso
 /// (oder std::bad_alloc, wenn ihnen der Speicher ausging).
 /// saat: der Zufall der Kurven (nullopt: EcmSaat()). Wirft std::invalid_argument, wenn n < 4 oder
