@@ -23,7 +23,7 @@ struct pollfd;
 
 namespace PrimzahlLauf::Schnell {
 
-/// Der Rückgabewert des Hilfsprogramms, wenn ihm der Speicher ausging (GMP, FLINT oder new).
+/// Der Rückgabewert des Hilfsprogramms, wenn ihm der Speicher ausging (GMP, GMP-ECM oder new).
 inline constexpr int kindStatusSpeicher = 3;
 /// Der Rückgabewert des Hilfsprogramms bei einem Auftrag, den es nicht versteht.
 inline constexpr int kindStatusAuftrag = 4;
