@@ -125,6 +125,31 @@ std::optional<mpz_class> TWurzelZiehen::Wurzel(const mpz_class& a0) const {
     return pruefe();
 }
 
+std::optional<mpz_class> TWurzelVorrat::Wurzel(const TDiskriminante& d) const {
+    mpz_class r = 1;
+    for (long e : d.primdiskriminanten) {
+        std::optional<mpz_class> we;
+        bool bekannt = false;
+        {
+            const std::lock_guard<std::mutex> l(mx);
+            const auto it = vorrat.find(e);
+            if (it != vorrat.end()) {
+                we = it->second;
+                bekannt = true;
+            }
+        }
+        if (!bekannt) {
+            // außerhalb der Sperre: die Potenz soll die anderen Threads nicht aufhalten
+            we = wurzeln.Wurzel(e);
+            const std::lock_guard<std::mutex> l(mx);
+            vorrat.emplace(e, we);
+        }
+        if (!we) return std::nullopt;
+        r = r * *we % N;
+    }
+    return r;
+}
+
 std::optional<mpz_class> WurzelModulo(const mpz_class& a, const mpz_class& n) { return TWurzelZiehen(n).Wurzel(a); }
 
 std::optional<std::pair<mpz_class, mpz_class>> Cornacchia(long D, const mpz_class& n, const mpz_class& wurzel) {
