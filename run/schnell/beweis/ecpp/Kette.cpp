@@ -51,24 +51,23 @@ const std::vector<const TDiskriminante*>& Pruefreihenfolge() {
 // Eine Stufe des Abstiegs: was nur von N abhängt (Wurzeln der Primdiskriminanten, N + 1 modulo der
 // kleinen Primzahlen) und der gemeinsame Zähler über die Liste der Diskriminanten.
 struct TStufe {
-    TStufe(const mpz_class& N, std::vector<mpz_class> verboten)
-        : N(N), wurzeln(N), probeteiler(N, ProbeSchranke(N)), verboten(std::move(verboten)) {}
+    explicit TStufe(const mpz_class& N) : N(N), wurzeln(N), probeteiler(N, ProbeSchranke(N)) {}
     const mpz_class N;
     const TWurzelVorrat wurzeln;
     const TProbeTeiler probeteiler;
-    const std::vector<mpz_class> verboten; ///< q, die diese Stufe übergeht (Sackgassen früherer Versuche)
     std::atomic<size_t> naechste{0};       ///< die nächste Diskriminante der Liste
     std::atomic<bool> entschieden{false};  ///< ein q ist genommen, oder die Stufe ist gescheitert
-    size_t erledigt = 0;                   ///< geprüfte Diskriminanten (unter der Sperre des Laufs)
+    size_t inArbeit = 0;                   ///< Diskriminanten, die Arbeiter gerade prüfen (unter der Sperre des Laufs)
 };
 
 enum class TBefund { Nichts, Kandidat, Zusammengesetzt };
 
-// Prüft die Diskriminante d für die Stufe: Hauptgeschlecht, √D aus dem Vorrat, Cornacchia, die
+// Prüft die Diskriminante d für die Stufe (q aus verboten übergangen): Hauptgeschlecht, √D aus dem Vorrat, Cornacchia, die
 // Ordnungen aller Spuren probegeteilt, dann ihre q aufsteigend (der größte Abstieg zuerst) mit Fermat
 // zur Basis 2; das erste, das besteht, wird kandidat. Ist die Stufe inzwischen entschieden, endet die
 // Prüfung vor der nächsten Potenz.
-TBefund PruefeDiskriminante(const TStufe& stufe, const TDiskriminante& d, std::optional<TEcppAbstieg>& kandidat) {
+TBefund PruefeDiskriminante(const TStufe& stufe, const TDiskriminante& d, const std::vector<mpz_class>& verboten,
+                            std::optional<TEcppAbstieg>& kandidat) {
     const mpz_class& N = stufe.N;
     // das Hauptgeschlecht vor der Wurzel: es verwirft die meisten D ohne Potenz
     const int k = PruefeHauptgeschlecht(d, N);
@@ -83,7 +82,7 @@ TBefund PruefeDiskriminante(const TStufe& stufe, const TDiskriminante& d, std::o
         TEcppAbstieg a{N, d.D, t, 0, 0};
         stufe.probeteiler.Teile(t, a.s, a.q);
         if (a.s == 1 || !IstUeberHasseSchranke(a.q, N)) continue;
-        if (std::find(stufe.verboten.begin(), stufe.verboten.end(), a.q) != stufe.verboten.end()) continue;
+        if (std::find(verboten.begin(), verboten.end(), a.q) != verboten.end()) continue;
         ordnungen.push_back(std::move(a));
     }
     std::sort(ordnungen.begin(), ordnungen.end(), [](const TEcppAbstieg& x, const TEcppAbstieg& y) { return x.q < y.q; });
@@ -100,6 +99,7 @@ TBefund PruefeDiskriminante(const TStufe& stufe, const TDiskriminante& d, std::o
 // Ein Glied der Kette: der Schritt des Abstiegs und, sobald gebaut, Kurve und Punkt dazu.
 struct TGlied {
     TEcppAbstieg abstieg;
+    std::shared_ptr<TStufe> herkunft; ///< die Stufe, die q nahm: ein Rückschritt setzt sie fort
     unsigned long zufall = 0;       ///< Startwert der Kurvenversuche
     bool entfernt = false;          ///< ein Rückschritt nahm das Glied aus der Kette
     bool qGeprueft = false;         ///< q hat BPSW bestanden
@@ -116,7 +116,8 @@ using TGliedZeiger = std::shared_ptr<TGlied>;
 class TEcppLauf {
 public:
     TEcppLauf(const mpz_class& n, const TSteuerung& steuerung) : n(n), steuerung(steuerung) {
-        stufe = std::make_shared<TStufe>(n, std::vector<mpz_class>{});
+        stufe = std::make_shared<TStufe>(n);
+        verbotenJetzt = std::make_shared<const std::vector<mpz_class>>();
     }
 
     TEcppErgebnis Rechne(unsigned zahl) {
@@ -149,8 +150,9 @@ public:
     }
 
 private:
-    // Höchstens so viele Rückschritte (eine Stufe ohne Ordnung oder ein zusammengesetztes q), dann Offen.
-    static constexpr int rueckschritteGrenze = 32;
+    // Höchstens so viele Rückschritte (eine Stufe ohne Ordnung oder ein zusammengesetztes q), dann Offen:
+    // 32, bei langen n mehr (bei 1000 Ziffern findet etwa jede sechste Stufe unter der Liste nichts).
+    int RueckschritteGrenze() const { return 32 + static_cast<int>(mpz_sizeinbase(n.get_mpz_t(), 2) / 16); }
 
     bool IstFertig() const {
         if (beendet) return true;
@@ -199,33 +201,37 @@ private:
                 bereit.notify_all();
                 continue;
             }
-            if (const std::shared_ptr<TStufe> s = stufe) {
+            if (const std::shared_ptr<TStufe> s = stufe; s && s->naechste.load() < liste.size()) {
                 const size_t i = s->naechste.fetch_add(1);
-                if (i < liste.size()) {
-                    l.unlock();
-                    std::optional<TEcppAbstieg> kandidat;
-                    const TBefund befund = PruefeDiskriminante(*s, *liste[i], kandidat);
-                    l.lock();
-                    if (s != stufe || s->entschieden.load()) continue; // veraltet
-                    if (befund == TBefund::Kandidat) {
-                        NimmKandidat(l, *s, std::move(*kandidat));
-                    } else if (befund == TBefund::Zusammengesetzt) {
-                        Scheitere(l, *s, TEcppUrteil::Zusammengesetzt);
-                    } else if (++s->erledigt == liste.size()) {
-                        Scheitere(l, *s, TEcppUrteil::Offen);
-                    }
-                    continue;
+                ++s->inArbeit;
+                const std::shared_ptr<const std::vector<mpz_class>> verbotenHier = verbotenJetzt;
+                l.unlock();
+                std::optional<TEcppAbstieg> kandidat;
+                const TBefund befund = PruefeDiskriminante(*s, *liste[i], *verbotenHier, kandidat);
+                l.lock();
+                --s->inArbeit;
+                if (s != stufe || s->entschieden.load()) continue; // veraltet
+                if (befund == TBefund::Kandidat && !IstVerboten(kandidat->q)) {
+                    NimmKandidat(l, s, std::move(*kandidat));
+                } else if (befund == TBefund::Zusammengesetzt) {
+                    Scheitere(l, *s, TEcppUrteil::Zusammengesetzt);
+                } else if (s->naechste.load() >= liste.size() && s->inArbeit == 0) {
+                    Scheitere(l, *s, TEcppUrteil::Offen);
                 }
+                continue;
             }
             bereit.wait_for(l, std::chrono::milliseconds(20));
         }
         bereit.notify_all();
     }
 
-    void NimmKandidat(std::unique_lock<std::mutex>& l, TStufe& s, TEcppAbstieg a) {
-        s.entschieden.store(true);
+    bool IstVerboten(const mpz_class& q) const { return std::find(verboten.begin(), verboten.end(), q) != verboten.end(); }
+
+    void NimmKandidat(std::unique_lock<std::mutex>& l, const std::shared_ptr<TStufe>& s, TEcppAbstieg a) {
+        s->entschieden.store(true);
         auto g = std::make_shared<TGlied>();
         g->abstieg = std::move(a);
+        g->herkunft = s;
         g->zufall = 1000003ul * (kette.size() + 1);
         kette.push_back(g);
         pruefauftraege.push_back(g);
@@ -250,31 +256,37 @@ private:
         GeheZurueckVor(l, kette.back());
     }
 
-    // Nimmt g und alle Glieder danach aus der Kette, verbietet das q von g und beginnt die Stufe von g neu.
-    void GeheZurueckVor(std::unique_lock<std::mutex>& l, const TGliedZeiger& g) {
+    // Nimmt g und alle Glieder danach aus der Kette, verbietet das q von g und setzt die Stufe, die g
+    // nahm, hinter der Stelle fort, an der sie g fand (was davor lag, ist schon geprüft). g als Kopie:
+    // der Zeiger in der Kette verschwindet unterwegs.
+    void GeheZurueckVor(std::unique_lock<std::mutex>& l, const TGliedZeiger g) {
         const auto it = std::find(kette.begin(), kette.end(), g);
         if (it == kette.end()) return;
-        if (++rueckschritte > rueckschritteGrenze) {
+        if (++rueckschritte > RueckschritteGrenze()) {
             Beende(TEcppUrteil::Offen);
             return;
         }
         for (auto j = it; j != kette.end(); ++j) (*j)->entfernt = true;
         kette.erase(it, kette.end());
         verboten.push_back(g->abstieg.q);
+        verbotenJetzt = std::make_shared<const std::vector<mpz_class>>(verboten);
         abstiegFertig = false;
         if (stufe) stufe->entschieden.store(true);
-        stufe.reset();
-        BaueStufe(l, g->abstieg.N);
+        ++stufenFolge; // eine Stufe, die gerade angelegt wird, gilt nicht mehr
+        stufe = g->herkunft;
+        stufe->entschieden.store(false);
+        bereit.notify_all();
+        const std::vector<const TDiskriminante*>& liste = Pruefreihenfolge();
+        if (stufe->naechste.load() >= liste.size() && stufe->inArbeit == 0) Scheitere(l, *stufe, TEcppUrteil::Offen);
     }
 
     // Legt die Stufe zu N außerhalb der Sperre an (eine Potenz, N + 1 modulo der kleinen Primzahlen);
     // die anderen Arbeiter bauen derweil Kurven. Kam inzwischen ein Rückschritt, gilt dessen Stufe.
     void BaueStufe(std::unique_lock<std::mutex>& l, const mpz_class& N) {
         const unsigned long meine = ++stufenFolge;
-        std::vector<mpz_class> verbotenJetzt = verboten;
         const mpz_class kopie = N;
         l.unlock();
-        auto neu = std::make_shared<TStufe>(kopie, std::move(verbotenJetzt));
+        auto neu = std::make_shared<TStufe>(kopie);
         l.lock();
         if (stufenFolge != meine || beendet) return;
         stufe = std::move(neu);
@@ -290,6 +302,7 @@ private:
     std::vector<TGliedZeiger> kette;
     std::deque<TGliedZeiger> pruefauftraege, kurvenauftraege;
     std::vector<mpz_class> verboten;
+    std::shared_ptr<const std::vector<mpz_class>> verbotenJetzt; ///< verboten für die Arbeiter ohne Sperre
     int rueckschritte = 0;
     bool abstiegFertig = false;
     bool beendet = false; ///< mit urteil entschieden, ohne Zertifikat
@@ -302,7 +315,7 @@ std::optional<TEcppAbstieg> SteigeAb(const mpz_class& N, const TSteuerung& steue
                                      TEcppUrteil& urteil, const std::vector<mpz_class>& verboten) {
     urteil = TEcppUrteil::Offen;
     const std::vector<const TDiskriminante*>& liste = Pruefreihenfolge();
-    TStufe stufe(N, verboten);
+    TStufe stufe(N);
     std::mutex mx;
     std::optional<TEcppAbstieg> bester;
     bool zusammengesetzt = false;
@@ -311,7 +324,7 @@ std::optional<TEcppAbstieg> SteigeAb(const mpz_class& N, const TSteuerung& steue
         for (size_t i; !halt.load(std::memory_order_relaxed) && (i = stufe.naechste.fetch_add(1)) < liste.size();) {
             steuerung.PruefeStop();
             std::optional<TEcppAbstieg> kandidat;
-            const TBefund befund = PruefeDiskriminante(stufe, *liste[i], kandidat);
+            const TBefund befund = PruefeDiskriminante(stufe, *liste[i], verboten, kandidat);
             if (befund == TBefund::Nichts) continue;
             if (befund == TBefund::Kandidat && !IstBpswWahrscheinlichPrim(kandidat->q, steuerung)) continue;
             const std::lock_guard<std::mutex> l(mx);
