@@ -406,6 +406,8 @@ TEST(EcppKette, SackgasseUndVerboteneQ) {
     TEcppUrteil urteil = TEcppUrteil::Prim;
     EXPECT_FALSE(SteigeAb(sackgasse, steuerung, 0, urteil).has_value());
     EXPECT_EQ(urteil, TEcppUrteil::Offen);
+    // Der ganze Beweis hat für n keinen Schritt zurück: er sucht im Nachschlag weiter und beweist sie.
+    PruefeZertifikatMitGp(sackgasse, "Sackgasse der Liste");
     // Mit verbotenem q nimmt die Stufe ein anderes, ebenso gültiges.
     gmp_randclass zufall(gmp_randinit_default);
     zufall.seed(saat + 5);

@@ -66,6 +66,22 @@ const std::vector<TDiskriminante>& EcppDiskriminanten() {
     return liste;
 }
 
+const std::vector<TDiskriminante>& EcppNachschlag() {
+    static const std::vector<TDiskriminante> liste = [] {
+        const std::vector<unsigned> h = KlassenZahlenBis(NachschlagDiskriminantenGrenze);
+        std::vector<TDiskriminante> l;
+        for (long betrag = 3; betrag <= NachschlagDiskriminantenGrenze; ++betrag) {
+            const unsigned zahl = h[static_cast<size_t>(betrag)];
+            if (zahl == 0 || zahl > NachschlagKlassenZahlGrenze || !IstFundamentaldiskriminante(-betrag)) continue;
+            if (zahl <= KlassenZahlGrenze && betrag <= DiskriminantenGrenze) continue; // schon in der Liste
+            l.push_back({-betrag, zahl, Primdiskriminanten(-betrag)});
+        }
+        std::stable_sort(l.begin(), l.end(), [](const TDiskriminante& x, const TDiskriminante& y) { return x.h < y.h; });
+        return l;
+    }();
+    return liste;
+}
+
 TWurzelZiehen::TWurzelZiehen(const mpz_class& n) : n(n) {
     const mpz_class n1 = n - 1;
     e = mpz_scan1(n1.get_mpz_t(), 0);

@@ -37,6 +37,14 @@ const std::vector<TDiskriminante>& EcppDiskriminanten();
 inline constexpr long DiskriminantenGrenze = 60000;
 inline constexpr unsigned KlassenZahlGrenze = 40;
 
+/// Der Nachschlag für eine Zahl, zu der die Liste keine Ordnung hat (bei 1000 Ziffern etwa jede sechste):
+/// die übrigen Fundamentaldiskriminanten bis −NachschlagDiskriminantenGrenze mit Klassenzahl bis
+/// NachschlagKlassenZahlGrenze, in derselben Ordnung. Ihre Klassenpolynome haben höhere Grade (die
+/// Nullstelle kostet mehr), darum erst nach der Liste. Beim ersten Aufruf berechnet, threadsicher.
+const std::vector<TDiskriminante>& EcppNachschlag();
+inline constexpr long NachschlagDiskriminantenGrenze = 150000;
+inline constexpr unsigned NachschlagKlassenZahlGrenze = 100;
+
 /// Ist D < 0 eine Fundamentaldiskriminante?
 bool IstFundamentaldiskriminante(long D);
 

@@ -48,11 +48,25 @@ const std::vector<const TDiskriminante*>& Pruefreihenfolge() {
     return reihenfolge;
 }
 
+// Für n selbst danach der Nachschlag, wenn die Liste nichts fand: eine Stufe weiter unten geht dann
+// einen Schritt zurück (billiger als eine Nullstelle hohen Grades), n hat keinen Schritt davor. Die
+// Liste ist der Anfang: die Stufe zählt einfach weiter.
+const std::vector<const TDiskriminante*>& PruefreihenfolgeMitNachschlag() {
+    static const std::vector<const TDiskriminante*> reihenfolge = [] {
+        std::vector<const TDiskriminante*> r = Pruefreihenfolge();
+        for (const TDiskriminante& d : EcppNachschlag()) r.push_back(&d);
+        return r;
+    }();
+    return reihenfolge;
+}
+
 // Eine Stufe des Abstiegs: was nur von N abhängt (Wurzeln der Primdiskriminanten, N + 1 modulo der
 // kleinen Primzahlen) und der gemeinsame Zähler über die Liste der Diskriminanten.
 struct TStufe {
-    explicit TStufe(const mpz_class& N) : N(N), wurzeln(N), probeteiler(N, ProbeSchranke(N)) {}
+    TStufe(const mpz_class& N, const std::vector<const TDiskriminante*>& liste)
+        : N(N), liste(&liste), wurzeln(N), probeteiler(N, ProbeSchranke(N)) {}
     const mpz_class N;
+    const std::vector<const TDiskriminante*>* liste; ///< was die Stufe prüft (im Lauf unter dessen Sperre)
     const TWurzelVorrat wurzeln;
     const TProbeTeiler probeteiler;
     std::atomic<size_t> naechste{0};       ///< die nächste Diskriminante der Liste
@@ -116,7 +130,7 @@ using TGliedZeiger = std::shared_ptr<TGlied>;
 class TEcppLauf {
 public:
     TEcppLauf(const mpz_class& n, const TSteuerung& steuerung) : n(n), steuerung(steuerung) {
-        stufe = std::make_shared<TStufe>(n);
+        stufe = std::make_shared<TStufe>(n, Pruefreihenfolge());
         verbotenJetzt = std::make_shared<const std::vector<mpz_class>>();
     }
 
@@ -167,7 +181,6 @@ private:
     }
 
     void Arbeite(const std::atomic<bool>& halt) {
-        const std::vector<const TDiskriminante*>& liste = Pruefreihenfolge();
         std::unique_lock<std::mutex> l(mx);
         while (!halt.load(std::memory_order_relaxed) && !IstFertig()) {
             steuerung.PruefeStop();
@@ -201,13 +214,14 @@ private:
                 bereit.notify_all();
                 continue;
             }
-            if (const std::shared_ptr<TStufe> s = stufe; s && s->naechste.load() < liste.size()) {
+            if (const std::shared_ptr<TStufe> s = stufe; s && s->naechste.load() < s->liste->size()) {
                 const size_t i = s->naechste.fetch_add(1);
                 ++s->inArbeit;
+                const TDiskriminante& d = *(*s->liste)[i];
                 const std::shared_ptr<const std::vector<mpz_class>> verbotenHier = verbotenJetzt;
                 l.unlock();
                 std::optional<TEcppAbstieg> kandidat;
-                const TBefund befund = PruefeDiskriminante(*s, *liste[i], *verbotenHier, kandidat);
+                const TBefund befund = PruefeDiskriminante(*s, d, *verbotenHier, kandidat);
                 l.lock();
                 --s->inArbeit;
                 if (s != stufe || s->entschieden.load()) continue; // veraltet
@@ -215,7 +229,7 @@ private:
                     NimmKandidat(l, s, std::move(*kandidat));
                 } else if (befund == TBefund::Zusammengesetzt) {
                     Scheitere(l, *s, TEcppUrteil::Zusammengesetzt);
-                } else if (s->naechste.load() >= liste.size() && s->inArbeit == 0) {
+                } else if (s->naechste.load() >= s->liste->size() && s->inArbeit == 0) {
                     Scheitere(l, *s, TEcppUrteil::Offen);
                 }
                 continue;
@@ -247,6 +261,11 @@ private:
 
     // Die Stufe fand keine Ordnung oder erkannte ihr N als zusammengesetzt.
     void Scheitere(std::unique_lock<std::mutex>& l, TStufe& s, TEcppUrteil u) {
+        if (kette.empty() && u == TEcppUrteil::Offen && s.liste == &Pruefreihenfolge()) {
+            s.liste = &PruefreihenfolgeMitNachschlag(); // n ohne Ordnung in der Liste: weiter im Nachschlag
+            bereit.notify_all();
+            return;
+        }
         s.entschieden.store(true);
         if (kette.empty()) { // n selbst: zusammengesetzt oder ohne passende Diskriminante
             Beende(u);
@@ -276,8 +295,7 @@ private:
         stufe = g->herkunft;
         stufe->entschieden.store(false);
         bereit.notify_all();
-        const std::vector<const TDiskriminante*>& liste = Pruefreihenfolge();
-        if (stufe->naechste.load() >= liste.size() && stufe->inArbeit == 0) Scheitere(l, *stufe, TEcppUrteil::Offen);
+        if (stufe->naechste.load() >= stufe->liste->size() && stufe->inArbeit == 0) Scheitere(l, *stufe, TEcppUrteil::Offen);
     }
 
     // Legt die Stufe zu N außerhalb der Sperre an (eine Potenz, N + 1 modulo der kleinen Primzahlen);
@@ -286,7 +304,7 @@ private:
         const unsigned long meine = ++stufenFolge;
         const mpz_class kopie = N;
         l.unlock();
-        auto neu = std::make_shared<TStufe>(kopie);
+        auto neu = std::make_shared<TStufe>(kopie, Pruefreihenfolge());
         l.lock();
         if (stufenFolge != meine || beendet) return;
         stufe = std::move(neu);
@@ -315,7 +333,7 @@ std::optional<TEcppAbstieg> SteigeAb(const mpz_class& N, const TSteuerung& steue
                                      TEcppUrteil& urteil, const std::vector<mpz_class>& verboten) {
     urteil = TEcppUrteil::Offen;
     const std::vector<const TDiskriminante*>& liste = Pruefreihenfolge();
-    TStufe stufe(N);
+    TStufe stufe(N, liste);
     std::mutex mx;
     std::optional<TEcppAbstieg> bester;
     bool zusammengesetzt = false;

@@ -46,7 +46,8 @@ std::optional<TEcppAbstieg> SteigeAb(const mpz_class& N, const TSteuerung& steue
 /// aber ohne auf BPSW zu warten (das prüft ein Arbeiter daneben; fällt es durch, geht die Kette bis
 /// dorthin zurück), und Kurve und Punkt jedes entschiedenen Schritts beginnen sofort auf einem Arbeiter,
 /// neben dem weiteren Abstieg. Findet eine Stufe keine Ordnung (die Diskriminanten der Liste reichen
-/// nicht), geht der Abstieg eine Stufe zurück und nimmt dort ein anderes q. n < 2^64 direkt (Zertifikat
+/// nicht), geht der Abstieg eine Stufe zurück und setzt die vorige hinter ihrem q fort; für n selbst
+/// sucht er dann im Nachschlag (EcppNachschlag) weiter. n < 2^64 direkt (Zertifikat
 /// ohne Schritte). Mit vorpruefen zuerst BPSW (fällt es durch: Zusammengesetzt); ohne (nur für Tests)
 /// laufen Abstieg und Kurven auch auf zusammengesetztem n, und deren Prüfungen verhindern jedes falsche
 /// "Prim". threads: 0 alle Kerne. Der Stoppwunsch beendet den Beweis binnen einer Sekunde (wirft EAbbruch).
