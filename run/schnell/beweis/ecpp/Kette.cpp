@@ -71,17 +71,20 @@ struct TStufe {
     const TProbeTeiler probeteiler;
     std::atomic<size_t> naechste{0};       ///< die nächste Diskriminante der Liste
     std::atomic<bool> entschieden{false};  ///< ein q ist genommen, oder die Stufe ist gescheitert
-    size_t inArbeit = 0;                   ///< Diskriminanten, die Arbeiter gerade prüfen (unter der Sperre des Laufs)
+    // Im Lauf, unter dessen Sperre:
+    std::vector<size_t> inArbeit;          ///< die Stellen der Liste, die Arbeiter gerade prüfen
+    size_t grenze = SIZE_MAX;              ///< nach dem ersten Fund: bis hierher wird noch geprüft
+    std::vector<TEcppAbstieg> kandidaten;  ///< was Fermat bestand, das kleinste q zuerst genommen
 };
 
 enum class TBefund { Nichts, Kandidat, Zusammengesetzt };
 
-// Prüft die Diskriminante d für die Stufe (q aus verboten übergangen): Hauptgeschlecht, √D aus dem Vorrat, Cornacchia, die
+// Prüft die Diskriminante d für die Stufe (q aus verboten und q ab unter übergangen): Hauptgeschlecht, √D aus dem Vorrat, Cornacchia, die
 // Ordnungen aller Spuren probegeteilt, dann ihre q aufsteigend (der größte Abstieg zuerst) mit Fermat
 // zur Basis 2; das erste, das besteht, wird kandidat. Ist die Stufe inzwischen entschieden, endet die
 // Prüfung vor der nächsten Potenz.
 TBefund PruefeDiskriminante(const TStufe& stufe, const TDiskriminante& d, const std::vector<mpz_class>& verboten,
-                            std::optional<TEcppAbstieg>& kandidat) {
+                            const std::optional<mpz_class>& unter, std::optional<TEcppAbstieg>& kandidat) {
     const mpz_class& N = stufe.N;
     // das Hauptgeschlecht vor der Wurzel: es verwirft die meisten D ohne Potenz
     const int k = PruefeHauptgeschlecht(d, N);
@@ -97,6 +100,7 @@ TBefund PruefeDiskriminante(const TStufe& stufe, const TDiskriminante& d, const 
         stufe.probeteiler.Teile(t, a.s, a.q);
         if (a.s == 1 || !IstUeberHasseSchranke(a.q, N)) continue;
         if (std::find(verboten.begin(), verboten.end(), a.q) != verboten.end()) continue;
+        if (unter && a.q >= *unter) continue; // ein kleineres q ist schon gefunden
         ordnungen.push_back(std::move(a));
     }
     std::sort(ordnungen.begin(), ordnungen.end(), [](const TEcppAbstieg& x, const TEcppAbstieg& y) { return x.q < y.q; });
@@ -135,6 +139,7 @@ public:
     }
 
     TEcppErgebnis Rechne(unsigned zahl) {
+        buendel = std::max<size_t>(16, 4 * static_cast<size_t>(zahl));
         std::atomic<bool> halt{false};
         Parallel(zahl, [&](unsigned) { Arbeite(halt); }, halt);
         steuerung.PruefeStop();
@@ -166,6 +171,11 @@ public:
 private:
     // Höchstens so viele Rückschritte (eine Stufe ohne Ordnung oder ein zusammengesetztes q), dann Offen:
     // 32, bei langen n mehr (bei 1000 Ziffern findet etwa jede sechste Stufe unter der Liste nichts).
+    // Nach dem ersten Fund prüft eine Stufe noch ihr Bündel zu Ende und nimmt das kleinste q: der größere
+    // Abstieg spart Stufen und Kurven (mit dem ersten Fund allein bei 300 Ziffern 48 statt 40 Schritte).
+    // Auf mehr Threads ein größeres Bündel: die Arbeiter rechnen es nebeneinander.
+    size_t buendel = 16;
+
     int RueckschritteGrenze() const { return 32 + static_cast<int>(mpz_sizeinbase(n.get_mpz_t(), 2) / 16); }
 
     bool IstFertig() const {
@@ -214,29 +224,51 @@ private:
                 bereit.notify_all();
                 continue;
             }
-            if (const std::shared_ptr<TStufe> s = stufe; s && s->naechste.load() < s->liste->size()) {
+            if (const std::shared_ptr<TStufe> s = stufe; s && s->naechste.load() < std::min(s->grenze, s->liste->size())) {
                 const size_t i = s->naechste.fetch_add(1);
-                ++s->inArbeit;
+                s->inArbeit.push_back(i);
                 const TDiskriminante& d = *(*s->liste)[i];
                 const std::shared_ptr<const std::vector<mpz_class>> verbotenHier = verbotenJetzt;
+                std::optional<mpz_class> unter;
+                if (!s->kandidaten.empty()) unter = s->kandidaten.front().q;
                 l.unlock();
                 std::optional<TEcppAbstieg> kandidat;
-                const TBefund befund = PruefeDiskriminante(*s, d, *verbotenHier, kandidat);
+                const TBefund befund = PruefeDiskriminante(*s, d, *verbotenHier, unter, kandidat);
                 l.lock();
-                --s->inArbeit;
+                s->inArbeit.erase(std::find(s->inArbeit.begin(), s->inArbeit.end(), i));
                 if (s != stufe || s->entschieden.load()) continue; // veraltet
-                if (befund == TBefund::Kandidat && !IstVerboten(kandidat->q)) {
-                    NimmKandidat(l, s, std::move(*kandidat));
-                } else if (befund == TBefund::Zusammengesetzt) {
+                if (befund == TBefund::Zusammengesetzt) {
                     Scheitere(l, *s, TEcppUrteil::Zusammengesetzt);
-                } else if (s->naechste.load() >= s->liste->size() && s->inArbeit == 0) {
-                    Scheitere(l, *s, TEcppUrteil::Offen);
+                    continue;
                 }
+                if (befund == TBefund::Kandidat && !IstVerboten(kandidat->q)) {
+                    // das Bündel der Stelle i noch zu Ende, dann das kleinste q
+                    if (s->grenze == SIZE_MAX) s->grenze = (i / buendel + 1) * buendel;
+                    s->kandidaten.push_back(std::move(*kandidat));
+                    std::sort(s->kandidaten.begin(), s->kandidaten.end(),
+                              [](const TEcppAbstieg& x, const TEcppAbstieg& y) { return x.q < y.q; });
+                }
+                EntscheideStufe(l, s);
                 continue;
             }
             bereit.wait_for(l, std::chrono::milliseconds(20));
         }
         bereit.notify_all();
+    }
+
+    // Nach einem Fund: ist bis zur Grenze alles geprüft (was darüber noch läuft, verfällt), nimmt die
+    // Stufe das kleinste q. Ohne Fund und mit der ganzen Liste geprüft scheitert sie.
+    void EntscheideStufe(std::unique_lock<std::mutex>& l, const std::shared_ptr<TStufe>& s) {
+        const size_t ende = std::min(s->grenze, s->liste->size());
+        if (s->naechste.load() < ende) return;
+        if (std::any_of(s->inArbeit.begin(), s->inArbeit.end(), [&](size_t i) { return i < ende; })) return;
+        if (!s->kandidaten.empty()) {
+            TEcppAbstieg a = std::move(s->kandidaten.front());
+            s->kandidaten.erase(s->kandidaten.begin());
+            NimmKandidat(l, s, std::move(a));
+        } else if (s->naechste.load() >= s->liste->size()) {
+            Scheitere(l, *s, TEcppUrteil::Offen);
+        }
     }
 
     bool IstVerboten(const mpz_class& q) const { return std::find(verboten.begin(), verboten.end(), q) != verboten.end(); }
@@ -295,7 +327,10 @@ private:
         stufe = g->herkunft;
         stufe->entschieden.store(false);
         bereit.notify_all();
-        if (stufe->naechste.load() >= stufe->liste->size() && stufe->inArbeit == 0) Scheitere(l, *stufe, TEcppUrteil::Offen);
+        // die übrigen Funde der Stufe zuerst (das verbotene q ist schon heraus), sonst weiter in der Liste
+        std::erase_if(stufe->kandidaten, [&](const TEcppAbstieg& a) { return IstVerboten(a.q); });
+        stufe->grenze = stufe->kandidaten.empty() ? SIZE_MAX : stufe->naechste.load();
+        EntscheideStufe(l, stufe);
     }
 
     // Legt die Stufe zu N außerhalb der Sperre an (eine Potenz, N + 1 modulo der kleinen Primzahlen);
@@ -342,7 +377,7 @@ std::optional<TEcppAbstieg> SteigeAb(const mpz_class& N, const TSteuerung& steue
         for (size_t i; !halt.load(std::memory_order_relaxed) && (i = stufe.naechste.fetch_add(1)) < liste.size();) {
             steuerung.PruefeStop();
             std::optional<TEcppAbstieg> kandidat;
-            const TBefund befund = PruefeDiskriminante(stufe, *liste[i], verboten, kandidat);
+            const TBefund befund = PruefeDiskriminante(stufe, *liste[i], verboten, std::nullopt, kandidat);
             if (befund == TBefund::Nichts) continue;
             if (befund == TBefund::Kandidat && !IstBpswWahrscheinlichPrim(kandidat->q, steuerung)) continue;
             const std::lock_guard<std::mutex> l(mx);

@@ -43,8 +43,9 @@ std::optional<TEcppAbstieg> SteigeAb(const mpz_class& N, const TSteuerung& steue
 
 /// Beweist n prim mit ECPP und liefert das Zertifikat (PruefeZertifikat nimmt es an; jeder Schritt ist
 /// beim Bau mit PruefeEcppSchritt geprüft). Abstieg und Kurven auf einem Team: jede Stufe wie SteigeAb,
-/// aber ohne auf BPSW zu warten (das prüft ein Arbeiter daneben; fällt es durch, geht die Kette bis
-/// dorthin zurück), und Kurve und Punkt jedes entschiedenen Schritts beginnen sofort auf einem Arbeiter,
+/// aber nach dem ersten Fund noch ihr Bündel zu Ende (16 Diskriminanten, 4 je Thread) und dann das
+/// kleinste q, ohne auf BPSW zu warten (das prüft ein Arbeiter daneben; fällt es durch, geht die Kette
+/// bis dorthin zurück); Kurve und Punkt jedes entschiedenen Schritts beginnen sofort auf einem Arbeiter,
 /// neben dem weiteren Abstieg. Findet eine Stufe keine Ordnung (die Diskriminanten der Liste reichen
 /// nicht), geht der Abstieg eine Stufe zurück und setzt die vorige hinter ihrem q fort; für n selbst
 /// sucht er dann im Nachschlag (EcppNachschlag) weiter. n < 2^64 direkt (Zertifikat
