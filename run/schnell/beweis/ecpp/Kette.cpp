@@ -175,6 +175,7 @@ private:
     // Abstieg spart Stufen und Kurven (mit dem ersten Fund allein bei 300 Ziffern 48 statt 40 Schritte).
     // Auf mehr Threads ein größeres Bündel: die Arbeiter rechnen es nebeneinander.
     size_t buendel = 16;
+    static constexpr size_t behalteneStufen = 8;
 
     int RueckschritteGrenze() const { return 32 + static_cast<int>(mpz_sizeinbase(n.get_mpz_t(), 2) / 16); }
 
@@ -280,6 +281,9 @@ private:
         g->herkunft = s;
         g->zufall = 1000003ul * (kette.size() + 1);
         kette.push_back(g);
+        // Die Stufen weit oben braucht nur ein tiefer Rückschritt: ihre Wurzeln und Reste (bei 1000
+        // Ziffern etwa 1 MB je Stufe) freigeben; ein solcher Rückschritt beginnt die Stufe dann neu.
+        if (kette.size() > behalteneStufen) kette[kette.size() - 1 - behalteneStufen]->herkunft.reset();
         pruefauftraege.push_back(g);
         kurvenauftraege.push_back(g);
         stufe.reset();
@@ -324,6 +328,11 @@ private:
         abstiegFertig = false;
         if (stufe) stufe->entschieden.store(true);
         ++stufenFolge; // eine Stufe, die gerade angelegt wird, gilt nicht mehr
+        if (!g->herkunft) {
+            stufe.reset();
+            BaueStufe(l, g->abstieg.N);
+            return;
+        }
         stufe = g->herkunft;
         stufe->entschieden.store(false);
         bereit.notify_all();
