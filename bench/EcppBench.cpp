@@ -3,7 +3,8 @@
 // Prozess, ohne den Start des Programms), die eigene Prüfung des Zertifikats, gp isprime mit
 // nbthreads = 2 und mit seiner Voreinstellung und gp primecert (Zeit in gp mit getabstime, ohne den
 // Start von gp); gp prüft jedes unserer Zertifikate mit primecertisvalid.
-// Aufruf: EcppBench [Ziffern …]   (ohne Angabe 100 200 300 500)
+// Aufruf: EcppBench [Ziffern …]   (ohne Angabe 100 200 300 500); ECPPBENCH_OHNE_GP=1 lässt gp aus
+// (die Spalten von gp dann −1), für den Vergleich zweier Stände im selben Lauf.
 
 #include "tests/run/Zufallszahlen.h"
 
@@ -51,7 +52,13 @@ std::vector<std::string> Gp(const std::string& skript) {
     return zeilen;
 }
 
+bool OhneGp() {
+    const char* wert = std::getenv("ECPPBENCH_OHNE_GP");
+    return wert != nullptr && std::string(wert) == "1";
+}
+
 double GpZeit(const std::string& befehl, const mpz_class& p, const std::string& vorher = {}) {
+    if (OhneGp()) return -1;
     const auto z = Gp(vorher + "p=" + p.get_str() + "; t=getabstime(); " + befehl + "; print((getabstime()-t)/1000.);");
     return z.empty() ? -1 : std::atof(z.back().c_str());
 }
@@ -105,7 +112,7 @@ int main(int argc, char** argv) {
         const double gpCert = GpZeit("primecert(p)", p);
         const std::string datei = "/tmp/ecppbench-zertifikat.gp";
         std::ofstream(datei) << ZertifikatText(*zertifikat);
-        const auto an = Gp("print(primecertisvalid(read(\"" + datei + "\")));");
+        const auto an = OhneGp() ? std::vector<std::string>{} : Gp("print(primecertisvalid(read(\"" + datei + "\")));");
         std::remove(datei.c_str());
         std::printf("| %lu | %zu | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f | %.2f | %.2f | %.2f | %s |\n", ziffern,
                     zertifikat->schritte.size(), zeit[0], zeit[1], zeit[2], pruefzeit, gp2, gpVor, gpCert, gp2 / zeit[1],

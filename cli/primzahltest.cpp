@@ -100,7 +100,7 @@ std::string Hilfe() {
            "                      Form, die PARI/GP mit primecertisvalid(read(\"DATEI\")) prüft\n"
            "  --pruefe-zertifikat DATEI\n"
            "                      statt einer Zahl ein solches Zertifikat prüfen: 0 gültig, 1 ungültig\n"
-           "                      (die Meldung nennt den Schritt), 2 unlesbar\n"
+           "                      (die Meldung nennt den Schritt oder Primteiler), 2 unlesbar\n"
            "  -h, --help          diese Hilfe zeigen\n"
            "  --version           die Version zeigen\n"
            "  --                  alles Weitere ist die ZAHL, auch wenn sie mit - beginnt (ein - danach\n"

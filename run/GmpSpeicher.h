@@ -15,7 +15,7 @@ void BeendeBeiGmpSpeichermangel(std::string_view meldung, int status);
 
 /// Beendet den Prozess, weil der Speicher ausging, mit der Meldung und dem Status, die
 /// BeendeBeiGmpSpeichermangel setzte (ohne sie: still mit 3). Für die Speicherhaken anderer
-/// Bibliotheken (FLINT); ruft nur write und _exit.
+/// Bibliotheken; ruft nur write und _exit.
 [[noreturn]] void EndeOhneSpeicher() noexcept;
 
 } // namespace PrimzahlLauf

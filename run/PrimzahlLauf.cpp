@@ -204,7 +204,7 @@ TLaufStand::TAnzeige TLaufStand::Stand(std::int64_t jetzt) {
         // Die Kurven vor dem Sieb enden nach ihren Stufen: was dann kommt, ist gewiss, wann ECM trifft, nicht.
         if (Enthaelt(hinweis, "vor dem Sieb")) a.erwartung = "danach das quadratische Sieb auf allen Threads";
         if (Enthaelt(hinweis, "quadratisches Sieb")) {
-            // Unser Sieb meldet seine Relationen ("…, 1234 von 5000 Relationen"), FLINTs nichts.
+            // Unser Sieb meldet seine Relationen ("…, 1234 von 5000 Relationen").
             long long gefunden = 0, noetig = 0;
             const std::size_t stelle = hinweis.find("Sieb, ");
             if (stelle != std::string::npos &&
@@ -233,7 +233,7 @@ TLaufStand::TAnzeige TLaufStand::Stand(std::int64_t jetzt) {
     case TArt::Beweis:
         a.verfahren = hinweis.substr(hinweis.find("Beweis"));
         if (beweisZeit >= hinweisZeit && beweisGesamt > 0) {
-            // Der Beweis meldet seine Schritte (bei APR-CL die Paare (p, q)).
+            // Ein Beweis, der Schritte meldet, zeigt Schritt und Anteil.
             a.erwartung = "Schritt " + Plattform::MitTausenderPunkten(static_cast<long long>(beweisErledigt)) + " von " +
                           Plattform::MitTausenderPunkten(static_cast<long long>(beweisGesamt));
             a.anteil = beweisErledigt / beweisGesamt;

@@ -1,5 +1,6 @@
 #include "run/Zertifikat.h"
 
+#include "run/schnell/beweis/Beweis.h"
 #include "run/schnell/beweis/ecpp/Kette.h"
 #include "run/schnell/beweis/ecpp/Zertifikat.h"
 
@@ -29,6 +30,13 @@ std::optional<std::string> ZertifikatDerZahl(const TEingaben& eingaben, const TS
                                              unsigned threads) {
     const auto zahl = ZahlDerEingaben(eingaben);
     if (!zahl || zahl->first < 2) return std::nullopt;
+    // Hat der Lauf die Zahl mit ECPP bewiesen, liegt sein Zertifikat schon vor; sonst zuerst die Form
+    // N − 1 (Millisekunden, wo n − 1 sich zerlegen lässt: so bewies der Lauf sie mit Pocklington), dann
+    // ECPP (auch für die von Lucas–Lehmer bewiesenen 2^p − 1).
+    if (auto gemerkt = Schnell::GemerktesZertifikat(zahl->first))
+        return Schnell::ZertifikatText(*gemerkt, zahl->second);
+    if (auto pocklington = Schnell::PocklingtonZertifikat(zahl->first, steuerung))
+        return Schnell::ZertifikatText(*pocklington, zahl->second);
     const Schnell::TEcppErgebnis e = Schnell::BeweiseEcpp(zahl->first, steuerung, ThreadZahl(threads));
     if (e.urteil != Schnell::TEcppUrteil::Prim || !e.zertifikat) return std::nullopt;
     return Schnell::ZertifikatText(*e.zertifikat, zahl->second);

@@ -12,8 +12,9 @@
 namespace PrimzahlLauf {
 
 /// Das Zertifikat der Zahl der Eingaben (2^e − 1 oder der Zahltext, nur Ziffern), wenn sie prim ist:
-/// unter 2^64 die bloße Zahl, darüber der Vektor der Schritte des ECPP-Beweises [N, t, s, a4, [x, y]],
-/// vorneweg Kommentarzeilen mit der Zahl und dem Programm. nullopt, wenn die Zahl nicht prim ist (oder
+/// unter 2^64 die bloße Zahl, darüber [N, [p1, …]] nach Pocklington, wo n − 1 sich zerlegen lässt, sonst
+/// der Vektor der Schritte des ECPP-Beweises [N, t, s, a4, [x, y]] (das des Laufs, wenn er die Zahl
+/// mit ECPP bewies), vorneweg Kommentarzeilen mit der Zahl und dem Programm. nullopt, wenn die Zahl nicht prim ist (oder
 /// kleiner als 2). Wirft EAbbruch nach dem Stoppwunsch. threads: 0 heißt alle Kerne.
 std::optional<std::string> ZertifikatDerZahl(const TEingaben& eingaben, const TSteuerung& steuerung,
                                              unsigned threads = 0);

@@ -1,11 +1,9 @@
-// primzahltest-kind: das Hilfsprogramm, in dem die schnelle Engine GMP-ECM und FLINT rechnen lässt
+// primzahltest-kind: das Hilfsprogramm, in dem die schnelle Engine GMP-ECM rechnen lässt
 // (run/schnell/ablauf/Kindprozess.h). Gestartet von primzahltest oder dem Fenster, nie von Hand: das
 // einzige Argument ist die Prozessnummer des Elternprozesses. Liest einen Auftrag aus einer Zeile von
 // der Standardeingabe, rechnet und schreibt die Antwort auf die Standardausgabe:
 //   ecm SAAT NUMMER ANZAHL MAXMEM N   GMP-ECM-Kurven NUMMER, NUMMER + ANZAHL, …: je Kurve "K i",
 //                                     der Treffer "F i f" (endet erst mit ihm)
-//   aprcl THREADS N                   APR-CL: "P" prim, "Z" zusammengesetzt, "U" unentschieden; fehlten
-//                                     Threads, folgen " FEHLEND VERFÜGBAR"
 //   echo TEXT                         TEXT zurück (für die Tests des Protokolls)
 //   schlafe                           wartet, bis es beendet wird (ebenso)
 //   speicher BYTES                    begrenzt den Adressraum auf BYTES und legt mit GMP Speicher an,
@@ -16,7 +14,6 @@
 #include "run/GmpSpeicher.h"
 #include "run/schnell/ablauf/Kindprozess.h"
 #include "run/schnell/ablauf/Team.h"
-#include "run/schnell/beweis/Flint.h"
 #include "run/schnell/zerlegen/Zerleger.h"
 
 #include <gmpxx.h>
@@ -31,7 +28,6 @@
 #include <cstdlib>
 #include <new>
 #include <sstream>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -70,22 +66,6 @@ int FuehreAus(const std::string& auftrag) {
         double maxmem = 0;
         if (!(ein >> saat >> nummer >> anzahl >> maxmem) || !LiesZahl(ein, n)) return kindStatusAuftrag;
         return RechneEcmKurven(STDOUT_FILENO, n, saat, nummer, anzahl, maxmem) ? 0 : 1;
-    }
-    if (art == "aprcl") {
-        unsigned threads = 0;
-        if (!(ein >> threads) || !LiesZahl(ein, n)) return kindStatusAuftrag;
-        BeendeFlintBeiSpeichermangel();
-        // Je geprüftem Paar eine Zeile "S erledigt gesamt" für den Stand des Elternprozesses; die Paare
-        // enden in mehreren Threads, die Zeilen dürfen sich nicht mischen.
-        std::mutex zeilen;
-        std::string antwort(1, AprclImProzess(n, threads, [&](std::size_t erledigt, std::size_t gesamt) {
-            const std::lock_guard<std::mutex> sperre(zeilen);
-            SchreibeAlles(STDOUT_FILENO, "S " + std::to_string(erledigt) + ' ' + std::to_string(gesamt) + '\n');
-        }));
-        // Startete hier ein Thread nicht, erfährt es der Elternprozess für seinen Hinweis.
-        if (FehlendeThreads() > 0)
-            antwort += ' ' + std::to_string(FehlendeThreads()) + ' ' + std::to_string(ThreadsBeiLetztemEngpass());
-        return SchreibeAlles(STDOUT_FILENO, antwort) ? 0 : 1;
     }
     if (art == "echo") {
         const std::size_t anfang = auftrag.find(' ');

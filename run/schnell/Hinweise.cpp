@@ -76,11 +76,11 @@ std::string ProbedivisionBis(const mpz_class& bis) { return "Probedivision bis "
 std::string Zerlegen() { return "ECM"; }
 
 std::string Ausschluss(bool zerlegbar, bool kandidaten, const mpz_class& bis, double schaetzung,
-                       bool ausserReichweite, bool mitFlint) {
+                       bool ausserReichweite) {
     std::string text = (zerlegbar ? "" : "Beweis durch ") + (kandidaten ? KandidatenBis(bis) : ProbedivisionBis(bis)) +
                        (schaetzung > 10 ? " (geschätzt " + Dauer(schaetzung) + ")" : "");
     if (!zerlegbar && ausserReichweite) {
-        text += mitFlint ? ", kein anderes Verfahren in Reichweite" : ", ohne FLINT kein anderer Beweis in Reichweite";
+        text += ", kein anderes Verfahren in Reichweite";
     }
     return text;
 }

@@ -44,7 +44,7 @@ std::string Zerlegen();
 /// Der Ausschluss kleinerer Teiler bis bis mit seiner Schätzung (ab 10 s genannt). Ohne zerlegbaren
 /// Faktor ist er der Beweis selbst; ist er dann außer Reichweite, sagt der Hinweis, was fehlt.
 std::string Ausschluss(bool zerlegbar, bool kandidaten, const mpz_class& bis, double schaetzung,
-                       bool ausserReichweite, bool mitFlint);
+                       bool ausserReichweite);
 
 /// Ausschluss und Stand des Zerlegens nebeneinander.
 std::string Nebeneinander(const std::string& ausschluss, const std::string& zerlegen);

@@ -77,7 +77,8 @@ private:
     // Aufrufers: ist n − 1 = F · G mit bewiesen zerlegtem F, F² > n, und gibt es zu jedem Primteiler q
     // von F ein a mit a^(n−1) ≡ 1 und ggT(a^((n−1)/q) − 1, n) = 1, so ist n prim. n − 1 zerlegt diese
     // Kette selbst, eine Stufe tiefer. BeweisePocklington (beweis/Beweis.h) zerlegt den Rest von n − 1
-    // nur einige Millisekunden lang; ohne FLINT beweist erst diese Frist Primzahlen mit schwerem n − 1.
+    // nur einige Millisekunden lang; findet ECPP keinen Abstieg, beweist erst diese Frist Primzahlen mit
+    // schwerem n − 1.
     bool BeweiseMitFrist(u128 n, int tiefe) {
         if (tiefe > Politik::pocklingtonTiefe) return false;
         TVollstaendig teile(frist, steuerung, threads);

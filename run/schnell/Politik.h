@@ -70,16 +70,17 @@ inline constexpr bool mitAddressSanitizer = true;
 inline constexpr bool mitAddressSanitizer = false;
 #endif
 
-// ---- Die Beweise (Primtests.cpp, Beweis.cpp, Flint.cpp) ----
+// ---- Die Beweise (Primtests.cpp, Beweis.cpp) ----
 /// BPSW bis zu so vielen Gruppen zu 64 Bit (640 Bit) im Montgomery-Ring fester Länge, darüber auf GMP
 /// (bench/BEWEISE.md: dort schneller als GMP, darüber nicht mehr).
 inline constexpr std::size_t bpswMontgomeryBisGruppen = 10;
 /// So lange darf Pocklington den Rest von n − 1 bis 128 Bit zerlegen (unter AddressSanitizer länger).
 inline constexpr auto pocklingtonRestFrist = mitAddressSanitizer ? 50ms : 5ms;
 
-/// Bis zu dieser Länge beweist APR-CL im Prozess (Millisekunden, kein Stoppwunsch muss es unterbrechen);
-/// darüber im Kindprozess, der sich jederzeit beenden lässt, der FLINT aber erst laden muss (einige ms).
-inline constexpr std::size_t aprclImProzessBisBits = 400;
+/// Bis zu dieser Länge (etwa 120 Ziffern) beweist ECPP auf einem Thread: jede Stufe startet ihre Threads
+/// neu und wartet auf den langsamsten, und bei kurzen Zahlen kostet das mehr, als sie abnehmen
+/// (bench/SCHWELLEN.md: 102 Ziffern 27 gegen 45 ms auf allen Threads, 150 Ziffern 77 gegen 44 ms auf vier).
+inline constexpr std::size_t ecppEinThreadBisBits = 400;
 
 // ---- Der Zerleger (Zerleger.cpp) ----
 /// Unser Sieb neben unseren Kurven von bis Ziffern (zwei gleich lange Faktoren findet das Sieb in

@@ -161,7 +161,7 @@ TFaktorenBeweis BeweiseFaktoren(const std::vector<mpz_class>& faktoren, const TS
                 } else if (!IstBpswWahrscheinlichPrim(p, steuerung)) {
                     urteile[i] = {TBeweis::Zusammengesetzt, "BPSW-Test"};
                 } else {
-                    // Sind weniger Beweise offen als Threads, teilen sich die übrigen die Paare von APR-CL.
+                    // Sind weniger Beweise offen als Threads, rechnet ECPP für jeden auf mehreren.
                     const std::size_t offen = teuer - i;
                     const unsigned anteil =
                         offen >= budget ? 1u : static_cast<unsigned>(budget / offen);

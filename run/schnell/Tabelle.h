@@ -69,8 +69,8 @@ struct TFaktorenBeweis {
 
 /// Beweist jeden Faktor ≥ 2 (Wiederholungen einmal) mit BeweisePrim, vorab BPSW.
 /// Die Beweise laufen nebeneinander auf threads Threads (0: alle Kerne): die teuersten zuerst, und
-/// solange weniger Faktoren offen sind als Threads, bekommt jeder Beweis mehrere (APR-CL verteilt
-/// seine Paare). Wirft EAbbruch binnen einer Sekunde nach dem Stoppwunsch.
+/// solange weniger Faktoren offen sind als Threads, bekommt jeder Beweis mehrere (ECPP verteilt
+/// seine Diskriminanten und Kurven). Wirft EAbbruch binnen einer Sekunde nach dem Stoppwunsch.
 TFaktorenBeweis BeweiseFaktoren(const std::vector<mpz_class>& faktoren, const TSteuerung& steuerung,
                                 unsigned threads);
 

@@ -7,7 +7,6 @@
 #include "run/schnell/Kerne.h"
 #include "run/schnell/ablauf/Rennen.h"
 #include "run/schnell/beweis/Beweis.h"
-#include "run/schnell/beweis/Flint.h"
 #include "run/schnell/beweis/Primtests.h"
 #include "run/schnell/kern/Umwandlung.h"
 #include "run/schnell/kern/Zahlen.h"
@@ -214,7 +213,7 @@ private:
 
     // Die wahrscheinlichen Primzahlen erst, wenn alle kleinen Faktoren bekannt sind: ist unter dem
     // kleinsten bewiesenen Primfaktor schnell ausgeschlossen, dass das Produkt der offenen Teile einen
-    // kleineren hat, braucht keiner von ihnen einen Beweis (2^241 − 1: Teiler 22000409, dann APR-CL für
+    // kleineren hat, braucht keiner von ihnen einen Beweis (2^241 − 1: Teiler 22000409, dann ECPP für
     // 66 Ziffern gegen eine Suche unter 45.644 Kandidaten).
     void BeweiseWahrscheinliche() {
         mpz_class produkt; // der offenen und wahrscheinlichen Teile, erst wenn gebraucht
@@ -287,12 +286,11 @@ private:
         runde.schaetzung = SchaetzeAusschluss(runde.produkt, runde.bis, runde.threadsAus);
         runde.ausschliessen = !zerlegbar || runde.schaetzung <= Politik::reichweiteSekunden;
         if (runde.ausschliessen) {
-            // Ohne zerlegbaren Teil sind alle offenen wahrscheinlich prim ohne Beweis (ohne FLINT kein
-            // APR-CL): dann ist der Ausschluss selbst der Beweis. FLINT wird nur geladen, wenn der
-            // Hinweis es braucht.
+            // Ohne zerlegbaren Teil sind alle offenen wahrscheinlich prim ohne Beweis (ECPP fand keinen
+            // Abstieg): dann ist der Ausschluss selbst der Beweis.
             const bool ausserReichweite = !zerlegbar && runde.schaetzung > Politik::reichweiteSekunden;
             runde.ausStand = Hinweis::Ausschluss(zerlegbar, runde.kandidaten, runde.bis, runde.schaetzung,
-                                                 ausserReichweite, ausserReichweite && FlintVerfuegbar());
+                                                 ausserReichweite);
         }
         return runde;
     }

@@ -44,7 +44,7 @@ const char* const halbprimzahl109 =
     "3000000000000000000000000000000000000000000000000037976000000000000000000000000000000000000000000000009658821";
 
 std::string Primzahl600() {
-    // nextprime(10^599) = 10^599 + 2161 (gp): der Beweis mit APR-CL im Kind dauert Sekunden.
+    // nextprime(10^599) = 10^599 + 2161 (gp): der Beweis mit ECPP dauert Sekunden.
     std::string p = "1" + std::string(599, '0');
     p.replace(p.size() - 4, 4, "2161");
     return p;
@@ -318,9 +318,10 @@ TEST(Fehlerfaelle, TeilerUnterSpeichergrenzeNurDK) {
     EXPECT_TRUE(e.status == 1 || e.status == 3) << e.status;
 }
 
-// Stirbt primzahltest durch SIGKILL, während die Kinder sieben oder beweisen, lebt 2 s später keines mehr.
+// Stirbt primzahltest durch SIGKILL, während die Kinder Kurven rechnen, lebt 2 s später keines mehr (der
+// Beweis startet keine Kinder: ECPP rechnet im Prozess).
 TEST(Fehlerfaelle, KeinKindUeberlebtSIGKILL) {
-    for (const std::string& n : {std::string(halbprimzahl109), Primzahl600()}) {
+    for (const std::string& n : {std::string(halbprimzahl109)}) {
         SCOPED_TRACE(n.substr(0, 20) + "… (" + std::to_string(n.size()) + " Ziffern)");
         TTemp temp;
         const TErgebnis e =
@@ -332,7 +333,7 @@ TEST(Fehlerfaelle, KeinKindUeberlebtSIGKILL) {
 }
 
 // SIGTERM und SIGHUP in jeder Phase: in der Probedivision (wörtliche Schleife), in der Teilersuche mit
-// Sieb und ECM-Kindern, im Beweis mit APR-CL im Kind. Jedes Mal "Abgebrochen.", 143 oder 129, kein
+// ECM-Kindern, im Beweis mit ECPP im Prozess. Jedes Mal "Abgebrochen.", 143 oder 129, kein
 // Kind lebt danach, kein Verzeichnis bleibt in $TMPDIR.
 TEST(Fehlerfaelle, SigtermUndSighupWieStrgC) {
     struct TPhase {
@@ -343,7 +344,7 @@ TEST(Fehlerfaelle, SigtermUndSighupWieStrgC) {
     const TPhase phasen[] = {
         {"Probedivision", {"--verfahren", "referenz", "1000000000000000009"}, false},
         {"Teilersuche mit ECM-Kindern", {"--threads", "2", halbprimzahl109}, true},
-        {"Beweis", {"--threads", "2", Primzahl600()}, true},
+        {"Beweis", {"--threads", "2", Primzahl600()}, false},
     };
     for (const TPhase& phase : phasen) {
         for (const int signal : {SIGTERM, SIGHUP}) {

@@ -1,5 +1,5 @@
-// Zertifikate auf der Kommandozeile: --zertifikat schreibt nach "Primzahl!" eine Datei, die gp mit
-// primecertisvalid annimmt (gp als Orakel) und --pruefe-zertifikat gültig nennt; eine verfälschte ist
+// Zertifikate auf der Kommandozeile: --zertifikat schreibt nach "Primzahl!" eine Datei (ECPP oder
+// N − 1), die gp mit primecertisvalid annimmt (gp als Orakel) und --pruefe-zertifikat gültig nennt; eine verfälschte ist
 // ungültig (Rückgabewert 1), eine unlesbare 2; für eine zusammengesetzte Zahl entsteht keine Datei.
 
 #include "tests/cli/Prozess.h"
@@ -37,19 +37,28 @@ struct TDatei {
 };
 
 TEST(ZertifikatKommandozeile, GeschriebenGeprueftUndVonGpAngenommen) {
-    // 2^127 − 1 (über 2^64, also Schritte des ECPP-Beweises) und die erste Primzahl über 10^59.
-    const std::vector<std::vector<std::string>> faelle = {
-        {"-e", "127"}, {"100000000000000000000000000000000000000000000000000000000019"}};
-    for (const auto& zahl : faelle) {
-        SCOPED_TRACE(zahl.back());
+    // 2^127 − 1: n − 1 zerfällt in Primzahlen unter 2^64, das Zertifikat hat die Form N − 1. 2^521 − 1
+    // (bewiesen von Lucas–Lehmer) und die erste Primzahl über 10^59 bekommen die Schritte von ECPP.
+    struct TFall {
+        std::vector<std::string> zahl;
+        bool nMinus1;
+    };
+    const TFall faelle[] = {{{"-e", "127"}, true},
+                            {{"-e", "521"}, false},
+                            {{"100000000000000000000000000000000000000000000000000000000019"}, false}};
+    for (const TFall& fall : faelle) {
+        SCOPED_TRACE(fall.zahl.back());
         const TDatei datei("primzahltest-zertifikat.gp");
         std::vector<std::string> argumente = {"--leise", "--zertifikat", datei.pfad.string()};
-        argumente.insert(argumente.end(), zahl.begin(), zahl.end());
+        argumente.insert(argumente.end(), fall.zahl.begin(), fall.zahl.end());
         const TProzess p = Starte(argumente);
         ASSERT_EQ(p.status, 0) << p.fehler;
         ASSERT_TRUE(std::filesystem::exists(datei.pfad)) << p.fehler;
         const std::string text = Lies(datei.pfad);
         EXPECT_EQ(text.rfind("\\\\", 0), 0u) << text; // Kommentarzeilen vorneweg
+        const std::size_t anfang = text.find(fall.nMinus1 ? "\n[" : "\n[[");
+        ASSERT_NE(anfang, std::string::npos) << text;
+        EXPECT_EQ(text.find("[[") == std::string::npos, fall.nMinus1) << text;
 
         const TProzess pruefung = Starte({"--pruefe-zertifikat", datei.pfad.string()});
         EXPECT_EQ(pruefung.status, 0) << pruefung.aus << pruefung.fehler;
@@ -61,11 +70,14 @@ TEST(ZertifikatKommandozeile, GeschriebenGeprueftUndVonGpAngenommen) {
             EXPECT_EQ(gp.back(), "1") << text;
         }
 
-        // Eine Ziffer des ersten Schritts verfälscht (das t): ungültig, mit dem Schritt.
+        // Eine Ziffer verfälscht: bei ECPP das t des ersten Schritts, bei N − 1 der erste Primteiler
+        // (2 wird 3, das dann doppelt steht). Ungültig, mit dem Schritt bzw. dem Primteiler.
         std::string falsch = text;
-        const std::size_t komma = falsch.find(", ", falsch.find("[["));
+        const std::size_t komma = falsch.find(", ", anfang);
         ASSERT_NE(komma, std::string::npos) << text;
-        char& ziffer = falsch[komma + 2] == '-' ? falsch[komma + 3] : falsch[komma + 2];
+        std::size_t stelle = komma + 2;
+        if (fall.nMinus1) stelle += 1; // hinter "[" des Vektors der Primteiler
+        char& ziffer = falsch[stelle] == '-' ? falsch[stelle + 1] : falsch[stelle];
         ziffer = ziffer == '9' ? '8' : static_cast<char>(ziffer + 1);
         {
             std::ofstream aus(datei.pfad, std::ios::trunc);
@@ -73,7 +85,8 @@ TEST(ZertifikatKommandozeile, GeschriebenGeprueftUndVonGpAngenommen) {
         }
         const TProzess verfaelscht = Starte({"--pruefe-zertifikat", datei.pfad.string()});
         EXPECT_EQ(verfaelscht.status, 1) << verfaelscht.aus << verfaelscht.fehler;
-        EXPECT_NE(verfaelscht.aus.find("Schritt 1"), std::string::npos) << verfaelscht.aus;
+        EXPECT_NE(verfaelscht.aus.find(fall.nMinus1 ? "Primteiler" : "Schritt 1"), std::string::npos)
+            << verfaelscht.aus;
     }
 }
 

@@ -143,7 +143,7 @@ private slots:
 
     void probedivisionAbbrechen() {
         // 10^999 + 7 ist prim: die Probedivisionen teilen nach der Wurzel bis zum Abbruch, schnell
-        // beweist sie (APR-CL, Minuten) und meldet das als Hinweis.
+        // beweist sie (ECPP, Minuten) und meldet das als Hinweis.
         QFETCH(QString, verfahren);
         const std::string name = verfahren.toStdString();
         TKelvaro fenster([name] { return PrimzahlLauf::ErzeugeVerfahren(name); });

@@ -57,8 +57,7 @@ PruefeDateiliste("${inhalt}/usr" "${FENSTER}")
 # Die Abhängigkeiten: jedes Paket einer Bibliothek, die ein Programm des Pakets direkt bindet (so, wie
 # es gebunden ist: ein statisch gebundenes bindet keine), und die Schrift der Liste des Fensters.
 Feld(Depends abhaengig)
-# FLINT lädt primzahltest erst zur Laufzeit (dlopen): das sieht kein Blick auf die gebundenen Bibliotheken.
-set(noetig libflint17)
+set(noetig)
 file(GLOB programme "${inhalt}/usr/bin/*")
 foreach(programm ${programme})
     PaketeDerBibliotheken("${programm}" pakete)

@@ -13,6 +13,7 @@
 #include "run/schnell/beweis/ecpp/Kette.h"
 #include "run/schnell/beweis/ecpp/Klassenpolynom.h"
 #include "run/schnell/beweis/ecpp/Kurve.h"
+#include "run/schnell/beweis/ecpp/Ordnungen.h"
 #include "run/schnell/beweis/ecpp/Zertifikat.h"
 
 #include <gmpxx.h>
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -180,6 +182,117 @@ TEST(EcppDiskriminanten, HauptgeschlechtVerliertKeineLoesung) {
     EXPECT_LT(durchgelassen * 3, quadratisch * 2) << durchgelassen << " von " << quadratisch;
 }
 
+TEST(EcppDiskriminanten, WurzelnAusPrimdiskriminanten) {
+    // √D als Produkt der √e: für eine Primzahl zu jedem D im Hauptgeschlecht eine Wurzel, auch wenn
+    // viele D dieselben e teilen und mehrere Threads zugleich fragen.
+    gmp_randclass zufall(gmp_randinit_default);
+    zufall.seed(saat + 6);
+    SCOPED_TRACE("Saat " + std::to_string(saat + 6));
+    const auto& liste = EcppDiskriminanten();
+    for (unsigned long ziffern : {25ul, 80ul}) {
+        mpz_class p = Zufallszahlen::ZufallsPrimzahl(zufall, ziffern);
+        while (p % 8 != 1 || !IstPrimGmp(p)) p += 2; // Tonelli–Shanks mit Schleife
+        SCOPED_TRACE("p = " + p.get_str());
+        const TWurzelVorrat vorrat(p);
+        std::atomic<int> fehler{0}, geprueft{0};
+        std::vector<std::thread> threads;
+        for (int k = 0; k < 3; ++k) {
+            threads.emplace_back([&] {
+                for (size_t i = 0; i < 600; ++i) {
+                    if (PruefeHauptgeschlecht(liste[i], p) != 1) continue;
+                    const auto r = vorrat.Wurzel(liste[i]);
+                    if (!r || mpz_class((*r * *r - liste[i].D) % p) != 0 || *r < 0 || *r >= p) ++fehler;
+                    ++geprueft;
+                }
+            });
+        }
+        for (auto& t : threads) t.join();
+        EXPECT_EQ(fehler.load(), 0);
+        EXPECT_GT(geprueft.load(), 3 * 40);
+    }
+    // Modulo n = p·q hat −7 keine Wurzel, wenn −7 modulo p und q kein Quadrat ist: dann auch kein D,
+    // das −7 enthält (das Jacobi-Symbol modulo n ist trotzdem 1).
+    const mpz_class p("1000000000000000000193"), q("1000000000000000000217");
+    ASSERT_EQ(mpz_si_kronecker(-7, p.get_mpz_t()), -1);
+    ASSERT_EQ(mpz_si_kronecker(-7, q.get_mpz_t()), -1);
+    const TWurzelVorrat vorrat(p * q);
+    for (const TDiskriminante& d : liste) {
+        if (std::find(d.primdiskriminanten.begin(), d.primdiskriminanten.end(), -7) == d.primdiskriminanten.end()) continue;
+        EXPECT_FALSE(vorrat.Wurzel(d).has_value()) << "D = " << d.D;
+    }
+}
+
+TEST(EcppOrdnungen, RestWieGmp) {
+    // Die Reduktion nach Montgomery an den Rändern: d klein, nahe 2^63 und 2^64, Gruppen aus lauter
+    // Einsen (Überträge in r + z), die Null, und zufällige lange Zahlen; z·2^(−64n)·2^(64n) ≡ z (mod d).
+    gmp_randclass zufall(gmp_randinit_default);
+    zufall.seed(saat + 7);
+    SCOPED_TRACE("Saat " + std::to_string(saat + 7));
+    const u64 teiler[] = {3, 5, (1ull << 32) + 15, (1ull << 63) - 25, (1ull << 63) + 1, 0xffffffffffffffc5ull,
+                          0xffffffffffffffffull, 3ull * 5 * 7 * 11 * 13 * 17 * 19 * 23 * 29 * 31 * 37 * 41 * 43 * 47};
+    std::vector<mpz_class> zahlen{0, 1, (mpz_class(1) << 64) - 1, (mpz_class(1) << 640) - 1, mpz_class(1) << 639};
+    for (int i = 0; i < 20; ++i) zahlen.push_back(zufall.get_z_bits(64 * (i + 1) - i));
+    for (const mpz_class& z : zahlen) {
+        const u64* limbs = reinterpret_cast<const u64*>(mpz_limbs_read(z.get_mpz_t()));
+        const size_t n = mpz_size(z.get_mpz_t());
+        for (u64 d : teiler) {
+            const mpz_class dd(std::to_string(d));
+            const mpz_class r(std::to_string(RestMontgomery(limbs, n, d)));
+            EXPECT_LT(r, dd);
+            EXPECT_EQ(mpz_class(((r << (64 * n)) - z) % dd), 0) << "z = " << z << ", d = " << d;
+        }
+    }
+}
+
+TEST(EcppOrdnungen, TeileWieProbedivision) {
+    // s·q = N + 1 − t, s hat nur Faktoren bis zur Schranke, q keinen (gegen die Primzahlen von GMP), für
+    // t beider Vorzeichen und Längen von N über jede Schranke.
+    gmp_randclass zufall(gmp_randinit_default);
+    zufall.seed(saat + 8);
+    SCOPED_TRACE("Saat " + std::to_string(saat + 8));
+    std::vector<unsigned long> primzahlen;
+    {
+        std::vector<bool> zusammengesetzt(1u << 20, false);
+        for (unsigned long p = 2; p < zusammengesetzt.size(); ++p) {
+            if (zusammengesetzt[p]) continue;
+            primzahlen.push_back(p);
+            for (unsigned long v = p * p; v < zusammengesetzt.size(); v += p) zusammengesetzt[v] = true;
+        }
+    }
+    for (unsigned long bits : {70ul, 300ul, 600ul, 900ul}) {
+        const mpz_class N = zufall.get_z_bits(bits) | (mpz_class(1) << (bits - 1)) | 1;
+        const std::uint32_t schranke = ProbeSchranke(N);
+        const TProbeTeiler teiler(N, schranke);
+        mpz_class grenze;
+        mpz_sqrt(grenze.get_mpz_t(), N.get_mpz_t());
+        for (int fall = 0; fall < 12; ++fall) {
+            // t mit vielen kleinen Faktoren in m: m = k·(Produkt kleiner Primzahlen) nahe N + 1
+            mpz_class t = zufall.get_z_range(2 * grenze) - grenze;
+            if (fall % 3 == 0) {
+                mpz_class glatt = 1;
+                for (unsigned long p : {3ul, 3ul, 5ul, 7ul, 65521ul, 131071ul, 1048573ul}) {
+                    if (p <= schranke) glatt *= p;
+                }
+                t = N + 1 - (N + 1) / glatt * glatt;
+            }
+            SCOPED_TRACE("N = " + N.get_str() + ", t = " + t.get_str());
+            mpz_class s, q;
+            teiler.Teile(t, s, q);
+            EXPECT_EQ(s * q, N + 1 - t);
+            mpz_class rest = s;
+            // die letzte Gruppe von Primzahlen darf ein wenig über die Schranke reichen
+            for (unsigned long p : primzahlen) {
+                if (p > schranke + 1000) break;
+                if (p <= schranke) {
+                    EXPECT_FALSE(mpz_divisible_ui_p(q.get_mpz_t(), p)) << "p = " << p << " in q";
+                }
+                while (mpz_divisible_ui_p(rest.get_mpz_t(), p)) rest /= p;
+            }
+            EXPECT_EQ(rest, 1) << "s = " << s << " hat einen Faktor über " << schranke;
+        }
+    }
+}
+
 TEST(EcppKurve, JacobiWieAffin) {
     // Die schnelle Vervielfachung ohne Inversion gegen die affine mit einer Inversion je Schritt, auf
     // zufälligen Kurven modulo Primzahlen; dazu ein Punkt der Ordnung 2, an dem die Verdopplung O trifft.
@@ -293,6 +406,8 @@ TEST(EcppKette, SackgasseUndVerboteneQ) {
     TEcppUrteil urteil = TEcppUrteil::Prim;
     EXPECT_FALSE(SteigeAb(sackgasse, steuerung, 0, urteil).has_value());
     EXPECT_EQ(urteil, TEcppUrteil::Offen);
+    // Der ganze Beweis hat für n keinen Schritt zurück: er sucht im Nachschlag weiter und beweist sie.
+    PruefeZertifikatMitGp(sackgasse, "Sackgasse der Liste");
     // Mit verbotenem q nimmt die Stufe ein anderes, ebenso gültiges.
     gmp_randclass zufall(gmp_randinit_default);
     zufall.seed(saat + 5);
@@ -396,7 +511,7 @@ TEST(EcppZertifikat, UnlesbareTexte) {
         {"[]", "keine Schritte"},
         {"[[7, 1, 1, 0]]", "vier Felder"},
         {"[[7, 1, 1, 0, [1, 2, 3]]]", "Punkt mit drei Koordinaten"},
-        {"[[1000003, [2, 3, 166667]]]", "Zertifikat nach N − 1 (nicht unterstützt)"},
+        {"[[1000003, [2, 3, 166667]]]", "Zertifikat nach N − 1 als Schritt im Vektor"},
         {"[[7, 1, 1, x, [1, 2]]]", "keine Zahl"},
         {echt + "x", "Text danach"},
         {echt.substr(0, echt.size() / 2), "abgeschnitten"},

@@ -7,7 +7,7 @@
 #include "platform/Plattform.h"
 #include "run/schnell/Politik.h"
 #include "run/schnell/ablauf/Kindprozess.h"
-#include "run/schnell/beweis/Flint.h"
+#include "run/schnell/beweis/Beweis.h"
 
 #include <gmpxx.h>
 #include <gtest/gtest.h>
@@ -133,18 +133,15 @@ TEST(Kindprozess, FehlendesHilfsprogramm) {
     EXPECT_TRUE(hinweise.empty());
 }
 
-// Ein Kind, das ohne Antwort endet (hier /bin/false statt des Hilfsprogramms): der Beweis bricht mit
-// einer Meldung ab, statt als "unentschieden" in eine Probedivision über Jahre zu fallen.
+// Ein Kind, das ohne Antwort endet (hier /bin/false statt des Hilfsprogramms), stört den Beweis nicht:
+// ECPP rechnet im Prozess, auch über der Länge, bis zu der es auf einem Thread bleibt.
 TEST(Kindprozess, KindOhneAntwort) {
     const TUmgebung umgebung("PRIMZAHLTEST_KIND", "/bin/false");
     TSteuerung steuerung;
-    if (!FlintVerfuegbar()) GTEST_SKIP() << "ohne FLINT";
-    // Über der Länge, bis zu der APR-CL im Prozess beweist: dort rechnet das Kind.
-    const mpz_class p = (mpz_class(1) << 521) - 1; // 2^521 − 1, prim
-    static_assert(521 > Politik::aprclImProzessBisBits);
-    EXPECT_THROW(AprclIstPrim(p, steuerung, 1), Plattform::ESystemGrenze);
-    // Darunter beweist APR-CL ohne Kind: das fehlende Hilfsprogramm stört nicht.
-    EXPECT_EQ(AprclIstPrim(mpz_class("170141183460469231731687303715884105727"), steuerung, 1), true);
+    mpz_class p = mpz_class(1) << 520;
+    mpz_nextprime(p.get_mpz_t(), p.get_mpz_t());
+    static_assert(521 > Politik::ecppEinThreadBisBits);
+    EXPECT_EQ(BeweisePrim(p, steuerung, {}, 2).urteil, TBeweis::Prim);
     EXPECT_TRUE(KeinKindUebrig());
 }
 

@@ -266,10 +266,10 @@ TEST(LaufStand, KandidatensucheHeisstSo) {
 }
 
 TEST(LaufStand, BeweisMeldetSeineSchritte) {
-    // APR-CL meldet seine Paare als Schritte; sie kommen aus mehreren Threads, auch einmal in
+    // Ein Beweis meldet seine Schritte; sie kommen aus mehreren Threads, auch einmal in
     // vertauschter Folge: der Anteil geht trotzdem nie zurück.
     TLaufStand stand(0);
-    stand.Hinweis("wahrscheinlich prim (BPSW-Test), Beweis durch APR-CL läuft …", 10);
+    stand.Hinweis("wahrscheinlich prim (BPSW-Test), Beweis durch ECPP läuft …", 10);
     EXPECT_EQ(stand.Stand(20).erwartung, "meldet keinen Zwischenstand");
     const auto schritt = [](long double erledigt) {
         TFortschritt f;
@@ -282,11 +282,11 @@ TEST(LaufStand, BeweisMeldetSeineSchritte) {
     stand.Fortschritt(schritt(5), 30);
     stand.Fortschritt(schritt(4), 31);
     const TLaufStand::TAnzeige a = stand.Stand(40);
-    EXPECT_EQ(a.verfahren, "Beweis durch APR-CL läuft …");
+    EXPECT_EQ(a.verfahren, "Beweis durch ECPP läuft …");
     EXPECT_EQ(a.erwartung, "Schritt 5 von 40");
     EXPECT_NEAR(static_cast<double>(a.anteil), 0.125, 1e-9);
     // Ein neuer Hinweis (ein anderer Beweis) beginnt ohne Schritte.
-    stand.Hinweis("wahrscheinlich prim (BPSW-Test), Beweis eines Faktors mit 300 Ziffern durch APR-CL läuft …", 50);
+    stand.Hinweis("wahrscheinlich prim (BPSW-Test), Beweis eines Faktors mit 300 Ziffern durch ECPP läuft …", 50);
     EXPECT_EQ(stand.Stand(60).erwartung, "meldet keinen Zwischenstand");
 }
 

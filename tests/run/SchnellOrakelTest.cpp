@@ -11,6 +11,7 @@
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -137,30 +138,24 @@ TEST(SchnellOhneFlint, BeweisBis128BitUndHalbprimzahl) {
     PruefeGegenGp(FrageGp(PrimzahlSkript("[26, 30, 36]") + HalbprimSkript("[[25,25]]")), 7, 180s);
 }
 
-// Ohne FLINT über 128 Bit: ehrlicher Hinweis, was fehlt (mit Schätzung), und der Stoppwunsch wirkt.
-TEST(SchnellOhneFlint, GrossePrimzahlSagtWasFehltUndHaelt) {
-    const std::vector<TOrakelFall> faelle = FrageGp(PrimzahlSkript("[60]"));
-    ASSERT_EQ(faelle.size(), 2u) << "gp antwortet nicht (Debian pari-gp)";
-    TSteuerung steuerung;
-    std::mutex mx;
-    std::vector<std::string> hinweise;
-    steuerung.hinweis = [&](const std::string& text) {
-        const std::lock_guard<std::mutex> l(mx);
-        hinweise.push_back(text);
-    };
-    std::thread stopper = Helferthread::StarteHelfer([&] {
-        std::this_thread::sleep_for(1500ms);
-        steuerung.Stoppe();
-    });
-    const auto beginn = std::chrono::steady_clock::now();
-    EXPECT_THROW(FrageSchnell(faelle[1].n, steuerung), EAbbruch);
-    const auto dauer = std::chrono::steady_clock::now() - beginn;
-    stopper.join();
-    EXPECT_LT(dauer, 6s); // 1,5 s bis zum Stoppwunsch, dann binnen einer Sekunde (Spielraum für CI)
-    ASSERT_FALSE(hinweise.empty());
-    EXPECT_NE(hinweise.back().find("wahrscheinlich prim (BPSW-Test)"), std::string::npos) << hinweise.back();
-    EXPECT_NE(hinweise.back().find("ohne FLINT"), std::string::npos) << hinweise.back();
-    EXPECT_NE(hinweise.back().find("geschätzt"), std::string::npos) << hinweise.back();
+// Ohne FLINT über 128 Bit: der Beweis braucht FLINT nicht mehr, ECPP beweist die Primzahl (und sagt es im
+// Hinweis); vorher hieß das "ohne FLINT kein anderer Beweis in Reichweite" und lief bis zum Stoppwunsch.
+TEST(SchnellOhneFlint, GrossePrimzahlBeweistEcpp) {
+    ASSERT_NE(std::getenv("PRIMZAHLTEST_OHNE_FLINT"), nullptr);
+    const std::vector<TOrakelFall> faelle = FrageGp(PrimzahlSkript("[60, 120]"));
+    ASSERT_EQ(faelle.size(), 4u) << "gp antwortet nicht (Debian pari-gp)";
+    for (const TOrakelFall& fall : faelle) {
+        SCOPED_TRACE(fall.was + ": n = " + fall.n.get_str());
+        TSteuerung steuerung;
+        std::vector<std::string> hinweise;
+        steuerung.hinweis = [&](const std::string& text) { hinweise.push_back(text); };
+        EXPECT_TRUE(FrageSchnell(fall.n, steuerung).prim);
+        // Mit schwerem n − 1 greift Pocklington nicht: dort muss ECPP bewiesen haben.
+        if (fall.was.find("schwerem") != std::string::npos) {
+            EXPECT_TRUE(std::any_of(hinweise.begin(), hinweise.end(),
+                                    [](const std::string& h) { return h.find("durch ECPP") != std::string::npos; }));
+        }
+    }
 }
 
 } // namespace

@@ -452,7 +452,7 @@ TEST(SchnellSteuerung, HinweisVorDerAntwortUndStopp) {
 
 TEST(SchnellSteuerung, KleinerBewiesenerFaktorErsetztDenBeweisDesKofaktors) {
     // Ist unter dem kleinsten bewiesenen Primfaktor schnell ausgeschlossen, dass es einen kleineren
-    // gibt, bleibt der große Kofaktor ohne Beweis: kein APR-CL, kein Pocklington für ihn, und D stimmt.
+    // gibt, bleibt der große Kofaktor ohne Beweis: kein ECPP, kein Pocklington für ihn, und D stimmt.
     mpz_class gross, klein;
     mpz_ui_pow_ui(gross.get_mpz_t(), 10, 120);
     mpz_nextprime(gross.get_mpz_t(), gross.get_mpz_t());
@@ -478,7 +478,7 @@ TEST(SchnellSteuerung, KleinerBewiesenerFaktorErsetztDenBeweisDesKofaktors) {
         EXPECT_EQ(a.teiler, f.d);
         for (const std::string& h : hinweise) {
             EXPECT_EQ(h.find("Beweis eines Faktors"), std::string::npos) << h;
-            EXPECT_EQ(h.find("APR-CL"), std::string::npos) << h;
+            EXPECT_EQ(h.find("ECPP"), std::string::npos) << h;
         }
     }
 }

@@ -79,7 +79,7 @@ bool LiesVerfuegbar(int fd, std::string& text, std::size_t grenze) {
     }
 }
 
-// Die Meldungen, mit denen GMP, FLINT und GMP-ECM enden, wenn ihnen der Speicher ausgeht.
+// Die Meldungen, mit denen GMP und GMP-ECM enden, wenn ihnen der Speicher ausgeht.
 bool MeldetSpeichermangel(const std::string& text) {
     for (const char* muster : {"allocate memory", "Cannot allocate", "not enough memory", "out of memory",
                                "bad_alloc"})

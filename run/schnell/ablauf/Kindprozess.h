@@ -1,8 +1,8 @@
 #pragma once
-// Die Kindprozesse der schnellen Engine (GMP-ECM, FLINTs APR-CL): unser
+// Die Kindprozesse der schnellen Engine (GMP-ECM): unser
 // Hilfsprogramm primzahltest-kind, gestartet mit posix_spawn. Nie fork: aus einem Prozess mit Threads
-// darf ein geforktes Kind bis zum exec nur async-signal-sichere Aufrufe machen, GMP-ECM und FLINT
-// legen aber Speicher an und starten Threads.
+// darf ein geforktes Kind bis zum exec nur async-signal-sichere Aufrufe machen, GMP-ECM legt aber
+// Speicher an und startet Threads.
 //
 // Ein Protokoll für jedes Kind: der Auftrag als eine Zeile auf seiner Standardeingabe, die Antwort auf
 // seiner Standardausgabe, seine Standardfehlerausgabe in eine Röhre, die nur wir lesen (kein Text einer
@@ -23,7 +23,7 @@ struct pollfd;
 
 namespace PrimzahlLauf::Schnell {
 
-/// Der Rückgabewert des Hilfsprogramms, wenn ihm der Speicher ausging (GMP, FLINT oder new).
+/// Der Rückgabewert des Hilfsprogramms, wenn ihm der Speicher ausging (GMP, GMP-ECM oder new).
 inline constexpr int kindStatusSpeicher = 3;
 /// Der Rückgabewert des Hilfsprogramms bei einem Auftrag, den es nicht versteht.
 inline constexpr int kindStatusAuftrag = 4;

@@ -32,7 +32,10 @@ std::vector<long> Primdiskriminanten(long D) {
     std::vector<long> e;
     long rest = -D, produkt = 1;
     while (rest % 2 == 0) rest /= 2;
-    for (long p = 3; p <= rest; p += 2) {
+    // |D| quadratfrei: nach den Teilern bis √rest ist der Rest 1 oder eine Primzahl (die Liste wird je
+    // Prozess einmal gebaut; bis rest gezählt kostete sie bei kurzen Beweisen mehr als der Beweis).
+    for (long p = 3; p * p <= rest || rest > 1; p += 2) {
+        if (p * p > rest) p = rest;
         if (rest % p != 0) continue;
         rest /= p;
         const long stern = p % 4 == 1 ? p : -p;
@@ -58,6 +61,22 @@ const std::vector<TDiskriminante>& EcppDiskriminanten() {
         for (long betrag = 3; betrag <= DiskriminantenGrenze; ++betrag) {
             const unsigned zahl = h[static_cast<size_t>(betrag)];
             if (zahl == 0 || zahl > KlassenZahlGrenze || !IstFundamentaldiskriminante(-betrag)) continue;
+            l.push_back({-betrag, zahl, Primdiskriminanten(-betrag)});
+        }
+        std::stable_sort(l.begin(), l.end(), [](const TDiskriminante& x, const TDiskriminante& y) { return x.h < y.h; });
+        return l;
+    }();
+    return liste;
+}
+
+const std::vector<TDiskriminante>& EcppNachschlag() {
+    static const std::vector<TDiskriminante> liste = [] {
+        const std::vector<unsigned> h = KlassenZahlenBis(NachschlagDiskriminantenGrenze);
+        std::vector<TDiskriminante> l;
+        for (long betrag = 3; betrag <= NachschlagDiskriminantenGrenze; ++betrag) {
+            const unsigned zahl = h[static_cast<size_t>(betrag)];
+            if (zahl == 0 || zahl > NachschlagKlassenZahlGrenze || !IstFundamentaldiskriminante(-betrag)) continue;
+            if (zahl <= KlassenZahlGrenze && betrag <= DiskriminantenGrenze) continue; // schon in der Liste
             l.push_back({-betrag, zahl, Primdiskriminanten(-betrag)});
         }
         std::stable_sort(l.begin(), l.end(), [](const TDiskriminante& x, const TDiskriminante& y) { return x.h < y.h; });
@@ -123,6 +142,31 @@ std::optional<mpz_class> TWurzelZiehen::Wurzel(const mpz_class& a0) const {
         b = b * c % n;
     }
     return pruefe();
+}
+
+std::optional<mpz_class> TWurzelVorrat::Wurzel(const TDiskriminante& d) const {
+    mpz_class r = 1;
+    for (long e : d.primdiskriminanten) {
+        std::optional<mpz_class> we;
+        bool bekannt = false;
+        {
+            const std::lock_guard<std::mutex> l(mx);
+            const auto it = vorrat.find(e);
+            if (it != vorrat.end()) {
+                we = it->second;
+                bekannt = true;
+            }
+        }
+        if (!bekannt) {
+            // außerhalb der Sperre: die Potenz soll die anderen Threads nicht aufhalten
+            we = wurzeln.Wurzel(e);
+            const std::lock_guard<std::mutex> l(mx);
+            vorrat.emplace(e, we);
+        }
+        if (!we) return std::nullopt;
+        r = r * *we % N;
+    }
+    return r;
 }
 
 std::optional<mpz_class> WurzelModulo(const mpz_class& a, const mpz_class& n) { return TWurzelZiehen(n).Wurzel(a); }

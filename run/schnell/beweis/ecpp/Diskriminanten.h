@@ -5,7 +5,9 @@
 
 #include <gmpxx.h>
 
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace PrimzahlLauf::Schnell {
@@ -35,6 +37,14 @@ const std::vector<TDiskriminante>& EcppDiskriminanten();
 inline constexpr long DiskriminantenGrenze = 60000;
 inline constexpr unsigned KlassenZahlGrenze = 40;
 
+/// Der Nachschlag für eine Zahl, zu der die Liste keine Ordnung hat (bei 1000 Ziffern etwa jede sechste):
+/// die übrigen Fundamentaldiskriminanten bis −NachschlagDiskriminantenGrenze mit Klassenzahl bis
+/// NachschlagKlassenZahlGrenze, in derselben Ordnung. Ihre Klassenpolynome haben höhere Grade (die
+/// Nullstelle kostet mehr), darum erst nach der Liste. Beim ersten Aufruf berechnet, threadsicher.
+const std::vector<TDiskriminante>& EcppNachschlag();
+inline constexpr long NachschlagDiskriminantenGrenze = 150000;
+inline constexpr unsigned NachschlagKlassenZahlGrenze = 100;
+
 /// Ist D < 0 eine Fundamentaldiskriminante?
 bool IstFundamentaldiskriminante(long D);
 
@@ -52,6 +62,25 @@ private:
     mpz_class n, q, y; ///< n − 1 = 2^e · q mit q ungerade; y = z^q hat die Ordnung 2^e (n prim)
     unsigned long e = 0;
     bool ohneNichtquadrat = false; ///< keine Nichtquadratzahl unter 10^5 gefunden (n zusammengesetzt)
+};
+
+/// Die Wurzeln der Diskriminanten einer Stufe modulo N aus den Wurzeln ihrer Primdiskriminanten: je
+/// Primdiskriminante e eine Wurzel (eine Potenz modulo N), beim ersten Bedarf berechnet und behalten;
+/// √D ist dann das Produkt der √e über die e von D (einige Produkte statt einer Potenz je D).
+/// Threadsicher; zwei Threads, die dasselbe e zugleich brauchen, rechnen es höchstens doppelt.
+class TWurzelVorrat {
+public:
+    explicit TWurzelVorrat(const mpz_class& N) : N(N), wurzeln(N) {}
+    /// Eine Wurzel r von D modulo N (0 ≤ r < N, r² ≡ D: jeder Faktor ist nachgerechnet). Leer, wenn
+    /// eine Primdiskriminante keine Wurzel hat; nach PruefeHauptgeschlecht = 1 heißt das: N ist
+    /// zusammengesetzt.
+    std::optional<mpz_class> Wurzel(const TDiskriminante& d) const;
+
+private:
+    mpz_class N;
+    TWurzelZiehen wurzeln;
+    mutable std::mutex mx;
+    mutable std::unordered_map<long, std::optional<mpz_class>> vorrat; ///< e → √e (leer: keine)
 };
 
 /// TWurzelZiehen(n).Wurzel(a) für eine einzelne Wurzel.

@@ -1,128 +1,26 @@
 #include "run/schnell/beweis/ecpp/Kette.h"
 
 #include "run/schnell/ablauf/Team.h"
-#include "run/schnell/beweis/Beweis.h"
-#include "run/schnell/beweis/Primtests.h"
-#include "run/schnell/kern/Umwandlung.h"
 #include "run/schnell/beweis/Primtests.h"
 #include "run/schnell/beweis/ecpp/Diskriminanten.h"
 #include "run/schnell/beweis/ecpp/Kurve.h"
+#include "run/schnell/beweis/ecpp/Ordnungen.h"
+#include "run/schnell/kern/Umwandlung.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cstdint>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
 #include <mutex>
 
 namespace PrimzahlLauf::Schnell {
 
 namespace {
 
-// Die Primzahlen bis 2^20 und ihre Produkte zu Gruppen unter 2^64 für die Probedivision der Ordnungen.
-struct TKleinePrimzahlen {
-    std::vector<std::uint32_t> primzahlen;
-    std::vector<size_t> gruppenAnfang; // Gruppe g: primzahlen[gruppenAnfang[g] … gruppenAnfang[g + 1])
-    std::vector<u64> gruppenProdukt;
-    std::vector<u64> inverse;        // p⁻¹ mod 2^64: p | r ⇔ r·p⁻¹ mod 2^64 ≤ ⌊(2^64 − 1)/p⌋
-    std::vector<u64> teilbarBis;
-};
-
-const TKleinePrimzahlen& KleinePrimzahlenBis2Hoch20() {
-    static const TKleinePrimzahlen tabelle = [] {
-        constexpr std::uint32_t grenze = 1u << 20;
-        std::vector<bool> zusammengesetzt(grenze, false);
-        TKleinePrimzahlen t;
-        for (std::uint32_t p = 3; p < grenze; p += 2) {
-            if (zusammengesetzt[p]) continue;
-            t.primzahlen.push_back(p);
-            for (u64 v = static_cast<u64>(p) * p; v < grenze; v += 2 * p) zusammengesetzt[v] = true;
-        }
-        u64 produkt = 1;
-        t.gruppenAnfang.push_back(0);
-        for (size_t i = 0; i < t.primzahlen.size(); ++i) {
-            if (produkt > UINT64_MAX / t.primzahlen[i]) {
-                t.gruppenProdukt.push_back(produkt);
-                t.gruppenAnfang.push_back(i);
-                produkt = 1;
-            }
-            produkt *= t.primzahlen[i];
-        }
-        t.gruppenProdukt.push_back(produkt);
-        t.gruppenAnfang.push_back(t.primzahlen.size());
-        for (std::uint32_t p : t.primzahlen) {
-            u64 inv = p; // Newton: jeder Schritt verdoppelt die richtigen Bits (p·p ≡ 1 mod 8)
-            for (int i = 0; i < 5; ++i) inv *= 2 - p * inv;
-            t.inverse.push_back(inv);
-            t.teilbarBis.push_back(UINT64_MAX / p);
-        }
-        return t;
-    }();
-    return tabelle;
-}
-
-// Bis wohin die Ordnungen von kleinen Faktoren befreit werden: größere Schranken lassen mehr
-// Ordnungen zu und nehmen je Schritt mehr Bits ab (weniger Schritte, weniger Kurven), kosten aber je
-// Ordnung mehr Divisionen; über 2^20 überwiegen die Divisionen auch bei 500 Ziffern.
-std::uint32_t ProbeSchranke(const mpz_class& N) {
-    const size_t bits = mpz_sizeinbase(N.get_mpz_t(), 2);
-    if (bits < 256) return 1u << 14;
-    if (bits < 512) return 1u << 16;
-    if (bits < 800) return 1u << 17;
-    return 1u << 20;
-}
-
-// Die Probedivision der Ordnungen m = N + 1 − t eines Schritts: N + 1 modulo der Gruppenprodukte
-// einmal je N, je Ordnung nur noch t (etwa halb so lang wie N) und je Primzahl ein Produkt statt einer
-// Division.
-class TProbeTeiler {
-public:
-    TProbeTeiler(const mpz_class& N, std::uint32_t schranke) : tabelle(KleinePrimzahlenBis2Hoch20()), n1(N + 1) {
-        for (size_t g = 0; g < tabelle.gruppenProdukt.size(); ++g) {
-            if (tabelle.primzahlen[tabelle.gruppenAnfang[g]] > schranke) break;
-            restN1.push_back(mpz_fdiv_ui(n1.get_mpz_t(), tabelle.gruppenProdukt[g]));
-        }
-    }
-
-    // s = der Teil von m = N + 1 − t aus 2 und den Primzahlen bis zur Schranke, rest = m/s.
-    void Teile(const mpz_class& t, mpz_class& s, mpz_class& rest) const {
-        rest = n1 - t;
-        const auto zweien = mpz_scan1(rest.get_mpz_t(), 0);
-        rest >>= zweien;
-        s = 1;
-        s <<= zweien;
-        mpz_class betragT;
-        mpz_abs(betragT.get_mpz_t(), t.get_mpz_t());
-        const bool negativ = t < 0;
-        for (size_t g = 0; g < restN1.size(); ++g) {
-            const u64 produkt = tabelle.gruppenProdukt[g];
-            const u64 tg = mpz_fdiv_ui(betragT.get_mpz_t(), produkt);
-            // r = (N + 1 − t) mod produkt aus a = restN1, b = tg < produkt, modulo 2^64 gerechnet
-            const u64 a = restN1[g];
-            u64 r;
-            if (negativ) {
-                r = a + tg;
-                if (r < a || r >= produkt) r -= produkt; // a + b < 2·produkt
-            } else {
-                r = a >= tg ? a - tg : a - tg + produkt;
-            }
-            for (size_t i = tabelle.gruppenAnfang[g]; i < tabelle.gruppenAnfang[g + 1]; ++i) {
-                if (r * tabelle.inverse[i] > tabelle.teilbarBis[i]) continue;
-                const std::uint32_t p = tabelle.primzahlen[i];
-                while (mpz_divisible_ui_p(rest.get_mpz_t(), p) != 0) {
-                    mpz_divexact_ui(rest.get_mpz_t(), rest.get_mpz_t(), p);
-                    s *= p;
-                }
-            }
-        }
-    }
-
-private:
-    const TKleinePrimzahlen& tabelle;
-    mpz_class n1;
-    std::vector<u64> restN1;
-};
-
 // Fermat zur Basis 2 über mpz_powm (Montgomery-Reduktion, Fenster): verwirft die meisten
-// zusammengesetzten q mit einer Potenz, bevor BPSW die übrigen prüft.
+// zusammengesetzten q mit einer Potenz; BPSW prüft nur das genommene.
 bool IstFermatPseudoprimzahlBasis2(const mpz_class& q) {
     static const mpz_class zwei = 2;
     const mpz_class q1 = q - 1;
@@ -131,75 +29,386 @@ bool IstFermatPseudoprimzahlBasis2(const mpz_class& q) {
     return x == 1;
 }
 
-// Wie viele Diskriminanten ein Bündel hat: genug für alle Threads, wenige genug, dass kleine h zuerst
-// zum Zug kommen.
-size_t BuendelGroesse(unsigned threads) { return std::max<size_t>(16, 4 * static_cast<size_t>(threads)); }
+// Die Reihenfolge, in der eine Stufe die Liste prüft: wie EcppDiskriminanten, nur D = −3 zuletzt. Eine
+// Kurve mit j = 0 (y² = x³ + a6, a6 folgt im Zertifikat aus dem Punkt) nähme ein verfälschtes x oder y
+// mit Wahrscheinlichkeit 1/6 hin: die verfälschte Kurve ist wieder eine der sechs Drehungen, und hat
+// sie die Ordnung m, ist auch der verfälschte Schritt gültig. So bemerkt die Prüfung jede Änderung eines
+// Felds, und −3 bleibt für Stufen, in denen sonst nichts passt.
+const std::vector<const TDiskriminante*>& Pruefreihenfolge() {
+    static const std::vector<const TDiskriminante*> reihenfolge = [] {
+        std::vector<const TDiskriminante*> r;
+        for (const TDiskriminante& d : EcppDiskriminanten()) {
+            if (d.D != -3) r.push_back(&d);
+        }
+        for (const TDiskriminante& d : EcppDiskriminanten()) {
+            if (d.D == -3) r.push_back(&d);
+        }
+        return r;
+    }();
+    return reihenfolge;
+}
+
+// Für n selbst danach der Nachschlag, wenn die Liste nichts fand: eine Stufe weiter unten geht dann
+// einen Schritt zurück (billiger als eine Nullstelle hohen Grades), n hat keinen Schritt davor. Die
+// Liste ist der Anfang: die Stufe zählt einfach weiter.
+const std::vector<const TDiskriminante*>& PruefreihenfolgeMitNachschlag() {
+    static const std::vector<const TDiskriminante*> reihenfolge = [] {
+        std::vector<const TDiskriminante*> r = Pruefreihenfolge();
+        for (const TDiskriminante& d : EcppNachschlag()) r.push_back(&d);
+        return r;
+    }();
+    return reihenfolge;
+}
+
+// Eine Stufe des Abstiegs: was nur von N abhängt (Wurzeln der Primdiskriminanten, N + 1 modulo der
+// kleinen Primzahlen) und der gemeinsame Zähler über die Liste der Diskriminanten.
+struct TStufe {
+    TStufe(const mpz_class& N, const std::vector<const TDiskriminante*>& liste)
+        : N(N), liste(&liste), wurzeln(N), probeteiler(N, ProbeSchranke(N)) {}
+    const mpz_class N;
+    const std::vector<const TDiskriminante*>* liste; ///< was die Stufe prüft (im Lauf unter dessen Sperre)
+    const TWurzelVorrat wurzeln;
+    const TProbeTeiler probeteiler;
+    std::atomic<size_t> naechste{0};       ///< die nächste Diskriminante der Liste
+    std::atomic<bool> entschieden{false};  ///< ein q ist genommen, oder die Stufe ist gescheitert
+    // Im Lauf, unter dessen Sperre:
+    std::vector<size_t> inArbeit;          ///< die Stellen der Liste, die Arbeiter gerade prüfen
+    size_t grenze = SIZE_MAX;              ///< nach dem ersten Fund: bis hierher wird noch geprüft
+    std::vector<TEcppAbstieg> kandidaten;  ///< was Fermat bestand, das kleinste q zuerst genommen
+};
+
+enum class TBefund { Nichts, Kandidat, Zusammengesetzt };
+
+// Prüft die Diskriminante d für die Stufe (q aus verboten und q ab unter übergangen): Hauptgeschlecht, √D aus dem Vorrat, Cornacchia, die
+// Ordnungen aller Spuren probegeteilt, dann ihre q aufsteigend (der größte Abstieg zuerst) mit Fermat
+// zur Basis 2; das erste, das besteht, wird kandidat. Ist die Stufe inzwischen entschieden, endet die
+// Prüfung vor der nächsten Potenz.
+TBefund PruefeDiskriminante(const TStufe& stufe, const TDiskriminante& d, const std::vector<mpz_class>& verboten,
+                            const std::optional<mpz_class>& unter, std::optional<TEcppAbstieg>& kandidat) {
+    const mpz_class& N = stufe.N;
+    // das Hauptgeschlecht vor der Wurzel: es verwirft die meisten D ohne Potenz
+    const int k = PruefeHauptgeschlecht(d, N);
+    if (k == 0) return TBefund::Zusammengesetzt; // gemeinsamer Teiler mit |D| < N
+    if (k != 1) return TBefund::Nichts;
+    const std::optional<mpz_class> wurzel = stufe.wurzeln.Wurzel(d);
+    if (!wurzel) return TBefund::Zusammengesetzt;
+    const auto uv = Cornacchia(d.D, N, *wurzel);
+    if (!uv) return TBefund::Nichts;
+    std::vector<TEcppAbstieg> ordnungen;
+    for (const mpz_class& t : Spuren(d.D, uv->first, uv->second)) {
+        TEcppAbstieg a{N, d.D, t, 0, 0};
+        stufe.probeteiler.Teile(t, a.s, a.q);
+        if (a.s == 1 || !IstUeberHasseSchranke(a.q, N)) continue;
+        if (std::find(verboten.begin(), verboten.end(), a.q) != verboten.end()) continue;
+        if (unter && a.q >= *unter) continue; // ein kleineres q ist schon gefunden
+        ordnungen.push_back(std::move(a));
+    }
+    std::sort(ordnungen.begin(), ordnungen.end(), [](const TEcppAbstieg& x, const TEcppAbstieg& y) { return x.q < y.q; });
+    for (TEcppAbstieg& a : ordnungen) {
+        if (stufe.entschieden.load(std::memory_order_relaxed)) return TBefund::Nichts;
+        if (IstFermatPseudoprimzahlBasis2(a.q)) {
+            kandidat = std::move(a);
+            return TBefund::Kandidat;
+        }
+    }
+    return TBefund::Nichts;
+}
+
+// Ein Glied der Kette: der Schritt des Abstiegs und, sobald gebaut, Kurve und Punkt dazu.
+struct TGlied {
+    TEcppAbstieg abstieg;
+    std::shared_ptr<TStufe> herkunft; ///< die Stufe, die q nahm: ein Rückschritt setzt sie fort
+    unsigned long zufall = 0;       ///< Startwert der Kurvenversuche
+    bool entfernt = false;          ///< ein Rückschritt nahm das Glied aus der Kette
+    bool qGeprueft = false;         ///< q hat BPSW bestanden
+    bool kurveFertig = false;
+    std::optional<TEcppSchritt> schritt;
+};
+using TGliedZeiger = std::shared_ptr<TGlied>;
+
+// Der ganze Beweis auf einem Team: jeder Arbeiter nimmt, was gerade ansteht, in dieser Reihenfolge:
+// BPSW für ein genommenes q (ein zusammengesetztes nimmt die Kette bis dorthin zurück), Kurve und Punkt
+// eines entschiedenen Schritts (die großen Klassenpolynome oben im Abstieg beginnen so früh), sonst
+// die nächste Diskriminante der laufenden Stufe. Eine Stufe nimmt das erste q, das Fermat besteht,
+// und die nächste Stufe beginnt sofort; was andere Arbeiter an der alten noch rechnen, verfällt.
+class TEcppLauf {
+public:
+    TEcppLauf(const mpz_class& n, const TSteuerung& steuerung) : n(n), steuerung(steuerung) {
+        stufe = std::make_shared<TStufe>(n, Pruefreihenfolge());
+        verbotenJetzt = std::make_shared<const std::vector<mpz_class>>();
+    }
+
+    TEcppErgebnis Rechne(unsigned zahl) {
+        buendel = std::max<size_t>(16, 4 * static_cast<size_t>(zahl));
+        std::atomic<bool> halt{false};
+        Parallel(zahl, [&](unsigned) { Arbeite(halt); }, halt);
+        steuerung.PruefeStop();
+        TEcppErgebnis ergebnis;
+        if (beendet) {
+            ergebnis.urteil = urteil;
+            return ergebnis;
+        }
+        TZertifikat zertifikat{n, {}};
+        for (const TGliedZeiger& g : kette) {
+            if (!g->schritt) return ergebnis; // Offen
+            zertifikat.schritte.push_back(std::move(*g->schritt));
+        }
+        // Jeder Schritt ist geprüft; hier noch die Kette und das letzte q, wie PruefeZertifikat sie prüft.
+        for (size_t i = 0; i < kette.size(); ++i) {
+            const TEcppSchritt& s = zertifikat.schritte[i];
+            const mpz_class q = (s.N + 1 - s.t) / s.s;
+            const mpz_class& weiter = i + 1 < kette.size() ? zertifikat.schritte[i + 1].N : q;
+            if (q != weiter) return ergebnis;
+        }
+        if (zertifikat.schritte.empty() || zertifikat.schritte.front().N != n) return ergebnis;
+        const mpz_class& letztes = kette.back()->abstieg.q;
+        if (mpz_sizeinbase(letztes.get_mpz_t(), 2) > 64 || !IstPrimBewiesen(GmpZuU128(letztes))) return ergebnis;
+        ergebnis.urteil = TEcppUrteil::Prim;
+        ergebnis.zertifikat = std::move(zertifikat);
+        return ergebnis;
+    }
+
+private:
+    // Höchstens so viele Rückschritte (eine Stufe ohne Ordnung oder ein zusammengesetztes q), dann Offen:
+    // 32, bei langen n mehr (bei 1000 Ziffern findet etwa jede sechste Stufe unter der Liste nichts).
+    // Nach dem ersten Fund prüft eine Stufe noch ihr Bündel zu Ende und nimmt das kleinste q: der größere
+    // Abstieg spart Stufen und Kurven (mit dem ersten Fund allein bei 300 Ziffern 48 statt 40 Schritte).
+    // Auf mehr Threads ein größeres Bündel: die Arbeiter rechnen es nebeneinander.
+    size_t buendel = 16;
+    static constexpr size_t behalteneStufen = 8;
+
+    int RueckschritteGrenze() const { return 32 + static_cast<int>(mpz_sizeinbase(n.get_mpz_t(), 2) / 16); }
+
+    bool IstFertig() const {
+        if (beendet) return true;
+        if (!abstiegFertig) return false;
+        return std::all_of(kette.begin(), kette.end(), [](const TGliedZeiger& g) { return g->qGeprueft && g->kurveFertig; });
+    }
+
+    void Beende(TEcppUrteil u) {
+        beendet = true;
+        urteil = u;
+        bereit.notify_all();
+    }
+
+    void Arbeite(const std::atomic<bool>& halt) {
+        std::unique_lock<std::mutex> l(mx);
+        while (!halt.load(std::memory_order_relaxed) && !IstFertig()) {
+            steuerung.PruefeStop();
+            if (!pruefauftraege.empty()) {
+                const TGliedZeiger g = pruefauftraege.front();
+                pruefauftraege.pop_front();
+                if (g->entfernt) continue;
+                l.unlock();
+                const bool prim = IstBpswWahrscheinlichPrim(g->abstieg.q, steuerung);
+                l.lock();
+                if (g->entfernt) continue;
+                if (prim) {
+                    g->qGeprueft = true;
+                    bereit.notify_all();
+                } else {
+                    GeheZurueckVor(l, g);
+                }
+                continue;
+            }
+            if (!kurvenauftraege.empty()) {
+                const TGliedZeiger g = kurvenauftraege.front();
+                kurvenauftraege.pop_front();
+                if (g->entfernt) continue;
+                l.unlock();
+                const TEcppAbstieg& a = g->abstieg;
+                std::optional<TEcppSchritt> schritt = BaueEcppSchritt(a.N, a.D, a.t, a.s, g->zufall, steuerung);
+                l.lock();
+                g->schritt = std::move(schritt);
+                g->kurveFertig = true;
+                if (!g->schritt && !g->entfernt) Beende(TEcppUrteil::Offen); // keine Kurve: kein Beweis
+                bereit.notify_all();
+                continue;
+            }
+            if (const std::shared_ptr<TStufe> s = stufe; s && s->naechste.load() < std::min(s->grenze, s->liste->size())) {
+                const size_t i = s->naechste.fetch_add(1);
+                s->inArbeit.push_back(i);
+                const TDiskriminante& d = *(*s->liste)[i];
+                const std::shared_ptr<const std::vector<mpz_class>> verbotenHier = verbotenJetzt;
+                std::optional<mpz_class> unter;
+                if (!s->kandidaten.empty()) unter = s->kandidaten.front().q;
+                l.unlock();
+                std::optional<TEcppAbstieg> kandidat;
+                const TBefund befund = PruefeDiskriminante(*s, d, *verbotenHier, unter, kandidat);
+                l.lock();
+                s->inArbeit.erase(std::find(s->inArbeit.begin(), s->inArbeit.end(), i));
+                if (s != stufe || s->entschieden.load()) continue; // veraltet
+                if (befund == TBefund::Zusammengesetzt) {
+                    Scheitere(l, *s, TEcppUrteil::Zusammengesetzt);
+                    continue;
+                }
+                if (befund == TBefund::Kandidat && !IstVerboten(kandidat->q)) {
+                    // das Bündel der Stelle i noch zu Ende, dann das kleinste q
+                    if (s->grenze == SIZE_MAX) s->grenze = (i / buendel + 1) * buendel;
+                    s->kandidaten.push_back(std::move(*kandidat));
+                    std::sort(s->kandidaten.begin(), s->kandidaten.end(),
+                              [](const TEcppAbstieg& x, const TEcppAbstieg& y) { return x.q < y.q; });
+                }
+                EntscheideStufe(l, s);
+                continue;
+            }
+            bereit.wait_for(l, std::chrono::milliseconds(20));
+        }
+        bereit.notify_all();
+    }
+
+    // Nach einem Fund: ist bis zur Grenze alles geprüft (was darüber noch läuft, verfällt), nimmt die
+    // Stufe das kleinste q. Ohne Fund und mit der ganzen Liste geprüft scheitert sie.
+    void EntscheideStufe(std::unique_lock<std::mutex>& l, const std::shared_ptr<TStufe>& s) {
+        const size_t ende = std::min(s->grenze, s->liste->size());
+        if (s->naechste.load() < ende) return;
+        if (std::any_of(s->inArbeit.begin(), s->inArbeit.end(), [&](size_t i) { return i < ende; })) return;
+        if (!s->kandidaten.empty()) {
+            TEcppAbstieg a = std::move(s->kandidaten.front());
+            s->kandidaten.erase(s->kandidaten.begin());
+            NimmKandidat(l, s, std::move(a));
+        } else if (s->naechste.load() >= s->liste->size()) {
+            Scheitere(l, *s, TEcppUrteil::Offen);
+        }
+    }
+
+    bool IstVerboten(const mpz_class& q) const { return std::find(verboten.begin(), verboten.end(), q) != verboten.end(); }
+
+    void NimmKandidat(std::unique_lock<std::mutex>& l, const std::shared_ptr<TStufe>& s, TEcppAbstieg a) {
+        s->entschieden.store(true);
+        auto g = std::make_shared<TGlied>();
+        g->abstieg = std::move(a);
+        g->herkunft = s;
+        g->zufall = 1000003ul * (kette.size() + 1);
+        kette.push_back(g);
+        // Die Stufen weit oben braucht nur ein tiefer Rückschritt: ihre Wurzeln und Reste (bei 1000
+        // Ziffern etwa 1 MB je Stufe) freigeben; ein solcher Rückschritt beginnt die Stufe dann neu.
+        if (kette.size() > behalteneStufen) kette[kette.size() - 1 - behalteneStufen]->herkunft.reset();
+        pruefauftraege.push_back(g);
+        kurvenauftraege.push_back(g);
+        stufe.reset();
+        bereit.notify_all();
+        if (mpz_sizeinbase(g->abstieg.q.get_mpz_t(), 2) <= 64) {
+            abstiegFertig = true;
+            return;
+        }
+        BaueStufe(l, g->abstieg.q);
+    }
+
+    // Die Stufe fand keine Ordnung oder erkannte ihr N als zusammengesetzt.
+    void Scheitere(std::unique_lock<std::mutex>& l, TStufe& s, TEcppUrteil u) {
+        if (kette.empty() && u == TEcppUrteil::Offen && s.liste == &Pruefreihenfolge()) {
+            s.liste = &PruefreihenfolgeMitNachschlag(); // n ohne Ordnung in der Liste: weiter im Nachschlag
+            bereit.notify_all();
+            return;
+        }
+        s.entschieden.store(true);
+        if (kette.empty()) { // n selbst: zusammengesetzt oder ohne passende Diskriminante
+            Beende(u);
+            return;
+        }
+        // Ein zusammengesetztes q weiter unten widerlegt n nicht: zurück zur vorigen Stufe.
+        GeheZurueckVor(l, kette.back());
+    }
+
+    // Nimmt g und alle Glieder danach aus der Kette, verbietet das q von g und setzt die Stufe, die g
+    // nahm, hinter der Stelle fort, an der sie g fand (was davor lag, ist schon geprüft). g als Kopie:
+    // der Zeiger in der Kette verschwindet unterwegs.
+    void GeheZurueckVor(std::unique_lock<std::mutex>& l, const TGliedZeiger g) {
+        const auto it = std::find(kette.begin(), kette.end(), g);
+        if (it == kette.end()) return;
+        if (++rueckschritte > RueckschritteGrenze()) {
+            Beende(TEcppUrteil::Offen);
+            return;
+        }
+        for (auto j = it; j != kette.end(); ++j) (*j)->entfernt = true;
+        kette.erase(it, kette.end());
+        verboten.push_back(g->abstieg.q);
+        verbotenJetzt = std::make_shared<const std::vector<mpz_class>>(verboten);
+        abstiegFertig = false;
+        if (stufe) stufe->entschieden.store(true);
+        ++stufenFolge; // eine Stufe, die gerade angelegt wird, gilt nicht mehr
+        if (!g->herkunft) {
+            stufe.reset();
+            BaueStufe(l, g->abstieg.N);
+            return;
+        }
+        stufe = g->herkunft;
+        stufe->entschieden.store(false);
+        bereit.notify_all();
+        // die übrigen Funde der Stufe zuerst (das verbotene q ist schon heraus), sonst weiter in der Liste
+        std::erase_if(stufe->kandidaten, [&](const TEcppAbstieg& a) { return IstVerboten(a.q); });
+        stufe->grenze = stufe->kandidaten.empty() ? SIZE_MAX : stufe->naechste.load();
+        EntscheideStufe(l, stufe);
+    }
+
+    // Legt die Stufe zu N außerhalb der Sperre an (eine Potenz, N + 1 modulo der kleinen Primzahlen);
+    // die anderen Arbeiter bauen derweil Kurven. Kam inzwischen ein Rückschritt, gilt dessen Stufe.
+    void BaueStufe(std::unique_lock<std::mutex>& l, const mpz_class& N) {
+        const unsigned long meine = ++stufenFolge;
+        const mpz_class kopie = N;
+        l.unlock();
+        auto neu = std::make_shared<TStufe>(kopie, Pruefreihenfolge());
+        l.lock();
+        if (stufenFolge != meine || beendet) return;
+        stufe = std::move(neu);
+        bereit.notify_all();
+    }
+
+    const mpz_class n;
+    const TSteuerung& steuerung;
+    std::mutex mx; // schützt alles darunter
+    std::condition_variable bereit;
+    std::shared_ptr<TStufe> stufe; ///< die laufende Stufe; leer, während die nächste angelegt wird
+    unsigned long stufenFolge = 0;
+    std::vector<TGliedZeiger> kette;
+    std::deque<TGliedZeiger> pruefauftraege, kurvenauftraege;
+    std::vector<mpz_class> verboten;
+    std::shared_ptr<const std::vector<mpz_class>> verbotenJetzt; ///< verboten für die Arbeiter ohne Sperre
+    int rueckschritte = 0;
+    bool abstiegFertig = false;
+    bool beendet = false; ///< mit urteil entschieden, ohne Zertifikat
+    TEcppUrteil urteil = TEcppUrteil::Offen;
+};
 
 } // namespace
 
 std::optional<TEcppAbstieg> SteigeAb(const mpz_class& N, const TSteuerung& steuerung, unsigned threads,
                                      TEcppUrteil& urteil, const std::vector<mpz_class>& verboten) {
     urteil = TEcppUrteil::Offen;
-    const std::vector<TDiskriminante>& liste = EcppDiskriminanten();
-    const std::uint32_t schranke = ProbeSchranke(N);
-    const unsigned zahl = ThreadZahl(threads);
+    const std::vector<const TDiskriminante*>& liste = Pruefreihenfolge();
+    TStufe stufe(N, liste);
     std::mutex mx;
     std::optional<TEcppAbstieg> bester;
-    std::atomic<bool> zusammengesetzt{false};
-    const TWurzelZiehen wurzeln(N);
-    const TProbeTeiler probeteiler(N, schranke);
-    for (size_t anfang = 0; anfang < liste.size(); anfang += BuendelGroesse(zahl)) {
-        const size_t ende = std::min(liste.size(), anfang + BuendelGroesse(zahl));
-        std::atomic<size_t> naechste{anfang};
-        std::atomic<bool> halt{false};
-        Parallel(zahl, [&](unsigned) {
-            mpz_class s, q;
-            for (size_t i; !halt.load(std::memory_order_relaxed) && (i = naechste.fetch_add(1)) < ende;) {
-                steuerung.PruefeStop();
-                const long D = liste[i].D;
-                // das Hauptgeschlecht vor der Wurzel: es verwirft die meisten D ohne Potenz
-                const int k = PruefeHauptgeschlecht(liste[i], N);
-                if (k == 0) { // gemeinsamer Teiler mit |D| < N
-                    zusammengesetzt.store(true);
-                    halt.store(true);
-                    return;
-                }
-                if (k != 1) continue;
-                const std::optional<mpz_class> wurzel = wurzeln.Wurzel(D);
-                if (!wurzel) {
-                    zusammengesetzt.store(true);
-                    halt.store(true);
-                    return;
-                }
-                const auto uv = Cornacchia(D, N, *wurzel);
-                if (!uv) continue;
-                for (const mpz_class& t : Spuren(D, uv->first, uv->second)) {
-                    probeteiler.Teile(t, s, q);
-                    if (s == 1 || !IstUeberHasseSchranke(q, N)) continue;
-                    if (std::find(verboten.begin(), verboten.end(), q) != verboten.end()) continue;
-                    {
-                        const std::lock_guard<std::mutex> l(mx);
-                        if (bester && bester->q <= q) continue;
-                    }
-                    if (!IstFermatPseudoprimzahlBasis2(q) || !IstBpswWahrscheinlichPrim(q, steuerung)) continue;
-                    const std::lock_guard<std::mutex> l(mx);
-                    if (!bester || q < bester->q) bester = TEcppAbstieg{N, D, t, s, q};
-                }
+    bool zusammengesetzt = false;
+    std::atomic<bool> halt{false};
+    Parallel(ThreadZahl(threads), [&](unsigned) {
+        for (size_t i; !halt.load(std::memory_order_relaxed) && (i = stufe.naechste.fetch_add(1)) < liste.size();) {
+            steuerung.PruefeStop();
+            std::optional<TEcppAbstieg> kandidat;
+            const TBefund befund = PruefeDiskriminante(stufe, *liste[i], verboten, std::nullopt, kandidat);
+            if (befund == TBefund::Nichts) continue;
+            if (befund == TBefund::Kandidat && !IstBpswWahrscheinlichPrim(kandidat->q, steuerung)) continue;
+            const std::lock_guard<std::mutex> l(mx);
+            if (befund == TBefund::Zusammengesetzt) {
+                zusammengesetzt = true;
+            } else if (!bester || kandidat->q < bester->q) {
+                bester = std::move(kandidat);
             }
-        }, halt);
-        steuerung.PruefeStop();
-        if (zusammengesetzt.load()) {
-            urteil = TEcppUrteil::Zusammengesetzt;
-            return std::nullopt;
+            stufe.entschieden.store(true);
+            halt.store(true);
         }
-        if (bester) return bester;
+    }, halt);
+    steuerung.PruefeStop();
+    if (zusammengesetzt) {
+        urteil = TEcppUrteil::Zusammengesetzt;
+        return std::nullopt;
     }
-    return std::nullopt;
+    return bester;
 }
 
 TEcppErgebnis BeweiseEcpp(const mpz_class& n, const TSteuerung& steuerung, unsigned threads, bool vorpruefen) {
     TEcppErgebnis ergebnis;
-    const unsigned zahl = ThreadZahl(threads);
     if (n < 2) {
         ergebnis.urteil = TEcppUrteil::Zusammengesetzt;
         return ergebnis;
@@ -213,60 +422,8 @@ TEcppErgebnis BeweiseEcpp(const mpz_class& n, const TSteuerung& steuerung, unsig
         ergebnis.urteil = TEcppUrteil::Zusammengesetzt;
         return ergebnis;
     }
-    // Der Abstieg; eine Stufe ohne Ordnung nimmt die vorige zurück (höchstens rueckschritteGrenze
-    // Mal), deren q dann verboten ist.
-    constexpr int rueckschritteGrenze = 32;
-    std::vector<TEcppAbstieg> kette;
-    std::vector<mpz_class> verboten;
-    int rueckschritte = 0;
-    for (mpz_class N = n; mpz_sizeinbase(N.get_mpz_t(), 2) > 64;) {
-        TEcppUrteil urteil = TEcppUrteil::Offen;
-        std::optional<TEcppAbstieg> stufe = SteigeAb(N, steuerung, zahl, urteil, verboten);
-        if (!stufe) {
-            if (kette.empty()) { // n selbst: zusammengesetzt oder ohne passende Diskriminante
-                ergebnis.urteil = urteil;
-                return ergebnis;
-            }
-            // Ein zusammengesetztes q weiter unten widerlegt n nicht: zurück zur vorigen Stufe.
-            if (++rueckschritte > rueckschritteGrenze) return ergebnis; // Offen
-            verboten.push_back(N);
-            N = kette.back().N;
-            kette.pop_back();
-            continue;
-        }
-        N = stufe->q;
-        kette.push_back(std::move(*stufe));
-    }
-
-    // Kurven und Punkte: jede Stufe für sich, über einen gemeinsamen Zähler verteilt.
-    std::vector<std::optional<TEcppSchritt>> schritte(kette.size());
-    std::atomic<size_t> naechste{0};
-    std::atomic<bool> halt{false};
-    Parallel(std::min<unsigned>(zahl, static_cast<unsigned>(kette.size())), [&](unsigned) {
-        for (size_t i; !halt.load(std::memory_order_relaxed) && (i = naechste.fetch_add(1)) < kette.size();) {
-            const TEcppAbstieg& a = kette[i];
-            schritte[i] = BaueEcppSchritt(a.N, a.D, a.t, a.s, 1000003ul * (i + 1), steuerung);
-            if (!schritte[i]) halt.store(true);
-        }
-    }, halt);
-    steuerung.PruefeStop();
-    TZertifikat zertifikat{n, {}};
-    for (auto& s : schritte) {
-        if (!s) return ergebnis; // Offen
-        zertifikat.schritte.push_back(std::move(*s));
-    }
-    // Jeder Schritt ist geprüft; hier noch die Kette und das letzte q, wie PruefeZertifikat sie prüft.
-    for (size_t i = 0; i < kette.size(); ++i) {
-        const TEcppSchritt& s = zertifikat.schritte[i];
-        const mpz_class q = (s.N + 1 - s.t) / s.s;
-        const mpz_class& weiter = i + 1 < kette.size() ? zertifikat.schritte[i + 1].N : q;
-        if (q != weiter) return ergebnis;
-    }
-    const mpz_class& letztes = kette.back().q;
-    if (mpz_sizeinbase(letztes.get_mpz_t(), 2) > 64 || !IstPrimBewiesen(GmpZuU128(letztes))) return ergebnis;
-    ergebnis.urteil = TEcppUrteil::Prim;
-    ergebnis.zertifikat = std::move(zertifikat);
-    return ergebnis;
+    TEcppLauf lauf(n, steuerung);
+    return lauf.Rechne(ThreadZahl(threads));
 }
 
 } // namespace PrimzahlLauf::Schnell

@@ -4,11 +4,12 @@
 #include "run/schnell/beweis/Beweis.h"
 #include "run/schnell/beweis/Primtests.h"
 #include "run/schnell/kern/Umwandlung.h"
-#include "run/schnell/beweis/Primtests.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <limits>
+#include <ostream>
 #include <sstream>
 
 namespace PrimzahlLauf::Schnell {
@@ -58,10 +59,6 @@ public:
         }
         return false;
     }
-    bool SiehtZeichen(char c) {
-        UeberspringeLeer();
-        return pos < text.size() && text[pos] == c;
-    }
     std::optional<mpz_class> Zahl() {
         UeberspringeLeer();
         size_t ende = pos;
@@ -80,27 +77,216 @@ private:
     size_t pos = 0;
 };
 
-std::optional<TEcppSchritt> LiesSchritt(TLeser& leser) {
-    TEcppSchritt s;
-    if (!leser.Zeichen('[')) return std::nullopt;
-    mpz_class* felder[] = {&s.N, &s.t, &s.s, &s.a4};
-    for (mpz_class* feld : felder) {
-        auto z = leser.Zahl();
-        if (!z || !leser.Zeichen(',')) return std::nullopt;
-        *feld = *z;
+// Der Text als Baum: eine ganze Zahl oder ein Vektor von Knoten.
+struct TKnoten {
+    std::optional<mpz_class> zahl; ///< sonst ein Vektor
+    std::vector<TKnoten> liste;
+};
+
+// Tiefer verschachtelt schreibt kein Zertifikat (N − 1 braucht drei Klammern je Stufe, und jede Stufe
+// mindestens halbiert die Zahl); die Grenze schützt den Stapel vor böswilligen Dateien.
+constexpr int tiefsteKlammer = 3000;
+
+std::optional<TKnoten> LiesKnoten(TLeser& leser, int tiefe) {
+    TKnoten k;
+    if (!leser.Zeichen('[')) {
+        k.zahl = leser.Zahl();
+        if (!k.zahl) return std::nullopt;
+        return k;
     }
-    if (!leser.Zeichen('[')) return std::nullopt;
-    auto x = leser.Zahl();
-    if (!x || !leser.Zeichen(',')) return std::nullopt;
-    auto y = leser.Zahl();
-    if (!y || !leser.Zeichen(']') || !leser.Zeichen(']')) return std::nullopt;
-    s.x = *x;
-    s.y = *y;
+    if (tiefe >= tiefsteKlammer) return std::nullopt;
+    if (leser.Zeichen(']')) return k;
+    do {
+        auto kind = LiesKnoten(leser, tiefe + 1);
+        if (!kind) return std::nullopt;
+        k.liste.push_back(std::move(*kind));
+    } while (leser.Zeichen(','));
+    if (!leser.Zeichen(']')) return std::nullopt;
+    return k;
+}
+
+std::optional<TEcppSchritt> SchrittAusKnoten(const TKnoten& k) {
+    if (k.zahl || k.liste.size() != 5) return std::nullopt;
+    TEcppSchritt s;
+    mpz_class* felder[] = {&s.N, &s.t, &s.s, &s.a4};
+    for (size_t i = 0; i < 4; ++i) {
+        if (!k.liste[i].zahl) return std::nullopt;
+        *felder[i] = *k.liste[i].zahl;
+    }
+    const TKnoten& punkt = k.liste[4];
+    if (punkt.zahl || punkt.liste.size() != 2 || !punkt.liste[0].zahl || !punkt.liste[1].zahl) return std::nullopt;
+    s.x = *punkt.liste[0].zahl;
+    s.y = *punkt.liste[1].zahl;
     return s;
+}
+
+std::optional<TZertifikat> ZertifikatAusKnoten(const TKnoten& k, std::string& fehler);
+
+// [N, [p1, …]]: jeder Eintrag eine Zahl oder [p, a, Zertifikat von p].
+std::optional<TZertifikat> NMinus1AusKnoten(const TKnoten& k, std::string& fehler) {
+    if (k.liste.size() != 2 || k.liste[1].zahl || k.liste[1].liste.empty()) {
+        fehler = "Ein Zertifikat nach N − 1 hat nicht die Form [N, [p1, …]].";
+        return std::nullopt;
+    }
+    TZertifikat z;
+    z.zahl = *k.liste[0].zahl;
+    for (const TKnoten& eintrag : k.liste[1].liste) {
+        TNMinus1Faktor f;
+        if (eintrag.zahl) {
+            f.p = *eintrag.zahl;
+        } else {
+            if (eintrag.liste.size() != 3 || !eintrag.liste[0].zahl || !eintrag.liste[1].zahl) {
+                fehler = "Ein Primteiler von N − 1 hat nicht die Form p oder [p, a, Zertifikat von p].";
+                return std::nullopt;
+            }
+            f.p = *eintrag.liste[0].zahl;
+            f.zeuge = *eintrag.liste[1].zahl;
+            auto unter = ZertifikatAusKnoten(eintrag.liste[2], fehler);
+            if (!unter) return std::nullopt;
+            f.unter.push_back(std::move(*unter));
+        }
+        z.faktoren.push_back(std::move(f));
+    }
+    return z;
+}
+
+std::optional<TZertifikat> ZertifikatAusKnoten(const TKnoten& k, std::string& fehler) {
+    TZertifikat z;
+    if (k.zahl) {
+        z.zahl = *k.zahl;
+        return z;
+    }
+    if (k.liste.empty()) {
+        fehler = "Das Zertifikat enthält keine Schritte.";
+        return std::nullopt;
+    }
+    if (k.liste.front().zahl) return NMinus1AusKnoten(k, fehler);
+    for (const TKnoten& schritt : k.liste) {
+        auto s = SchrittAusKnoten(schritt);
+        if (!s) {
+            fehler = "Schritt " + std::to_string(z.schritte.size() + 1) +
+                     " hat nicht die Form [N, t, s, a4, [x, y]] mit ganzen Zahlen.";
+            return std::nullopt;
+        }
+        z.schritte.push_back(std::move(*s));
+    }
+    z.zahl = z.schritte.front().N;
+    return z;
 }
 
 std::string Ungueltig(size_t schritt, const std::string& grund) {
     return "Schritt " + std::to_string(schritt) + ": " + grund + ".";
+}
+
+// Der Zeuge a für den Primteiler p von N − 1: a^(N−1) ≡ 1 und ggT(a^((N−1)/p) − 1, N) = 1. Leer, wenn
+// er es ist; sonst der Grund. Ein a mit a^((N−1)/p) ≡ 1 ist nur kein Zeuge (suche: dann "weiter").
+std::string PruefeZeuge(const mpz_class& N, const mpz_class& n1, const mpz_class& p, const mpz_class& a,
+                        bool* weiter = nullptr) {
+    mpz_class e, x, y, g;
+    mpz_divexact(e.get_mpz_t(), n1.get_mpz_t(), p.get_mpz_t());
+    const mpz_class basis = Modulo(a, N);
+    mpz_powm(x.get_mpz_t(), basis.get_mpz_t(), e.get_mpz_t(), N.get_mpz_t());
+    mpz_powm(y.get_mpz_t(), x.get_mpz_t(), p.get_mpz_t(), N.get_mpz_t());
+    if (y != 1) return "a^(N − 1) ist für a = " + a.get_str() + " nicht 1 modulo N";
+    if (x == 1 && weiter != nullptr) {
+        *weiter = true;
+        return {};
+    }
+    x -= 1;
+    mpz_gcd(g.get_mpz_t(), x.get_mpz_t(), N.get_mpz_t());
+    if (g != 1) return "a^((N − 1)/p) − 1 ist für a = " + a.get_str() + " nicht teilerfremd zu N";
+    return {};
+}
+
+// So viele a sucht die Prüfung für einen bloßen Primteiler: für eine Primzahl N ist jedes a mit
+// Wahrscheinlichkeit 1 − 1/p ein Zeuge (für p = 2 jeder quadratische Nichtrest), der erste liegt fast
+// immer unter 10.
+constexpr unsigned long zeugenSuche = 10000;
+
+// Das Zertifikat nach N − 1: leer, wenn es zahl prim beweist, sonst der Grund.
+std::string PruefeNMinus1(const TZertifikat& z, const TSteuerung& steuerung) {
+    const mpz_class& N = z.zahl;
+    if (N < 3 || mpz_even_p(N.get_mpz_t())) return "N = " + N.get_str() + " ist nicht ungerade und größer als 2.";
+    const mpz_class n1 = N - 1;
+    mpz_class F = 1, rest = n1;
+    std::vector<mpz_class> gesehen;
+    for (const TNMinus1Faktor& f : z.faktoren) {
+        steuerung.PruefeStop();
+        const std::string wer = "Primteiler " + f.p.get_str() + " von N − 1: ";
+        if (f.p < 2) return wer + "keine Primzahl.";
+        if (std::find(gesehen.begin(), gesehen.end(), f.p) != gesehen.end()) return wer + "steht doppelt da.";
+        gesehen.push_back(f.p);
+        if (!mpz_divisible_p(n1.get_mpz_t(), f.p.get_mpz_t())) return wer + "teilt N − 1 nicht.";
+        if (f.unter.empty()) {
+            if (mpz_sizeinbase(f.p.get_mpz_t(), 2) > 64) return wer + "liegt nicht unter 2^64 und hat kein Zertifikat.";
+            if (!IstDirektBewiesenPrim(f.p)) return wer + "keine Primzahl.";
+            bool gefunden = false;
+            for (unsigned long a = 2; a < zeugenSuche && !gefunden; ++a) {
+                bool weiter = false;
+                const std::string grund = PruefeZeuge(N, n1, f.p, a, &weiter);
+                if (!grund.empty()) return wer + grund + ".";
+                gefunden = !weiter;
+            }
+            if (!gefunden) return wer + "kein Zeuge a unter " + std::to_string(zeugenSuche) + ".";
+        } else {
+            const TZertifikat& unter = f.unter.front();
+            if (unter.zahl != f.p) return wer + "sein Zertifikat gilt " + unter.zahl.get_str() + ".";
+            if (!unter.schritte.empty()) return wer + "sein Zertifikat hat nicht die Form N − 1 (gp nimmt dort nur sie).";
+            if (unter.faktoren.empty()) {
+                if (!IstDirektBewiesenPrim(f.p)) return wer + "ohne Primteiler nur unter 2^64 und prim.";
+            } else if (const std::string grund = PruefeNMinus1(unter, steuerung); !grund.empty()) {
+                return wer + "in seinem Zertifikat: " + grund;
+            }
+            if (const std::string grund = PruefeZeuge(N, n1, f.p, f.zeuge); !grund.empty()) return wer + grund + ".";
+        }
+        do {
+            mpz_divexact(rest.get_mpz_t(), rest.get_mpz_t(), f.p.get_mpz_t());
+            F *= f.p;
+        } while (mpz_divisible_p(rest.get_mpz_t(), f.p.get_mpz_t()));
+    }
+    // Jeder Primteiler von N ist jetzt ≡ 1 (mod F). F² > N: N ist prim (Pocklington). F³ ≥ N: ein
+    // zusammengesetztes N wäre (aF + 1)(bF + 1) mit a + b < F, also N = c2·F² + c1·F + 1 mit c1 = a + b,
+    // c2 = ab und c1² − 4·c2 = (a − b)² (Brillhart, Lehmer, Selfridge).
+    if (F * F > N) return {};
+    if (F * F * F < N) return "der zerlegte Teil F von N − 1 ist kleiner als N^(1/3).";
+    const mpz_class R = n1 / F;
+    const mpz_class c1 = R % F, c2 = R / F;
+    const mpz_class d = c1 * c1 - 4 * c2;
+    if (d >= 0 && mpz_perfect_square_p(d.get_mpz_t()) != 0)
+        return "N − 1 = c2·F² + c1·F mit c1² − 4·c2 ein Quadrat: N ist zusammengesetzt.";
+    return {};
+}
+
+// Das Zertifikat roh, ohne Kommentarzeilen: die bloße Zahl, die Schritte oder [N, [p1, …]].
+void SchreibeRoh(std::ostream& aus, const TZertifikat& z) {
+    if (!z.faktoren.empty()) {
+        aus << "[" << z.zahl.get_str() << ", [";
+        for (size_t i = 0; i < z.faktoren.size(); ++i) {
+            const TNMinus1Faktor& f = z.faktoren[i];
+            if (i > 0) aus << ", ";
+            if (f.unter.empty()) {
+                aus << f.p.get_str();
+            } else {
+                aus << "\\\n [" << f.p.get_str() << ", " << f.zeuge.get_str() << ", ";
+                SchreibeRoh(aus, f.unter.front());
+                aus << "]";
+            }
+        }
+        aus << "]]";
+        return;
+    }
+    if (z.schritte.empty()) {
+        aus << z.zahl.get_str();
+        return;
+    }
+    aus << "[";
+    for (size_t i = 0; i < z.schritte.size(); ++i) {
+        const TEcppSchritt& s = z.schritte[i];
+        if (i > 0) aus << ", \\\n ";
+        aus << "[" << s.N.get_str() << ", " << s.t.get_str() << ", " << s.s.get_str() << ", " << s.a4.get_str()
+            << ", [" << s.x.get_str() << ", " << s.y.get_str() << "]]";
+    }
+    aus << "]";
 }
 
 } // namespace
@@ -169,22 +355,19 @@ TSchrittPruefung PruefeEcppSchritt(const TEcppSchritt& schritt, const TSteuerung
 
 std::string ZertifikatText(const TZertifikat& zertifikat, const std::string& name) {
     std::ostringstream aus;
-    aus << "\\\\ Primzahlzertifikat (ECPP) für " << (name.empty() ? zertifikat.zahl.get_str() : name) << "\n";
-    aus << "\\\\ erstellt von primzahltest; Schritte [N, t, s, a4, [x, y]]: y^2 = x^3 + a4*x + a6 mod N,\n";
-    aus << "\\\\ N + 1 - t = s*q, s*P != O, q*(s*P) = O, q das N des nächsten Schritts, das letzte q < 2^64.\n";
+    const std::string zahl = name.empty() ? zertifikat.zahl.get_str() : name;
+    if (!zertifikat.faktoren.empty()) {
+        aus << "\\\\ Primzahlzertifikat (N - 1, Pocklington) für " << zahl << "\n";
+        aus << "\\\\ erstellt von primzahltest; [N, [p1, ...]]: Primteiler p von N - 1, große als [p, a, Zertifikat\n";
+        aus << "\\\\ von p] mit a^(N-1) = 1 und ggT(a^((N-1)/p) - 1, N) = 1 mod N; ihr Anteil F an N - 1 mit F^2 > N.\n";
+    } else {
+        aus << "\\\\ Primzahlzertifikat (ECPP) für " << zahl << "\n";
+        aus << "\\\\ erstellt von primzahltest; Schritte [N, t, s, a4, [x, y]]: y^2 = x^3 + a4*x + a6 mod N,\n";
+        aus << "\\\\ N + 1 - t = s*q, s*P != O, q*(s*P) = O, q das N des nächsten Schritts, das letzte q < 2^64.\n";
+    }
     aus << "\\\\ Prüfen mit gp: primecertisvalid(read(\"DATEI\"))\n";
-    if (zertifikat.schritte.empty()) {
-        aus << zertifikat.zahl.get_str() << "\n";
-        return aus.str();
-    }
-    aus << "[";
-    for (size_t i = 0; i < zertifikat.schritte.size(); ++i) {
-        const TEcppSchritt& s = zertifikat.schritte[i];
-        if (i > 0) aus << ", \\\n ";
-        aus << "[" << s.N.get_str() << ", " << s.t.get_str() << ", " << s.s.get_str() << ", " << s.a4.get_str()
-            << ", [" << s.x.get_str() << ", " << s.y.get_str() << "]]";
-    }
-    aus << "]\n";
+    SchreibeRoh(aus, zertifikat);
+    aus << "\n";
     return aus.str();
 }
 
@@ -194,25 +377,16 @@ std::optional<TZertifikat> LiesZertifikat(const std::string& text, std::string* 
         return std::nullopt;
     };
     TLeser leser(text);
-    TZertifikat z;
     if (leser.IstAmEnde()) return scheitere("Die Datei enthält kein Zertifikat.");
-    if (!leser.SiehtZeichen('[')) {
-        auto zahl = leser.Zahl();
-        if (!zahl || !leser.IstAmEnde()) return scheitere("Die Datei ist kein Zertifikat der Form [[N, t, s, a4, [x, y]], …].");
-        z.zahl = *zahl;
-        return z;
+    const std::optional<TKnoten> baum = LiesKnoten(leser, 0);
+    if (!baum) {
+        return scheitere("Die Datei ist kein Zertifikat der Form [[N, t, s, a4, [x, y]], …] oder [N, [p1, …]] "
+                         "aus ganzen Zahlen.");
     }
-    leser.Zeichen('[');
-    do {
-        auto schritt = LiesSchritt(leser);
-        if (!schritt) {
-            return scheitere("Schritt " + std::to_string(z.schritte.size() + 1) +
-                             " hat nicht die Form [N, t, s, a4, [x, y]] mit ganzen Zahlen.");
-        }
-        z.schritte.push_back(std::move(*schritt));
-    } while (leser.Zeichen(','));
-    if (!leser.Zeichen(']') || !leser.IstAmEnde()) return scheitere("Nach dem letzten Schritt folgt noch Text.");
-    z.zahl = z.schritte.front().N;
+    if (!leser.IstAmEnde()) return scheitere("Nach dem Zertifikat folgt noch Text.");
+    std::string grund;
+    std::optional<TZertifikat> z = ZertifikatAusKnoten(*baum, grund);
+    if (!z) return scheitere(grund);
     return z;
 }
 
@@ -220,6 +394,11 @@ TZertifikatPruefung PruefeZertifikat(const TZertifikat& zertifikat, const TSteue
     TZertifikatPruefung ergebnis;
     ergebnis.zahl = zertifikat.zahl;
     ergebnis.urteil = TZertifikatUrteil::Ungueltig;
+    if (!zertifikat.faktoren.empty()) {
+        ergebnis.grund = PruefeNMinus1(zertifikat, steuerung);
+        if (ergebnis.grund.empty()) ergebnis.urteil = TZertifikatUrteil::Gueltig;
+        return ergebnis;
+    }
     const auto& schritte = zertifikat.schritte;
     if (schritte.empty()) {
         if (IstDirektBewiesenPrim(zertifikat.zahl)) {

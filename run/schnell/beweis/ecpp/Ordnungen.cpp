@@ -1,0 +1,187 @@
+#include "run/schnell/beweis/ecpp/Ordnungen.h"
+
+#include <cassert>
+
+namespace PrimzahlLauf::Schnell {
+
+namespace {
+
+// Ein Gruppenprodukt d (ungerade) mit d⁻¹ mod 2^64 für die Reduktion nach Montgomery.
+struct TGruppe {
+    u64 d = 0, inverse = 0;
+};
+
+TGruppe Gruppe(u64 d) {
+    assert(d % 2 == 1);
+    u64 inv = d; // Newton: jeder Schritt verdoppelt die richtigen Bits (d·d ≡ 1 mod 8)
+    for (int i = 0; i < 5; ++i) inv *= 2 - d * inv;
+    return {d, inv};
+}
+
+// (r + z)·2^−64 mod d für r < d: m = (r + z)·d⁻¹ mod 2^64 macht r + z − m·d durch 2^64 teilbar, und
+// (r + z − m·d)/2^64 = übertrag(r + z) − ⌊m·d/2^64⌋ liegt in (−d, 1]. Zwei Produkte, keine Division,
+// kein Sprung.
+inline u64 Schritt(u64 r, u64 z, const TGruppe& g) {
+    u64 summe;
+    const u64 uebertrag = __builtin_add_overflow(r, z, &summe) ? 1 : 0;
+    const u64 m = summe * g.inverse;
+    const u64 oben = static_cast<u64>((static_cast<u128>(m) * g.d) >> 64); // < d
+    const u64 x = uebertrag - oben;
+    return x + (uebertrag < oben ? g.d : 0);
+}
+
+// z·2^(−64·laenge) mod d für K Gruppen in einem Durchgang (K unabhängige Ketten, damit die Produkte
+// einander nicht abwarten); z hat n ≤ laenge Gruppen, darüber Nullen.
+template <unsigned K> void Reste(const u64* z, size_t n, size_t laenge, const TGruppe* g, u64* rest) {
+    u64 r[K] = {};
+    for (size_t j = 0; j < laenge; ++j) {
+        const u64 zj = j < n ? z[j] : 0;
+        for (unsigned k = 0; k < K; ++k) r[k] = Schritt(r[k], zj, g[k]);
+    }
+    for (unsigned k = 0; k < K; ++k) rest[k] = r[k];
+}
+
+// Die Primzahlen bis 2^20 und ihre Produkte zu Gruppen unter 2^64.
+struct TKleinePrimzahlen {
+    std::vector<std::uint32_t> primzahlen;
+    std::vector<size_t> gruppenAnfang; // Gruppe g: primzahlen[gruppenAnfang[g] … gruppenAnfang[g + 1])
+    std::vector<u64> gruppenProdukt;
+    std::vector<TGruppe> gruppen;
+    std::vector<u64> inverse; // p⁻¹ mod 2^64: p | r ⇔ r·p⁻¹ mod 2^64 ≤ ⌊(2^64 − 1)/p⌋
+    std::vector<u64> teilbarBis;
+};
+
+const TKleinePrimzahlen& KleinePrimzahlenBis2Hoch20() {
+    static const TKleinePrimzahlen tabelle = [] {
+        constexpr std::uint32_t grenze = 1u << 20;
+        std::vector<bool> zusammengesetzt(grenze, false);
+        TKleinePrimzahlen t;
+        for (std::uint32_t p = 3; p < grenze; p += 2) {
+            if (zusammengesetzt[p]) continue;
+            t.primzahlen.push_back(p);
+            for (u64 v = static_cast<u64>(p) * p; v < grenze; v += 2 * p) zusammengesetzt[v] = true;
+        }
+        u64 produkt = 1;
+        t.gruppenAnfang.push_back(0);
+        for (size_t i = 0; i < t.primzahlen.size(); ++i) {
+            if (produkt > UINT64_MAX / t.primzahlen[i]) {
+                t.gruppenProdukt.push_back(produkt);
+                t.gruppenAnfang.push_back(i);
+                produkt = 1;
+            }
+            produkt *= t.primzahlen[i];
+        }
+        t.gruppenProdukt.push_back(produkt);
+        t.gruppenAnfang.push_back(t.primzahlen.size());
+        for (u64 d : t.gruppenProdukt) t.gruppen.push_back(Gruppe(d));
+        for (std::uint32_t p : t.primzahlen) {
+            u64 inv = p; // Newton: jeder Schritt verdoppelt die richtigen Bits (p·p ≡ 1 mod 8)
+            for (int i = 0; i < 5; ++i) inv *= 2 - p * inv;
+            t.inverse.push_back(inv);
+            t.teilbarBis.push_back(UINT64_MAX / p);
+        }
+        return t;
+    }();
+    return tabelle;
+}
+
+// z·2^(−64·laenge) modulo der ersten gruppen Gruppenprodukte, je vier in einem Durchgang.
+void GruppenReste(const u64* z, size_t n, size_t laenge, size_t gruppen, u64* rest) {
+    const TKleinePrimzahlen& tabelle = KleinePrimzahlenBis2Hoch20();
+    size_t g = 0;
+    for (; g + 4 <= gruppen; g += 4) Reste<4>(z, n, laenge, &tabelle.gruppen[g], rest + g);
+    for (; g < gruppen; ++g) Reste<1>(z, n, laenge, &tabelle.gruppen[g], rest + g);
+}
+
+const u64* Gruppen(const mpz_class& z) {
+    static_assert(sizeof(mp_limb_t) == sizeof(u64));
+    return reinterpret_cast<const u64*>(mpz_limbs_read(z.get_mpz_t()));
+}
+
+} // namespace
+
+// Größere Schranken lassen mehr Ordnungen zu und nehmen je Schritt mehr Bits ab (weniger Schritte,
+// weniger Kurven), kosten aber je Ordnung mehr Divisionen; über 2^20 überwiegen die Divisionen auch bei
+// 500 Ziffern.
+std::uint32_t ProbeSchranke(const mpz_class& N) {
+    const size_t bits = mpz_sizeinbase(N.get_mpz_t(), 2);
+    if (bits < 256) return 1u << 14;
+    if (bits < 512) return 1u << 16;
+    if (bits < 800) return 1u << 17;
+    return 1u << 20;
+}
+
+u64 RestMontgomery(const u64* z, size_t n, u64 d) {
+    const TGruppe g = Gruppe(d);
+    u64 r = 0;
+    Reste<1>(z, n, n, &g, &r);
+    return r;
+}
+
+TProbeTeiler::TProbeTeiler(const mpz_class& N, std::uint32_t schranke) : n1(N + 1) {
+    const TKleinePrimzahlen& tabelle = KleinePrimzahlenBis2Hoch20();
+    while (gruppen < tabelle.gruppenProdukt.size() && tabelle.primzahlen[tabelle.gruppenAnfang[gruppen]] <= schranke) {
+        ++gruppen;
+    }
+    // |t| ≤ 2√N + 1 < 2^(bits/2 + 2)
+    laenge = (mpz_sizeinbase(N.get_mpz_t(), 2) / 2 + 2) / 64 + 1;
+    // (N + 1) mod d über GMP, dann wie jedes t mit 2^(−64·laenge) skaliert
+    restN1.resize(gruppen);
+    std::vector<u64> rest(gruppen);
+    for (size_t g = 0; g < gruppen; ++g) rest[g] = mpz_fdiv_ui(n1.get_mpz_t(), tabelle.gruppenProdukt[g]);
+    for (size_t g = 0; g < gruppen; ++g) Reste<1>(&rest[g], 1, laenge, &tabelle.gruppen[g], &restN1[g]);
+}
+
+std::vector<u64> TProbeTeiler::UnskaliertN1() const {
+    const TKleinePrimzahlen& tabelle = KleinePrimzahlenBis2Hoch20();
+    std::vector<u64> rest(gruppen);
+    for (size_t g = 0; g < gruppen; ++g) rest[g] = mpz_fdiv_ui(n1.get_mpz_t(), tabelle.gruppenProdukt[g]);
+    return rest;
+}
+
+void TProbeTeiler::Teile(const mpz_class& t, mpz_class& s, mpz_class& rest) const {
+    const TKleinePrimzahlen& tabelle = KleinePrimzahlenBis2Hoch20();
+    rest = n1 - t;
+    assert(rest > 0);
+    const auto zweien = mpz_scan1(rest.get_mpz_t(), 0);
+    rest >>= zweien;
+    s = 1;
+    s <<= zweien;
+    mpz_class betragT;
+    mpz_abs(betragT.get_mpz_t(), t.get_mpz_t());
+    const bool negativ = t < 0;
+    thread_local std::vector<u64> restT;
+    restT.resize(gruppen);
+    const size_t n = mpz_size(betragT.get_mpz_t());
+    if (n <= laenge) {
+        GruppenReste(Gruppen(betragT), n, laenge, gruppen, restT.data());
+    } else { // |t| über 2√N + 1 (kommt im Abstieg nicht vor): ohne Skalierung, auch N + 1 nicht skaliert
+        for (size_t g = 0; g < gruppen; ++g) restT[g] = mpz_fdiv_ui(betragT.get_mpz_t(), tabelle.gruppenProdukt[g]);
+    }
+    const std::vector<u64> unskaliert = n <= laenge ? std::vector<u64>{} : UnskaliertN1();
+    const std::vector<u64>& restN1Jetzt = n <= laenge ? restN1 : unskaliert;
+    for (size_t g = 0; g < gruppen; ++g) {
+        const u64 produkt = tabelle.gruppenProdukt[g];
+        const u64 tg = restT[g];
+        // r = (N + 1 − t)·2^(−64·laenge) mod produkt aus a = restN1, b = tg < produkt (2^−64 ist zu
+        // jeder Primzahl teilerfremd: p | r ⇔ p | m), modulo 2^64 gerechnet
+        const u64 a = restN1Jetzt[g];
+        u64 r;
+        if (negativ) {
+            r = a + tg;
+            if (r < a || r >= produkt) r -= produkt; // a + b < 2·produkt
+        } else {
+            r = a >= tg ? a - tg : a - tg + produkt;
+        }
+        for (size_t i = tabelle.gruppenAnfang[g]; i < tabelle.gruppenAnfang[g + 1]; ++i) {
+            if (r * tabelle.inverse[i] > tabelle.teilbarBis[i]) continue;
+            const std::uint32_t p = tabelle.primzahlen[i];
+            while (mpz_divisible_ui_p(rest.get_mpz_t(), p) != 0) {
+                mpz_divexact_ui(rest.get_mpz_t(), rest.get_mpz_t(), p);
+                s *= p;
+            }
+        }
+    }
+}
+
+} // namespace PrimzahlLauf::Schnell
