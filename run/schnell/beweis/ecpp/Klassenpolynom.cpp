@@ -48,24 +48,33 @@ private:
 };
 
 // E(q) = ∏ (1 − q^n) = 1 + Σ_{k≥1} (−1)^k (q^{k(3k−1)/2} + q^{k(3k+1)/2}) (Eulers Pentagonalzahlsatz).
-// |q| ≤ e^{−π√3} < 0,005: jedes Glied ist um mindestens 7 Bits kleiner als sein Vorgänger.
+// |q| ≤ e^{−π√3} < 0,005: jedes Glied ist um mindestens 7 Bits kleiner als sein Vorgänger. Die
+// Glieder entstehen auseinander: k(3k+1)/2 = k(3k−1)/2 + k und (k+1)(3k+2)/2 = k(3k+1)/2 + 2k + 1,
+// also mit q^k, q^(2k+1) = q^k·q^k·q drei Produkte je k statt einer Potenz je Glied.
 void Eta(mpc_ptr ergebnis, mpc_srcptr q, mpfr_prec_t bits) {
-    TKomplex glied(bits), potenz(bits);
+    TKomplex links(bits), rechts(bits), qk(bits), qSprung(bits);
     TReell betrag(bits);
     mpc_set_ui(ergebnis, 1, MPC_RNDNN);
+    mpc_set(*qk, q, MPC_RNDNN);       // q^k
+    mpc_set(*links, q, MPC_RNDNN);    // q^{k(3k−1)/2}
+    mpc_sqr(*rechts, q, MPC_RNDNN);   // q^{k(3k+1)/2}
     for (unsigned long k = 1;; ++k) {
-        bool klein = true;
-        for (unsigned long e : {k * (3 * k - 1) / 2, k * (3 * k + 1) / 2}) {
-            mpc_pow_ui(*glied, q, e, MPC_RNDNN);
-            if (k % 2 == 1) {
-                mpc_sub(ergebnis, ergebnis, *glied, MPC_RNDNN);
-            } else {
-                mpc_add(ergebnis, ergebnis, *glied, MPC_RNDNN);
-            }
-            mpc_abs(*betrag, *glied, MPFR_RNDN);
-            if (mpfr_zero_p(*betrag) == 0 && mpfr_get_exp(*betrag) > -static_cast<mpfr_exp_t>(bits) - 8) klein = false;
+        if (k % 2 == 1) {
+            mpc_sub(ergebnis, ergebnis, *links, MPC_RNDNN);
+            mpc_sub(ergebnis, ergebnis, *rechts, MPC_RNDNN);
+        } else {
+            mpc_add(ergebnis, ergebnis, *links, MPC_RNDNN);
+            mpc_add(ergebnis, ergebnis, *rechts, MPC_RNDNN);
         }
-        if (klein) break;
+        // |q^{k(3k+1)/2}| ≥ |q^{k(3k−1)/2}|·|q|^k: ist das rechte Glied unter 2^−bits−8, sind es alle weiteren
+        mpc_abs(*betrag, *rechts, MPFR_RNDN);
+        if (mpfr_zero_p(*betrag) != 0 || mpfr_get_exp(*betrag) <= -static_cast<mpfr_exp_t>(bits) - 8) break;
+        // q^{(k+1)(3k+2)/2} = q^{k(3k+1)/2} · q^{2k+1}, q^{(k+1)(3k+4)/2} = das · q^{k+1}
+        mpc_sqr(*qSprung, *qk, MPC_RNDNN);
+        mpc_mul(*qSprung, *qSprung, q, MPC_RNDNN);
+        mpc_mul(*links, *rechts, *qSprung, MPC_RNDNN);
+        mpc_mul(*qk, *qk, q, MPC_RNDNN);
+        mpc_mul(*rechts, *links, *qk, MPC_RNDNN);
     }
 }
 
@@ -179,9 +188,13 @@ const std::vector<mpz_class>& HilbertPolynom(long D) {
         poly = {-1728, 1};
     } else {
         const std::vector<TForm> formen = ReduzierteFormen(D);
-        // log2 |Koeffizient| ≤ Σ log2(|j_i| + 1) mit |j_i| ≈ e^{π√|D|/a_i}
+        // |Koeffizient| ≤ ∏ (1 + |j_i|), und |j_i| ≤ |1/q_i| + 744 + Σ c_n |q_i|^n < e^{π√|D|/a_i} + 2100
+        // für |q_i| ≤ e^{−π√3} (196884·|q| + 21493760·|q|² + … < 1340)
         double groesse = 0;
-        for (const TForm& f : formen) groesse += std::numbers::pi * std::sqrt(static_cast<double>(-D)) / f.a / std::log(2.0) + 1;
+        for (const TForm& f : formen) {
+            const double x = std::numbers::pi * std::sqrt(static_cast<double>(-D)) / static_cast<double>(f.a);
+            groesse += x > 40 ? x / std::numbers::ln2 + 1e-9 : std::log2(std::exp(x) + 2101);
+        }
         auto bits = static_cast<mpfr_prec_t>(groesse) + 64 + 8 * static_cast<mpfr_prec_t>(formen.size());
         for (int versuch = 0; poly.empty(); ++versuch) {
             if (versuch == 6) throw std::runtime_error("Klassenpolynom: Genauigkeit reicht nicht");

@@ -48,15 +48,15 @@ public:
     std::optional<TPunkt> Vervielfache(const TPunkt& p, const mpz_class& k, const TSteuerung& steuerung) const;
 
     /// k·P für k ≥ 1 und den affinen Punkt P in Jacobi-Koordinaten ohne Inversion, mit gemischten
-    /// Additionen affiner Punkte (über 64 Bits gleitende Fenster zu 4 Bits mit P, 3P, …, 15P). Die Formeln versagen modulo eines Primteilers p von n (P + P als Addition, O als
+    /// Additionen affiner Punkte (über 64 Bits die Nicht-benachbarte Form mit Fenster 5 bzw. 6 über
+    /// ±P, ±3P, …). Ergebnis in [0, n). Die Formeln versagen modulo eines Primteilers p von n (P + P als Addition, O als
     /// Eingabe, ein Punkt der Ordnung 2) nur so, dass Z ≡ 0 (mod p) wird und bleibt: ist das
     /// Ergebnis-Z zu n teilerfremd, so stimmt das Ergebnis modulo jedem p und ist dort nicht O. Prüft
-    /// den Stoppwunsch alle 64 Bits (wirft EAbbruch). Kosten etwa 10·log2(k) Produkte modulo n.
+    /// den Stoppwunsch alle 64 Bits (wirft EAbbruch). Kosten etwa (10 + 11/(Fenster + 1))·log2(k) Produkte
+    /// modulo n, dazu 8 bzw. 16 Inversionen für die Tafel.
     TJacobiPunkt VervielfacheJacobi(const TPunkt& p, const mpz_class& k, const TSteuerung& steuerung) const;
 
 private:
-    void VerdoppleJacobi(TJacobiPunkt& p) const;
-    void AddiereGemischt(TJacobiPunkt& p, const TPunkt& q) const;
     std::optional<TPunkt> MitSteigung(const TPunkt& p, const TPunkt& q, const mpz_class& zaehler,
                                       const mpz_class& nenner) const;
     const mpz_class& n;

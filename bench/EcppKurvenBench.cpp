@@ -1,0 +1,166 @@
+// Die Kurvenphase des ECPP-Beweises für sich, auf einem Thread, damit zwei Stände desselben Codes
+// nebeneinander im selben Lauf verglichen werden können:
+//  1. Nullstellen echter Klassenpolynome modulo N: je Länge und Klassenzahl h eine Primzahl N mit
+//     4N = u² + |D|·v² (Saat im Protokoll), NullstelleModulo nach dem Klassenpolynom (dessen erste
+//     Berechnung eigens gemessen), jede Nullstelle nachgerechnet;
+//  2. ein ganzer Beweis je Länge, getrennt nach Phasen: der Abstieg (SteigeAb Stufe für Stufe), die
+//     Klassenpolynome (erster Aufruf je D), die Nullstellen und der Bau von Kurve und Punkt
+//     (BaueEcppSchritt mit PruefeEcppSchritt, ohne die schon gemessene Nullstelle).
+// Aufruf: EcppKurvenBench [Ziffern …]   (ohne Angabe 300 500 1000)
+
+#include "tests/run/Zufallszahlen.h"
+
+#include "run/schnell/beweis/ecpp/Diskriminanten.h"
+#include "run/schnell/beweis/ecpp/Kette.h"
+#include "run/schnell/beweis/ecpp/Klassenpolynom.h"
+#include "run/schnell/beweis/ecpp/Kurve.h"
+#include "run/schnell/beweis/ecpp/Nullstelle.h"
+
+#include <gmpxx.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+using namespace PrimzahlLauf;
+using namespace PrimzahlLauf::Schnell;
+using TUhr = std::chrono::steady_clock;
+
+double Sekunden(TUhr::time_point a) { return std::chrono::duration<double>(TUhr::now() - a).count(); }
+
+// Eine Primzahl N mit ziffern Ziffern und 4N = u² + |D|·v²: u, v zufällig, bis N prim ist.
+mpz_class NormPrimzahl(long D, unsigned long ziffern, gmp_randclass& zufall) {
+    mpz_class grenze;
+    mpz_ui_pow_ui(grenze.get_mpz_t(), 10, ziffern);
+    mpz_class wurzel = sqrt(grenze / -D);
+    for (;;) {
+        const mpz_class v = wurzel / 2 + zufall.get_z_range(wurzel / 2);
+        mpz_class u = wurzel + zufall.get_z_range(wurzel);
+        if ((u % 2) != (v * D % 2 != 0 ? 1 : 0)) ++u; // u ≡ D·v (mod 2), damit 4 | u² + |D|v²
+        const mpz_class vierN = u * u - D * v * v;
+        if (vierN % 4 != 0) continue;
+        const mpz_class N = vierN / 4;
+        if (mpz_probab_prime_p(N.get_mpz_t(), 30) != 0 && mpz_gcd_ui(nullptr, N.get_mpz_t(), 6) == 1) return N;
+    }
+}
+
+long DiskriminanteMitKlassenzahl(unsigned h) {
+    for (const TDiskriminante& d : EcppDiskriminanten()) {
+        if (d.h == h) return d.D;
+    }
+    return 0;
+}
+
+void MissNullstellen(const std::vector<unsigned long>& laengen) {
+    std::printf("\nNullstellen der Klassenpolynome modulo N, ein Thread, Millisekunden je Nullstelle "
+                "(Mittel über %d Verschiebungsfolgen)\n\n",
+                3);
+    std::printf("| Ziffern | h | D | Klassenpolynom (erstes Mal) | Nullstelle |\n|---:|---:|---:|---:|---:|\n");
+    gmp_randclass zufall(gmp_randinit_default);
+    zufall.seed(Zufallszahlen::saat);
+    const TSteuerung steuerung;
+    for (unsigned long ziffern : laengen) {
+        for (unsigned h : {3u, 4u, 8u, 16u, 24u, 32u, 40u}) {
+            const long D = DiskriminanteMitKlassenzahl(h);
+            if (D == 0) continue;
+            const mpz_class N = NormPrimzahl(D, ziffern, zufall);
+            auto start = TUhr::now();
+            const std::vector<mpz_class>& hd = HilbertPolynom(D);
+            const double polyZeit = Sekunden(start);
+            constexpr int runden = 3;
+            start = TUhr::now();
+            for (int r = 0; r < runden; ++r) {
+                gmp_randclass wuerfel(gmp_randinit_default);
+                wuerfel.seed(1000u + static_cast<unsigned long>(r));
+                const std::optional<mpz_class> w = NullstelleModulo(hd, N, wuerfel, steuerung);
+                mpz_class wert = 0;
+                for (size_t i = hd.size(); i-- > 0;) wert = (wert * (w ? *w : 0) + hd[i]) % N;
+                if (!w || wert != 0) {
+                    std::printf("keine Nullstelle für D = %ld, N = %s\n", D, N.get_str().c_str());
+                    std::exit(1);
+                }
+            }
+            std::printf("| %lu | %u | %ld | %.1f | %.2f |\n", ziffern, h, D, 1000 * polyZeit,
+                        1000 * Sekunden(start) / runden);
+            std::fflush(stdout);
+        }
+    }
+}
+
+void MissPhasen(const std::vector<unsigned long>& laengen) {
+    std::printf("Ein Beweis je Länge auf einem Thread, Phasen in Sekunden\n\n");
+    std::printf("| Ziffern | Schritte | Abstieg | Klassenpolynome | Nullstellen | Kurven und Punkte | "
+                "Kurvenphase gesamt | Anteil Kurvenphase |\n|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    gmp_randclass zufall(gmp_randinit_default);
+    zufall.seed(Zufallszahlen::saat);
+    const TSteuerung steuerung;
+    for (unsigned long ziffern : laengen) {
+        mpz_class p = Zufallszahlen::ZufallsPrimzahl(zufall, ziffern);
+        std::vector<TEcppAbstieg> kette;
+        auto start = TUhr::now();
+        std::vector<mpz_class> verboten;
+        for (mpz_class N = p; mpz_sizeinbase(N.get_mpz_t(), 2) > 64;) {
+            TEcppUrteil urteil = TEcppUrteil::Offen;
+            std::optional<TEcppAbstieg> stufe = SteigeAb(N, steuerung, 1, urteil, verboten);
+            if (!stufe) { // wie BeweiseEcpp: zurück zur vorigen Stufe, deren q ist dann verboten
+                if (kette.empty()) { // keine Diskriminante der Liste passt zu p: die nächste Zufallsprimzahl
+                    p = Zufallszahlen::ZufallsPrimzahl(zufall, ziffern);
+                    N = p;
+                    verboten.clear();
+                    continue;
+                }
+                verboten.push_back(N);
+                N = kette.back().N;
+                kette.pop_back();
+                continue;
+            }
+            N = stufe->q;
+            kette.push_back(std::move(*stufe));
+        }
+        const double abstieg = Sekunden(start);
+        double polynome = 0, nullstellen = 0, kurven = 0;
+        for (size_t i = 0; i < kette.size(); ++i) {
+            const TEcppAbstieg& a = kette[i];
+            if (a.D != -3 && a.D != -4) {
+                start = TUhr::now();
+                const std::vector<mpz_class>& hd = HilbertPolynom(a.D);
+                polynome += Sekunden(start);
+                gmp_randclass wuerfel(gmp_randinit_default);
+                wuerfel.seed(7u + i);
+                start = TUhr::now();
+                if (!NullstelleModulo(hd, a.N, wuerfel, steuerung)) {
+                    std::printf("keine Nullstelle bei D = %ld\n", a.D);
+                    std::exit(1);
+                }
+                nullstellen += Sekunden(start);
+            }
+            start = TUhr::now();
+            if (!BaueEcppSchritt(a.N, a.D, a.t, a.s, 1000003ul * (i + 1), steuerung)) {
+                std::printf("kein Schritt bei D = %ld\n", a.D);
+                std::exit(1);
+            }
+            kurven += Sekunden(start);
+        }
+        // BaueEcppSchritt sucht die Nullstelle noch einmal: die eigens gemessene abziehen
+        const double punkte = kurven - nullstellen;
+        const double phase = polynome + kurven;
+        std::printf("| %lu | %zu | %.3f | %.3f | %.3f | %.3f | %.3f | %.0f %% |\n", ziffern, kette.size(), abstieg,
+                    polynome, nullstellen, punkte, phase, 100 * phase / (phase + abstieg));
+        std::fflush(stdout);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<unsigned long> laengen;
+    for (int i = 1; i < argc; ++i) laengen.push_back(std::strtoul(argv[i], nullptr, 10));
+    if (laengen.empty()) laengen = {300, 500, 1000};
+    std::printf("Saat %lu\n\n", Zufallszahlen::saat);
+    MissPhasen(laengen); // zuerst: sonst lägen einige Klassenpolynome schon im Zwischenspeicher
+    MissNullstellen(laengen);
+    return 0;
+}
