@@ -214,13 +214,15 @@ std::optional<TEcppSchritt> BaueEcppSchritt(const mpz_class& N, long D, const mp
                                             unsigned long zufall, const TSteuerung& steuerung) {
     gmp_randclass wuerfel(gmp_randinit_default);
     wuerfel.seed(zufall);
+    const TWurzelZiehen wurzeln(N);
     std::optional<mpz_class> j;
     if (D == -3) {
         j = 0;
     } else if (D == -4) {
         j = 1728;
-    } else {
-        j = NullstelleModulo(HilbertPolynom(D), N, wuerfel, steuerung);
+    } else if (const auto faktor = GeschlechterFaktorModulo(D, N, wurzeln)) {
+        // eine Nullstelle des Faktors über dem Geschlechterkörper ist eine von H_D
+        j = NullstelleModulo(*faktor, N, wuerfel, steuerung);
     }
     if (!j) return std::nullopt;
     mpz_class k = 0;
@@ -244,7 +246,6 @@ std::optional<TEcppSchritt> BaueEcppSchritt(const mpz_class& N, long D, const mp
         if (w != 1) break;
     }
     mpz_class potenz = 1;
-    const TWurzelZiehen wurzeln(N);
     for (unsigned kurve = 0; kurve < 64; ++kurve) {
         steuerung.PruefeStop();
         mpz_class c;

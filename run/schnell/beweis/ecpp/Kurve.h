@@ -64,7 +64,7 @@ private:
 };
 
 /// Baut den Schritt für N mit der Diskriminante D und der Spur t, m = N + 1 − t = s·q: eine Nullstelle j
-/// von H_D modulo N, Kurven mit der j-Invariante j (Drehungen mit zufälligen c: a4 = 3k·c², a6 = 2k·c³
+/// von H_D modulo N (über den Faktor eines Geschlechts, GeschlechterFaktorModulo), Kurven mit der j-Invariante j (Drehungen mit zufälligen c: a4 = 3k·c², a6 = 2k·c³
 /// mit k = j/(1728 − j); für j = 0 a6 = c, für j = 1728 a4 = c) und Punkte, bis PruefeEcppSchritt
 /// einen annimmt. Leer, wenn das nach einigen Dutzend Versuchen nicht gelingt (N zusammengesetzt oder
 /// die Nullstelle falsch). zufall: Startwert der Versuche. Prüft den Stoppwunsch (wirft EAbbruch).
