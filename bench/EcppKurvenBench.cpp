@@ -1,12 +1,13 @@
 // Die Kurvenphase des ECPP-Beweises für sich, auf einem Thread, damit zwei Stände desselben Codes
 // nebeneinander im selben Lauf verglichen werden können:
-//  1. Nullstellen echter Klassenpolynome modulo N: je Länge und Klassenzahl h eine Primzahl N mit
-//     4N = u² + |D|·v² (Saat im Protokoll), NullstelleModulo nach dem Klassenpolynom (dessen erste
-//     Berechnung eigens gemessen), jede Nullstelle nachgerechnet;
-//  2. ein ganzer Beweis je Länge, getrennt nach Phasen: der Abstieg (SteigeAb Stufe für Stufe), die
-//     Klassenpolynome (erster Aufruf je D), die Nullstellen und der Bau von Kurve und Punkt
-//     (BaueEcppSchritt mit PruefeEcppSchritt, ohne die schon gemessene Nullstelle).
-// Aufruf: EcppKurvenBench [Ziffern …]   (ohne Angabe 300 500 1000)
+//  1. ein ganzer Beweis je Länge, getrennt nach Phasen: der Abstieg (SteigeAb Stufe für Stufe), die
+//     Klassenpolynome (erster Aufruf je D, GeschlechterFaktor wie in BaueEcppSchritt), die
+//     Nullstellen und der Bau von Kurve und Punkt (BaueEcppSchritt mit PruefeEcppSchritt, ohne die
+//     schon gemessene Nullstelle);
+//  2. Nullstellen echter Klassenpolynome modulo N: je Länge und Klassenzahl h eine Primzahl N mit
+//     4N = u² + |D|·v² (Saat im Protokoll), NullstelleModulo in H_D und im Faktor eines Geschlechts
+//     nebeneinander (die erste Berechnung beider eigens gemessen), jede Nullstelle in H_D nachgerechnet.
+// Aufruf: EcppKurvenBench [--nullstellen] [Ziffern …]   (ohne Angabe 300 500 1000; --nullstellen nur 2.)
 
 #include "tests/run/Zufallszahlen.h"
 
@@ -21,6 +22,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -58,7 +61,8 @@ void MissNullstellen(const std::vector<unsigned long>& laengen) {
     std::printf("\nNullstellen der Klassenpolynome modulo N, ein Thread, Millisekunden je Nullstelle "
                 "(Mittel über %d Verschiebungsfolgen)\n\n",
                 3);
-    std::printf("| Ziffern | h | D | Klassenpolynom (erstes Mal) | Nullstelle |\n|---:|---:|---:|---:|---:|\n");
+    std::printf("| Ziffern | h | D | Grad des Faktors | H_D (erstes Mal) | Faktor (erstes Mal) | Nullstelle in H_D | "
+                "Nullstelle im Faktor | H_D / Faktor |\n|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     gmp_randclass zufall(gmp_randinit_default);
     zufall.seed(Zufallszahlen::saat);
     const TSteuerung steuerung;
@@ -69,22 +73,32 @@ void MissNullstellen(const std::vector<unsigned long>& laengen) {
             const mpz_class N = NormPrimzahl(D, ziffern, zufall);
             auto start = TUhr::now();
             const std::vector<mpz_class>& hd = HilbertPolynom(D);
-            const double polyZeit = Sekunden(start);
-            constexpr int runden = 3;
+            const double hilbertZeit = Sekunden(start);
             start = TUhr::now();
-            for (int r = 0; r < runden; ++r) {
-                gmp_randclass wuerfel(gmp_randinit_default);
-                wuerfel.seed(1000u + static_cast<unsigned long>(r));
-                const std::optional<mpz_class> w = NullstelleModulo(hd, N, wuerfel, steuerung);
-                mpz_class wert = 0;
-                for (size_t i = hd.size(); i-- > 0;) wert = (wert * (w ? *w : 0) + hd[i]) % N;
-                if (!w || wert != 0) {
-                    std::printf("keine Nullstelle für D = %ld, N = %s\n", D, N.get_str().c_str());
-                    std::exit(1);
+            GeschlechterFaktor(D);
+            const double faktorZeit = Sekunden(start);
+            const std::optional<std::vector<mpz_class>> faktor = GeschlechterFaktorModulo(D, N, TWurzelZiehen(N));
+            if (!faktor) std::exit(1);
+            double zeit[2] = {};
+            for (int art = 0; art < 2; ++art) {
+                const std::vector<mpz_class>& f = art == 0 ? hd : *faktor;
+                constexpr int runden = 3;
+                start = TUhr::now();
+                for (int r = 0; r < runden; ++r) {
+                    gmp_randclass wuerfel(gmp_randinit_default);
+                    wuerfel.seed(1000u + static_cast<unsigned long>(r));
+                    const std::optional<mpz_class> w = NullstelleModulo(f, N, wuerfel, steuerung);
+                    mpz_class wert = 0;
+                    for (size_t i = hd.size(); i-- > 0;) wert = (wert * (w ? *w : 0) + hd[i]) % N;
+                    if (!w || wert != 0) {
+                        std::printf("keine Nullstelle für D = %ld, N = %s\n", D, N.get_str().c_str());
+                        std::exit(1);
+                    }
                 }
+                zeit[art] = Sekunden(start) / runden;
             }
-            std::printf("| %lu | %u | %ld | %.1f | %.2f |\n", ziffern, h, D, 1000 * polyZeit,
-                        1000 * Sekunden(start) / runden);
+            std::printf("| %lu | %u | %ld | %zu | %.1f | %.1f | %.2f | %.2f | %.1f |\n", ziffern, h, D, faktor->size() - 1,
+                        1000 * hilbertZeit, 1000 * faktorZeit, 1000 * zeit[0], 1000 * zeit[1], zeit[0] / zeit[1]);
             std::fflush(stdout);
         }
     }
@@ -93,7 +107,8 @@ void MissNullstellen(const std::vector<unsigned long>& laengen) {
 void MissPhasen(const std::vector<unsigned long>& laengen) {
     std::printf("Ein Beweis je Länge auf einem Thread, Phasen in Sekunden\n\n");
     std::printf("| Ziffern | Schritte | Abstieg | Klassenpolynome | Nullstellen | Kurven und Punkte | "
-                "Kurvenphase gesamt | Anteil Kurvenphase |\n|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+                "Kurvenphase gesamt | Anteil Kurvenphase | Nullstellen je Grad (Grad: Schritte / Sekunden) |\n"
+                "|---:|---:|---:|---:|---:|---:|---:|---:|:--|\n");
     gmp_randclass zufall(gmp_randinit_default);
     zufall.seed(Zufallszahlen::saat);
     const TSteuerung steuerung;
@@ -122,20 +137,24 @@ void MissPhasen(const std::vector<unsigned long>& laengen) {
         }
         const double abstieg = Sekunden(start);
         double polynome = 0, nullstellen = 0, kurven = 0;
+        std::map<size_t, std::pair<unsigned, double>> jeGrad; // Grad des Faktors: Schritte, Sekunden
         for (size_t i = 0; i < kette.size(); ++i) {
             const TEcppAbstieg& a = kette[i];
             if (a.D != -3 && a.D != -4) {
                 start = TUhr::now();
-                const std::vector<mpz_class>& hd = HilbertPolynom(a.D);
+                GeschlechterFaktor(a.D);
                 polynome += Sekunden(start);
                 gmp_randclass wuerfel(gmp_randinit_default);
                 wuerfel.seed(7u + i);
                 start = TUhr::now();
-                if (!NullstelleModulo(hd, a.N, wuerfel, steuerung)) {
+                const std::optional<std::vector<mpz_class>> f = GeschlechterFaktorModulo(a.D, a.N, TWurzelZiehen(a.N));
+                if (!f || !NullstelleModulo(*f, a.N, wuerfel, steuerung)) {
                     std::printf("keine Nullstelle bei D = %ld\n", a.D);
                     std::exit(1);
                 }
                 nullstellen += Sekunden(start);
+                jeGrad[f->size() - 1].first += 1;
+                jeGrad[f->size() - 1].second += Sekunden(start);
             }
             start = TUhr::now();
             if (!BaueEcppSchritt(a.N, a.D, a.t, a.s, 1000003ul * (i + 1), steuerung)) {
@@ -147,8 +166,14 @@ void MissPhasen(const std::vector<unsigned long>& laengen) {
         // BaueEcppSchritt sucht die Nullstelle noch einmal: die eigens gemessene abziehen
         const double punkte = kurven - nullstellen;
         const double phase = polynome + kurven;
-        std::printf("| %lu | %zu | %.3f | %.3f | %.3f | %.3f | %.3f | %.0f %% |\n", ziffern, kette.size(), abstieg,
-                    polynome, nullstellen, punkte, phase, 100 * phase / (phase + abstieg));
+        std::string grade;
+        for (const auto& [grad, wert] : jeGrad) {
+            char eintrag[64];
+            std::snprintf(eintrag, sizeof(eintrag), " %zu: %u / %.3f;", grad, wert.first, wert.second);
+            grade += eintrag;
+        }
+        std::printf("| %lu | %zu | %.3f | %.3f | %.3f | %.3f | %.3f | %.0f %% |%s |\n", ziffern, kette.size(), abstieg,
+                    polynome, nullstellen, punkte, phase, 100 * phase / (phase + abstieg), grade.c_str());
         std::fflush(stdout);
     }
 }
@@ -157,10 +182,17 @@ void MissPhasen(const std::vector<unsigned long>& laengen) {
 
 int main(int argc, char** argv) {
     std::vector<unsigned long> laengen;
-    for (int i = 1; i < argc; ++i) laengen.push_back(std::strtoul(argv[i], nullptr, 10));
+    bool nurNullstellen = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--nullstellen") {
+            nurNullstellen = true;
+        } else {
+            laengen.push_back(std::strtoul(argv[i], nullptr, 10));
+        }
+    }
     if (laengen.empty()) laengen = {300, 500, 1000};
     std::printf("Saat %lu\n\n", Zufallszahlen::saat);
-    MissPhasen(laengen); // zuerst: sonst lägen einige Klassenpolynome schon im Zwischenspeicher
+    if (!nurNullstellen) MissPhasen(laengen); // zuerst: sonst lägen einige Klassenpolynome schon im Zwischenspeicher
     MissNullstellen(laengen);
     return 0;
 }
