@@ -7,7 +7,9 @@
 //  2. Nullstellen echter Klassenpolynome modulo N: je Länge und Klassenzahl h eine Primzahl N mit
 //     4N = u² + |D|·v² (Saat im Protokoll), NullstelleModulo in H_D und im Faktor eines Geschlechts
 //     nebeneinander (die erste Berechnung beider eigens gemessen), jede Nullstelle in H_D nachgerechnet.
-// Aufruf: EcppKurvenBench [--nullstellen] [Ziffern …]   (ohne Angabe 300 500 1000; --nullstellen nur 2.)
+//  3. k·P wie in PruefeEcppSchritt, k so lang wie N.
+// Aufruf: EcppKurvenBench [--nullstellen | --vervielfachung] [Ziffern …]   (ohne Angabe 300 500 1000;
+// --nullstellen nur 2., --vervielfachung nur 3.)
 
 #include "tests/run/Zufallszahlen.h"
 
@@ -178,21 +180,54 @@ void MissPhasen(const std::vector<unsigned long>& laengen) {
     }
 }
 
+// k·P in Jacobi-Koordinaten (wie PruefeEcppSchritt) mit k so lang wie N, auf zufälligen Kurven.
+void MissVervielfachung(const std::vector<unsigned long>& laengen) {
+    std::printf("\nVervielfachung k·P (k so lang wie N), ein Thread, Millisekunden je Vervielfachung\n\n");
+    std::printf("| Ziffern | k·P |\n|---:|---:|\n");
+    gmp_randclass zufall(gmp_randinit_default);
+    zufall.seed(Zufallszahlen::saat);
+    const TSteuerung steuerung;
+    for (unsigned long ziffern : laengen) {
+        const mpz_class n = Zufallszahlen::ZufallsPrimzahl(zufall, ziffern);
+        constexpr int runden = 20;
+        double zeit = 0;
+        for (int r = 0; r < runden; ++r) {
+            const mpz_class a4 = zufall.get_z_range(n);
+            const TPunkt p{zufall.get_z_range(n), zufall.get_z_range(n)};
+            const mpz_class k = zufall.get_z_range(n) + 1;
+            const TKurve kurve(n, a4);
+            const auto start = TUhr::now();
+            const TJacobiPunkt ergebnis = kurve.VervielfacheJacobi(p, k, steuerung);
+            zeit += Sekunden(start);
+            if (mpz_sgn(ergebnis.Z.get_mpz_t()) < 0) std::exit(1); // Z liegt in [0, n)
+        }
+        std::printf("| %lu | %.2f |\n", ziffern, 1000 * zeit / runden);
+        std::fflush(stdout);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::vector<unsigned long> laengen;
-    bool nurNullstellen = false;
+    bool nurNullstellen = false, nurVervielfachung = false;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--nullstellen") {
             nurNullstellen = true;
+        } else if (std::string(argv[i]) == "--vervielfachung") {
+            nurVervielfachung = true;
         } else {
             laengen.push_back(std::strtoul(argv[i], nullptr, 10));
         }
     }
     if (laengen.empty()) laengen = {300, 500, 1000};
     std::printf("Saat %lu\n\n", Zufallszahlen::saat);
+    if (nurVervielfachung) {
+        MissVervielfachung(laengen);
+        return 0;
+    }
     if (!nurNullstellen) MissPhasen(laengen); // zuerst: sonst lägen einige Klassenpolynome schon im Zwischenspeicher
     MissNullstellen(laengen);
+    MissVervielfachung(laengen);
     return 0;
 }
