@@ -168,7 +168,11 @@ std::vector<mpz_class> BerechneHilbert(long D, const std::vector<TForm>& formen,
 
 // Die Geschlechter der Formen zu D (fundamental) über die Charaktere χ_{e_i}, e_i wie in
 // TGeschlechterFaktor; leer, wenn D nur eine Primdiskriminante hat. geschlecht[f]: Bit i gesetzt, wo
-// χ_{e_i}(Form f) = −1.
+// χ_{e_i}(Form f) = −1. Warum das Produkt über ein Geschlecht in Q(√e_1, …, √e_r) liegt: die
+// Klassengruppe wirkt als Galoisgruppe auf den j(τ), die Geschlechter sind die Nebenklassen der
+// Quadrate, und deren Fixkörper ist der Geschlechterkörper Q(√D, √p*_1, …); die komplexe Konjugation
+// führt eine Klasse in ihr Inverses über, das im selben Geschlecht liegt, also sind die Koeffizienten
+// reell. Der Automorphismus zur Klasse C ändert √e_i um χ_{e_i}(C): daher die Charaktersummen T_S.
 struct TGeschlechter {
     std::vector<long> e, teiler;
     std::vector<unsigned> geschlecht;
