@@ -1,10 +1,13 @@
 #pragma once
 // Klassenzahlen und Hilbertsche Klassenpolynome imaginärquadratischer Ordnungen: die reduzierten
 // Formen zur Diskriminante D < 0 und das Polynom H_D(X) = ∏ (X − j(τ)) über ihre Wurzeln τ, aus
-// komplexen Gleitkommawerten der j-Funktion (MPC) auf ganze Zahlen gerundet.
+// komplexen Gleitkommawerten der j-Funktion (MPC) auf ganze Zahlen gerundet; dazu sein Faktor über
+// dem reellen Geschlechterkörper (Grad h(D)/2^r statt h(D)), dessen Nullstelle modulo N viermal
+// je Charakter weniger kostet.
 
 #include <gmpxx.h>
 
+#include <optional>
 #include <vector>
 
 namespace PrimzahlLauf::Schnell {
@@ -28,5 +31,32 @@ std::vector<unsigned> KlassenZahlenBis(long grenze);
 /// Koeffizienten verlangt (etwa π·√|D|·Σ 1/a / ln 2), und verdoppelt sie, falls ein Wert nicht nah
 /// genug an einer ganzen Zahl liegt. Zwischengespeichert je D, threadsicher.
 const std::vector<mpz_class>& HilbertPolynom(long D);
+
+class TWurzelZiehen;
+
+/// Ein Faktor F von H_D, das Produkt der X − j(τ) über die Formen eines Geschlechts (Grad h(D)/2^r),
+/// in der Basis des reellen Geschlechterkörpers Q(√e_1, …, √e_r): die e_i > 0 sind die
+/// Primdiskriminanten von D bis auf eine negative p_t (negative mit p_t multipliziert); für eine
+/// Teilmenge S (Bitmaske) ist √(∏_{i∈S} e_i) = teiler[S]·√e_S mit einem quadratfreien Produkt e_S
+/// von Primdiskriminanten, und der Koeffizient k von F ist 2^−nennerExponent · Σ_S w[S][k]·√e_S
+/// (ganze w, gerundet wie H_D). Ohne Zerfall (D hat eine Primdiskriminante, oder die Rundung ging
+/// nicht auf) ist r = 0, nennerExponent = 0 und w[0] = H_D.
+struct TGeschlechterFaktor {
+    std::vector<long> e;
+    std::vector<long> teiler;
+    std::vector<std::vector<mpz_class>> w;
+    unsigned nennerExponent = 0;
+};
+
+/// F zu D (D fundamental, sonst H_D), zwischengespeichert je D, threadsicher. Genauigkeit wie bei
+/// HilbertPolynom, aus der Schranke für das größte Geschlecht (statt aller Formen).
+const TGeschlechterFaktor& GeschlechterFaktor(long D);
+
+/// F modulo N, der niedrigste Koeffizient zuerst, Koeffizienten in [0, N), normiert. Mit Wurzeln r_i
+/// von e_i modulo N (es gibt sie, wenn N prim ist und im Hauptgeschlecht von D liegt) ist
+/// √e_S ↦ ∏_{i∈S} r_i / teiler[S] ein Ringhomomorphismus: das Bild ist einer der konjugierten
+/// Faktoren, jede seiner Nullstellen eine von H_D modulo N. Leer, wenn eine Wurzel fehlt oder ein
+/// Teiler nicht invertierbar ist (N zusammengesetzt). Kosten: r Wurzeln modulo N.
+std::optional<std::vector<mpz_class>> GeschlechterFaktorModulo(long D, const mpz_class& N, const TWurzelZiehen& wurzeln);
 
 } // namespace PrimzahlLauf::Schnell

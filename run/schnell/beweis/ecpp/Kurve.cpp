@@ -6,6 +6,8 @@
 #include "run/schnell/beweis/ecpp/Zertifikat.h"
 
 #include <algorithm>
+#include <cassert>
+#include <cstdlib>
 #include <vector>
 
 namespace PrimzahlLauf::Schnell {
@@ -61,115 +63,149 @@ std::optional<TPunkt> TKurve::Vervielfache(const TPunkt& p, const mpz_class& k, 
     return r;
 }
 
-// S = 4·X·Y², M = 3·X² + a4·Z⁴, X' = M² − 2S, Y' = M·(S − X') − 8·Y⁴, Z' = 2·Y·Z
-void TKurve::VerdoppleJacobi(TJacobiPunkt& p) const {
-    auto mod = [this](mpz_class& x) { mpz_mod(x.get_mpz_t(), x.get_mpz_t(), n.get_mpz_t()); };
-    mpz_class yy = p.Y * p.Y;
-    mod(yy);
-    mpz_class s = 4 * p.X * yy;
-    mod(s);
-    mpz_class zz = p.Z * p.Z;
-    mod(zz);
-    zz *= zz;
-    mod(zz);
-    mpz_class m = 3 * p.X * p.X + a4 * zz;
-    mod(m);
-    mpz_class x = m * m - 2 * s;
-    mod(x);
-    yy *= yy;
-    mod(yy);
-    p.Z = 2 * p.Y * p.Z;
-    mod(p.Z);
-    p.Y = m * (s - x) - 8 * yy;
-    mod(p.Y);
-    p.X = std::move(x);
+namespace {
+
+// Zwischenwerte der Jacobi-Formeln, einmal je Vervielfachung angelegt: die Formeln legen dann keinen
+// Speicher mehr an (bei 1000 Ziffern kostete das Anlegen der Zwischenwerte etwa ein Zehntel).
+struct TJacobiArbeit {
+    mpz_class a, b, c, d, e, f;
+};
+
+inline void Mod(mpz_class& x, const mpz_class& n) { mpz_mod(x.get_mpz_t(), x.get_mpz_t(), n.get_mpz_t()); }
+
+// S = 4·X·Y², M = 3·X² + a4·Z⁴, X' = M² − 2S, Y' = M·(S − X') − 8·Y⁴, Z' = 2·Y·Z. Eingaben in [0, n),
+// Ergebnisse ebenso; 3·X² + a4·Z⁴ und M·(S − X') − 8·Y⁴ werden erst als Summe reduziert.
+void VerdoppleJacobi(TJacobiPunkt& p, const mpz_class& a4, const mpz_class& n, TJacobiArbeit& w) {
+    mpz_class &yy = w.a, &s = w.b, &zz = w.c, &m = w.d, &t = w.e, &x = w.f;
+    mpz_mul(yy.get_mpz_t(), p.Y.get_mpz_t(), p.Y.get_mpz_t());
+    Mod(yy, n);
+    mpz_mul(s.get_mpz_t(), p.X.get_mpz_t(), yy.get_mpz_t());
+    mpz_mul_2exp(s.get_mpz_t(), s.get_mpz_t(), 2);
+    Mod(s, n);
+    mpz_mul(zz.get_mpz_t(), p.Z.get_mpz_t(), p.Z.get_mpz_t());
+    Mod(zz, n);
+    mpz_mul(t.get_mpz_t(), zz.get_mpz_t(), zz.get_mpz_t());
+    Mod(t, n);
+    mpz_mul(m.get_mpz_t(), a4.get_mpz_t(), t.get_mpz_t());
+    mpz_mul(t.get_mpz_t(), p.X.get_mpz_t(), p.X.get_mpz_t());
+    mpz_addmul_ui(m.get_mpz_t(), t.get_mpz_t(), 3);
+    Mod(m, n);
+    mpz_mul(x.get_mpz_t(), m.get_mpz_t(), m.get_mpz_t());
+    mpz_submul_ui(x.get_mpz_t(), s.get_mpz_t(), 2);
+    Mod(x, n);
+    mpz_mul(p.Z.get_mpz_t(), p.Y.get_mpz_t(), p.Z.get_mpz_t());
+    mpz_mul_2exp(p.Z.get_mpz_t(), p.Z.get_mpz_t(), 1);
+    Mod(p.Z, n);
+    mpz_sub(t.get_mpz_t(), s.get_mpz_t(), x.get_mpz_t());
+    mpz_mul(p.Y.get_mpz_t(), m.get_mpz_t(), t.get_mpz_t());
+    mpz_mul(yy.get_mpz_t(), yy.get_mpz_t(), yy.get_mpz_t());
+    mpz_submul_ui(p.Y.get_mpz_t(), yy.get_mpz_t(), 8);
+    Mod(p.Y, n);
+    mpz_swap(p.X.get_mpz_t(), x.get_mpz_t());
 }
 
-// Q = (x2, y2) affin: U2 = x2·Z², S2 = y2·Z³, H = U2 − X, r = S2 − Y,
+// Q = (x2, ±y2) affin (negativ: −Q): U2 = x2·Z², S2 = y2·Z³, H = U2 − X, r = S2 − Y,
 // X' = r² − H³ − 2·X·H², Y' = r·(X·H² − X') − Y·H³, Z' = Z·H. H ≡ 0 (gleiches x) oder Z ≡ 0 (P = O)
 // modulo p geben Z' ≡ 0 (mod p).
-void TKurve::AddiereGemischt(TJacobiPunkt& p, const TPunkt& q) const {
-    auto mod = [this](mpz_class& x) { mpz_mod(x.get_mpz_t(), x.get_mpz_t(), n.get_mpz_t()); };
-    mpz_class zz = p.Z * p.Z;
-    mod(zz);
-    mpz_class h = q.x * zz - p.X;
-    mod(h);
-    mpz_class r = q.y * zz;
-    mod(r);
-    r *= p.Z;
-    r -= p.Y;
-    mod(r);
-    mpz_class hh = h * h;
-    mod(hh);
-    mpz_class hhh = hh * h;
-    mod(hhh);
-    mpz_class v = p.X * hh;
-    mod(v);
-    mpz_class x = r * r - hhh - 2 * v;
-    mod(x);
-    p.Z *= h;
-    mod(p.Z);
-    mpz_class y = r * (v - x) - p.Y * hhh;
-    mod(y);
-    p.X = std::move(x);
-    p.Y = std::move(y);
+void AddiereGemischt(TJacobiPunkt& p, const TPunkt& q, bool negativ, const mpz_class& n, TJacobiArbeit& w) {
+    mpz_class &zz = w.a, &h = w.b, &r = w.c, &hh = w.d, &hhh = w.e, &v = w.f;
+    mpz_mul(zz.get_mpz_t(), p.Z.get_mpz_t(), p.Z.get_mpz_t());
+    Mod(zz, n);
+    mpz_mul(h.get_mpz_t(), q.x.get_mpz_t(), zz.get_mpz_t());
+    mpz_sub(h.get_mpz_t(), h.get_mpz_t(), p.X.get_mpz_t());
+    Mod(h, n);
+    mpz_mul(r.get_mpz_t(), q.y.get_mpz_t(), zz.get_mpz_t());
+    Mod(r, n);
+    mpz_mul(r.get_mpz_t(), r.get_mpz_t(), p.Z.get_mpz_t());
+    if (negativ) mpz_neg(r.get_mpz_t(), r.get_mpz_t());
+    mpz_sub(r.get_mpz_t(), r.get_mpz_t(), p.Y.get_mpz_t());
+    Mod(r, n);
+    mpz_mul(hh.get_mpz_t(), h.get_mpz_t(), h.get_mpz_t());
+    Mod(hh, n);
+    mpz_mul(hhh.get_mpz_t(), hh.get_mpz_t(), h.get_mpz_t());
+    Mod(hhh, n);
+    mpz_mul(v.get_mpz_t(), p.X.get_mpz_t(), hh.get_mpz_t());
+    Mod(v, n);
+    // X' = r² − H³ − 2v in p.X (X wird danach nicht mehr gebraucht), Z' = Z·H
+    mpz_mul(p.X.get_mpz_t(), r.get_mpz_t(), r.get_mpz_t());
+    mpz_sub(p.X.get_mpz_t(), p.X.get_mpz_t(), hhh.get_mpz_t());
+    mpz_submul_ui(p.X.get_mpz_t(), v.get_mpz_t(), 2);
+    Mod(p.X, n);
+    mpz_mul(p.Z.get_mpz_t(), p.Z.get_mpz_t(), h.get_mpz_t());
+    Mod(p.Z, n);
+    // Y' = r·(v − X') − Y·H³
+    mpz_sub(v.get_mpz_t(), v.get_mpz_t(), p.X.get_mpz_t());
+    mpz_mul(hh.get_mpz_t(), p.Y.get_mpz_t(), hhh.get_mpz_t());
+    mpz_mul(p.Y.get_mpz_t(), r.get_mpz_t(), v.get_mpz_t());
+    mpz_sub(p.Y.get_mpz_t(), p.Y.get_mpz_t(), hh.get_mpz_t());
+    Mod(p.Y, n);
 }
 
+// Die Ziffern von k in der Nicht-benachbarten Form mit Fenster w (wNAF): k = Σ ziffern[i]·2^i, jede
+// Ziffer 0 oder ungerade mit |z| < 2^(w−1), zwischen zwei von 0 verschiedenen mindestens w − 1 Nullen.
+// Das spart gegenüber gleitenden Fenstern gleicher Tafel etwa ein Sechstel der Additionen (die Tafel
+// braucht nur die positiven Vielfachen, −Q ist (x, −y)).
+std::vector<int> NafZiffern(const mpz_class& k, unsigned w) {
+    std::vector<int> ziffern;
+    mpz_class rest = k;
+    const long modul = 1L << w;
+    while (rest > 0) {
+        int z = 0;
+        if (mpz_odd_p(rest.get_mpz_t()) != 0) {
+            long r = static_cast<long>(mpz_fdiv_ui(rest.get_mpz_t(), static_cast<unsigned long>(modul)));
+            if (r >= modul / 2) r -= modul;
+            z = static_cast<int>(r);
+            if (r > 0) {
+                mpz_sub_ui(rest.get_mpz_t(), rest.get_mpz_t(), static_cast<unsigned long>(r));
+            } else {
+                mpz_add_ui(rest.get_mpz_t(), rest.get_mpz_t(), static_cast<unsigned long>(-r));
+            }
+        }
+        ziffern.push_back(z);
+        mpz_fdiv_q_2exp(rest.get_mpz_t(), rest.get_mpz_t(), 1);
+    }
+    return ziffern;
+}
+
+} // namespace
+
 TJacobiPunkt TKurve::VervielfacheJacobi(const TPunkt& p, const mpz_class& k, const TSteuerung& steuerung) const {
-    // Gleitende Fenster zu 4 Bits über die ungeraden Vielfachen P, 3P, …, 15P, affin vorberechnet
-    // (eine Inversion je Punkt, in TKurve::Addiere vollständig unterschieden). Gelingt das nicht
-    // (ein Vielfaches ist O oder ein Nenner nicht invertierbar), bleibt es bei Verdoppeln und Addieren
-    // von P. Beide Wege addieren nur affine Punkte, die modulo jedem p stimmen.
-    constexpr unsigned fenster = 4;
+    // wNAF über die ungeraden Vielfachen P, 3P, …, (2^(w−1) − 1)P, affin vorberechnet (eine Inversion
+    // je Punkt, in TKurve::Addiere vollständig unterschieden). Gelingt das nicht (ein Vielfaches ist
+    // O oder ein Nenner nicht invertierbar), bleibt es bei Verdoppeln und Addieren von P. Beide Wege
+    // addieren nur affine Punkte, die modulo jedem p stimmen.
     const size_t bits = mpz_sizeinbase(k.get_mpz_t(), 2);
+    const unsigned fenster = bits > 800 ? 6 : 5;
+    TJacobiArbeit arbeit;
     std::vector<TPunkt> vielfache{p};
     if (bits > 64) {
         const std::optional<TPunkt> doppelt = Verdopple(p);
-        for (unsigned i = 1; doppelt && !doppelt->unendlich && i < (1u << (fenster - 1)); ++i) {
+        for (unsigned i = 1; doppelt && !doppelt->unendlich && i < (1u << (fenster - 2)); ++i) {
             std::optional<TPunkt> naechstes = Addiere(vielfache.back(), *doppelt);
             if (!naechstes || naechstes->unendlich) break;
             vielfache.push_back(std::move(*naechstes));
         }
     }
-    if (vielfache.size() < (1u << (fenster - 1))) {
-        TJacobiPunkt r{p.x, p.y, 1};
+    TJacobiPunkt r{p.x, p.y, 1};
+    if (vielfache.size() < (1u << (fenster - 2))) {
         for (size_t i = bits - 1; i-- > 0;) {
-            VerdoppleJacobi(r);
-            if (mpz_tstbit(k.get_mpz_t(), i) != 0) AddiereGemischt(r, p);
+            VerdoppleJacobi(r, a4, n, arbeit);
+            if (mpz_tstbit(k.get_mpz_t(), i) != 0) AddiereGemischt(r, p, false, n, arbeit);
             if (i % 64 == 0) steuerung.PruefeStop();
         }
         return r;
     }
-    auto bit = [&k](size_t i) { return mpz_tstbit(k.get_mpz_t(), i) != 0; };
-    TJacobiPunkt r;
-    bool erstes = true;
-    size_t seitStop = 0;
-    for (long i = static_cast<long>(bits) - 1; i >= 0;) {
-        if (!bit(static_cast<size_t>(i))) {
-            VerdoppleJacobi(r);
-            --i;
-            ++seitStop;
-        } else {
-            // das längste Fenster [i … j] mit j ≥ i − 3 und Bit j = 1
-            long j = std::max(0L, i - static_cast<long>(fenster) + 1);
-            while (!bit(static_cast<size_t>(j))) ++j;
-            unsigned wert = 0;
-            for (long b = i; b >= j; --b) wert = 2 * wert + (bit(static_cast<size_t>(b)) ? 1u : 0u);
-            const TPunkt& t = vielfache[wert / 2];
-            if (erstes) {
-                r = TJacobiPunkt{t.x, t.y, 1};
-                erstes = false;
-            } else {
-                for (long b = i; b >= j; --b) VerdoppleJacobi(r);
-                AddiereGemischt(r, t);
-            }
-            seitStop += static_cast<size_t>(i - j + 1);
-            i = j - 1;
+    const std::vector<int> ziffern = NafZiffern(k, fenster);
+    // die oberste Ziffer ist positiv (k > 0): mit ihrem Vielfachen beginnen
+    const int oben = ziffern.back();
+    assert(oben > 0);
+    r = TJacobiPunkt{vielfache[static_cast<size_t>(oben / 2)].x, vielfache[static_cast<size_t>(oben / 2)].y, 1};
+    for (size_t i = ziffern.size() - 1; i-- > 0;) {
+        VerdoppleJacobi(r, a4, n, arbeit);
+        if (const int z = ziffern[i]; z != 0) {
+            AddiereGemischt(r, vielfache[static_cast<size_t>(std::abs(z) / 2)], z < 0, n, arbeit);
         }
-        if (seitStop >= 64) {
-            steuerung.PruefeStop();
-            seitStop = 0;
-        }
+        if (i % 64 == 0) steuerung.PruefeStop();
     }
     return r;
 }
@@ -178,13 +214,15 @@ std::optional<TEcppSchritt> BaueEcppSchritt(const mpz_class& N, long D, const mp
                                             unsigned long zufall, const TSteuerung& steuerung) {
     gmp_randclass wuerfel(gmp_randinit_default);
     wuerfel.seed(zufall);
+    const TWurzelZiehen wurzeln(N);
     std::optional<mpz_class> j;
     if (D == -3) {
         j = 0;
     } else if (D == -4) {
         j = 1728;
-    } else {
-        j = NullstelleModulo(HilbertPolynom(D), N, wuerfel, steuerung);
+    } else if (const auto faktor = GeschlechterFaktorModulo(D, N, wurzeln)) {
+        // eine Nullstelle des Faktors über dem Geschlechterkörper ist eine von H_D
+        j = NullstelleModulo(*faktor, N, wuerfel, steuerung);
     }
     if (!j) return std::nullopt;
     mpz_class k = 0;
@@ -208,7 +246,6 @@ std::optional<TEcppSchritt> BaueEcppSchritt(const mpz_class& N, long D, const mp
         if (w != 1) break;
     }
     mpz_class potenz = 1;
-    const TWurzelZiehen wurzeln(N);
     for (unsigned kurve = 0; kurve < 64; ++kurve) {
         steuerung.PruefeStop();
         mpz_class c;

@@ -48,15 +48,15 @@ public:
     std::optional<TPunkt> Vervielfache(const TPunkt& p, const mpz_class& k, const TSteuerung& steuerung) const;
 
     /// k·P für k ≥ 1 und den affinen Punkt P in Jacobi-Koordinaten ohne Inversion, mit gemischten
-    /// Additionen affiner Punkte (über 64 Bits gleitende Fenster zu 4 Bits mit P, 3P, …, 15P). Die Formeln versagen modulo eines Primteilers p von n (P + P als Addition, O als
-    /// Eingabe, ein Punkt der Ordnung 2) nur so, dass Z ≡ 0 (mod p) wird und bleibt: ist das
+    /// Additionen affiner Punkte (über 64 Bits die Nicht-benachbarte Form mit Fenster 5 bzw. 6 über
+    /// ±P, ±3P, …). Ergebnis in [0, n). Die Formeln versagen modulo eines Primteilers p von n (P + P
+    /// als Addition, O als Eingabe, ein Punkt der Ordnung 2) nur so, dass Z ≡ 0 (mod p) wird und bleibt: ist das
     /// Ergebnis-Z zu n teilerfremd, so stimmt das Ergebnis modulo jedem p und ist dort nicht O. Prüft
-    /// den Stoppwunsch alle 64 Bits (wirft EAbbruch). Kosten etwa 10·log2(k) Produkte modulo n.
+    /// den Stoppwunsch alle 64 Bits (wirft EAbbruch). Kosten etwa (10 + 11/(Fenster + 1))·log2(k) Produkte
+    /// modulo n, dazu 8 bzw. 16 Inversionen für die Tafel.
     TJacobiPunkt VervielfacheJacobi(const TPunkt& p, const mpz_class& k, const TSteuerung& steuerung) const;
 
 private:
-    void VerdoppleJacobi(TJacobiPunkt& p) const;
-    void AddiereGemischt(TJacobiPunkt& p, const TPunkt& q) const;
     std::optional<TPunkt> MitSteigung(const TPunkt& p, const TPunkt& q, const mpz_class& zaehler,
                                       const mpz_class& nenner) const;
     const mpz_class& n;
@@ -64,8 +64,9 @@ private:
 };
 
 /// Baut den Schritt für N mit der Diskriminante D und der Spur t, m = N + 1 − t = s·q: eine Nullstelle j
-/// von H_D modulo N, Kurven mit der j-Invariante j (Drehungen mit zufälligen c: a4 = 3k·c², a6 = 2k·c³
-/// mit k = j/(1728 − j); für j = 0 a6 = c, für j = 1728 a4 = c) und Punkte, bis PruefeEcppSchritt
+/// von H_D modulo N (die eines Faktors zu einem Geschlecht, GeschlechterFaktorModulo), Kurven mit der
+/// j-Invariante j (Drehungen mit zufälligen c: a4 = 3k·c², a6 = 2k·c³ mit k = j/(1728 − j); für j = 0
+/// a6 = c, für j = 1728 a4 = c) und Punkte, bis PruefeEcppSchritt
 /// einen annimmt. Leer, wenn das nach einigen Dutzend Versuchen nicht gelingt (N zusammengesetzt oder
 /// die Nullstelle falsch). zufall: Startwert der Versuche. Prüft den Stoppwunsch (wirft EAbbruch).
 std::optional<TEcppSchritt> BaueEcppSchritt(const mpz_class& N, long D, const mpz_class& t, const mpz_class& s,

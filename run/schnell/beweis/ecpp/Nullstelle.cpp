@@ -19,6 +19,10 @@ void Kuerze(TPolynom& p) {
 
 int Grad(const TPolynom& p) { return static_cast<int>(p.size()) - 1; }
 
+// Ab so vielen Koeffizienten quadriert TRestRing über eine Kronecker-Zahl, darunter Koeffizient für
+// Koeffizient (bench/ECPP.md, Nullstellen je Grad).
+constexpr size_t KroneckerAbLaenge = 8;
+
 // Das Produkt a · b mit 0 ≤ Koeffizienten < n über eine Zahl: jeder Koeffizient in einem Fach von
 // fach Gruppen zu 64 Bit; die Koeffizienten des Produkts sind < min(|a|, |b|) · n² < 2^(64·fach).
 class TKronecker {
@@ -85,7 +89,19 @@ public:
     }
 
     TPolynom Quadriere(const TPolynom& a) {
-        TPolynom p = kronecker.Multipliziere(a, a);
+        TPolynom p;
+        if (a.size() < KroneckerAbLaenge) {
+            // Schulmethode: a_i·a_j für i < j einmal, verdoppelt, dazu die Quadrate; die Kronecker-Zahl
+            // wäre doppelt so lang wie die Koeffizienten und kostete bei wenigen mehr als d(d+1)/2 Produkte.
+            p.resize(a.empty() ? 0 : 2 * a.size() - 1);
+            for (size_t i = 0; i < a.size(); ++i) {
+                for (size_t j = i + 1; j < a.size(); ++j) mpz_addmul(p[i + j].get_mpz_t(), a[i].get_mpz_t(), a[j].get_mpz_t());
+            }
+            for (size_t i = 0; i < p.size(); ++i) mpz_mul_2exp(p[i].get_mpz_t(), p[i].get_mpz_t(), 1);
+            for (size_t i = 0; i < a.size(); ++i) mpz_addmul(p[2 * i].get_mpz_t(), a[i].get_mpz_t(), a[i].get_mpz_t());
+        } else {
+            p = kronecker.Multipliziere(a, a);
+        }
         Reduziere(p);
         return p;
     }

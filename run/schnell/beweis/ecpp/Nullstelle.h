@@ -1,8 +1,9 @@
 #pragma once
 // Eine Nullstelle eines Polynoms modulo N, das über Z/NZ (N prim) in verschiedene Linearfaktoren
 // zerfällt: gleichgradiges Spalten nach Cantor–Zassenhaus, ggT(f, (X + a)^((N−1)/2) − 1) für
-// zufällige a, immer im kleineren Teil weiter. Produkte von Polynomen über eine einzige große
-// Multiplikation (Kronecker-Substitution).
+// zufällige a, immer im kleineren Teil weiter. Quadrate von Polynomen über eine einzige große
+// Multiplikation (Kronecker-Substitution), kurze Koeffizient für Koeffizient; der Rest modulo f in
+// der Schulmethode (bis Grad 40 schneller als über ein vorberechnetes Inverses, bench/ECPP.md).
 
 #include "run/Steuerung.h"
 
