@@ -1,10 +1,10 @@
 # Die Bibliotheken von außen, an einer Stelle gesucht, als importierte Ziele:
 #   GMP::GMP, GMP::GMPXX            (Debian libgmp-dev)
 #   primesieve::primesieve          (Debian libprimesieve-dev; statisch, wo es geht)
-#   FLINT::FLINT                    (Debian libflint-dev)
 #   ECM::ECM                        (Debian libecm-dev)
 #   MPFR::MPFR, MPC::MPC            (Debian libmpfr-dev, libmpc-dev; die Klassenpolynome des ECPP-Beweises)
-# Fehlt eine, bricht die Konfiguration mit dem Paket ab, das sie liefert.
+# Fehlt eine, bricht die Konfiguration mit dem Paket ab, das sie liefert. Die Bibliothek, gegen die nur
+# bench/ misst, sucht bench/CMakeLists.txt selbst.
 include_guard(GLOBAL)
 
 function(primzahltest_aussen_bibliothek ziel paket header)
@@ -33,7 +33,6 @@ primzahltest_aussen_bibliothek(GMP::GMPXX libgmp-dev gmpxx.h NAMES libgmpxx.a gm
 # Statisch, wo es geht: das spart beim Start eines kurzen Laufs das Laden der Bibliothek.
 primzahltest_aussen_bibliothek(primesieve::primesieve libprimesieve-dev primesieve.hpp
                                NAMES libprimesieve.a primesieve)
-primzahltest_aussen_bibliothek(FLINT::FLINT libflint-dev flint/flint.h NAMES flint DEPENDS GMP::GMP)
 primzahltest_aussen_bibliothek(ECM::ECM libecm-dev ecm.h NAMES libecm.a ecm DEPENDS GMP::GMP)
 # Statisch wie GMP: das Klassenpolynom rechnet komplex in Gleitkomma (schnell/beweis/ecpp/Klassenpolynom.cpp).
 primzahltest_aussen_bibliothek(MPFR::MPFR libmpfr-dev mpfr.h NAMES libmpfr.a mpfr DEPENDS GMP::GMP)
