@@ -1,51 +1,17 @@
 #include "run/schnell/sieb/Kofaktor.h"
 
 #include "run/schnell/kern/Montgomery.h"
+#include "run/schnell/zerlegen/Rho.h"
 
 #include <algorithm>
 #include <cassert>
-#include <numeric>
 
 namespace PrimzahlLauf::Schnell::Sieb {
 
 u64 FindeTeiler64(u64 n, u64 schritte) {
     assert(n > 3 && (n & 1u) != 0);
-    const TMont64 m(n);
-    constexpr u64 block = 64;
-    u64 gegangen = 0;
-    // je Folge y ← y² + c; misslingt ein c (ggT = n: zwei Faktoren im selben Block), das nächste
-    for (u64 c = 1; gegangen < schritte; ++c) {
-        const u64 cm = m.Darstellung(c);
-        const auto f = [&](u64 y) { return m.Add(m.Mul(y, y), cm); };
-        u64 y = m.Darstellung(2), x = y, ys = y, produkt = m.Eins();
-        u64 g = 1;
-        for (u64 r = 1; g == 1 && gegangen < schritte; r *= 2) {
-            x = y;
-            for (u64 i = 0; i < r; ++i) y = f(y);
-            gegangen += r;
-            for (u64 k = 0; k < r && g == 1; k += block) {
-                ys = y;
-                const u64 anzahl = std::min(block, r - k);
-                for (u64 i = 0; i < anzahl; ++i) {
-                    y = f(y);
-                    produkt = m.Mul(produkt, m.Sub(x, y));
-                }
-                gegangen += anzahl;
-                g = std::gcd(produkt, n);
-                if (gegangen >= schritte) break;
-            }
-        }
-        if (g == 1) return 0;
-        if (g == n) {
-            // der Block griff über den Teiler hinweg: Schritt für Schritt ab seinem Anfang
-            do {
-                ys = f(ys);
-                g = std::gcd(m.Sub(x, ys), n);
-            } while (g == 1);
-        }
-        if (g != n) return g;
-    }
-    return 0;
+    // Brent aus zerlegen/Rho im 64-Bit-Ring, nur die ersten Blöcke zu 128 Schritten
+    return static_cast<u64>(FindeTeilerRhoKurz(n, std::max<u64>(1, (schritte + 127) / 128)));
 }
 
 bool IstWahrscheinlichPrim64(u64 n) {

@@ -9,9 +9,9 @@
 namespace PrimzahlLauf::Schnell::Sieb {
 
 /// Ein echter Teiler der ungeraden zusammengesetzten Zahl 1 < n < 2^64 nach Pollard–Brent-rho im
-/// Montgomery-Ring zu 64 Bit, oder 0, wenn nach etwa schritte Schritten (auf mehrere Folgen verteilt)
-/// keiner gefunden ist. Kosten: etwa 1,2 · √p Schritte zu zwei Multiplikationen für den kleinsten
-/// Primfaktor p, ein ggT je 64 Schritte.
+/// Montgomery-Ring zu 64 Bit (FindeTeilerRhoKurz), oder 0, wenn nach etwa schritte Schritten (auf
+/// mehrere Folgen verteilt) keiner gefunden ist. Kosten: etwa 1,2 · √p Schritte zu zwei
+/// Multiplikationen für den kleinsten Primfaktor p, ein ggT je 128 Schritte.
 u64 FindeTeiler64(u64 n, u64 schritte);
 
 /// Ist n (ungerade, > 1) ein starker Fermat-Wahrscheinlich-Prim zur Basis 2? Für den Rest eines
