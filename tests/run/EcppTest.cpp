@@ -39,20 +39,8 @@ using Zufallszahlen::saat;
 
 bool IstPrimGmp(const mpz_class& x) { return mpz_probab_prime_p(x.get_mpz_t(), 40) != 0; }
 
-// Sagt gp zum Zertifikatstext 1 (primecertisvalid(read(DATEI)))? Leer, wenn gp nicht antwortet.
-std::string GpUrteil(const std::string& text) {
-    char pfad[] = "/tmp/primzahltest-zertifikat-XXXXXX";
-    const int fd = mkstemp(pfad);
-    if (fd < 0) return {};
-    close(fd);
-    {
-        std::ofstream datei(pfad);
-        datei << text;
-    }
-    const auto zeilen = GpOrakel::Frage(std::string("print(primecertisvalid(read(\"") + pfad + "\")));");
-    std::remove(pfad);
-    return zeilen.empty() ? std::string() : zeilen.back();
-}
+// Sagt gp zum Zertifikatstext 1? Leer, wenn gp nicht antwortet.
+std::string GpUrteil(const std::string& text) { return GpOrakel::ZertifikatUrteil(text); }
 
 // Beweist p, prüft das Zertifikat selbst und mit gp.
 void PruefeZertifikatMitGp(const mpz_class& p, const std::string& was, unsigned threads = 0) {

@@ -39,4 +39,19 @@ inline std::vector<std::string> Frage(const std::string& skript) {
     return zeilen;
 }
 
+// Sagt gp zum Zertifikatstext 1 (primecertisvalid(read(DATEI)))? Leer, wenn gp nicht antwortet.
+inline std::string ZertifikatUrteil(const std::string& text) {
+    char pfad[] = "/tmp/primzahltest-zertifikat-XXXXXX";
+    const int fd = mkstemp(pfad);
+    if (fd < 0) return {};
+    close(fd);
+    {
+        std::ofstream datei(pfad);
+        datei << text;
+    }
+    const auto zeilen = Frage(std::string("print(primecertisvalid(read(\"") + pfad + "\")));");
+    std::remove(pfad);
+    return zeilen.empty() ? std::string() : zeilen.back();
+}
+
 } // namespace GpOrakel
