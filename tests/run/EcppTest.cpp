@@ -210,6 +210,59 @@ TEST(EcppDiskriminanten, WurzelnAusPrimdiskriminanten) {
     }
 }
 
+TEST(EcppDiskriminanten, ReihenfolgeMitWenigenWurzeln) {
+    // Eine Umordnung der Liste: zuerst das Hauptgeschlecht, Staffel um Staffel mit je höchstens
+    // WurzelStaffel neuen Primdiskriminanten, in der Staffel kleine Grade h/2^(t−1) zuerst; die übrigen
+    // dahinter. Ein e, das N teilt, bringt seine D an den Anfang (dort erkennt die Prüfung N).
+    gmp_randclass zufall(gmp_randinit_default);
+    zufall.seed(saat + 11);
+    SCOPED_TRACE("Saat " + std::to_string(saat + 11));
+    std::vector<const TDiskriminante*> liste;
+    for (const TDiskriminante& d : EcppDiskriminanten()) liste.push_back(&d);
+    const mpz_class p = Zufallszahlen::ZufallsPrimzahl(zufall, 300);
+    for (const mpz_class& N : {p, mpz_class(7 * p)}) {
+        const std::vector<const TDiskriminante*> r = EcppReihenfolge(N, liste);
+        std::vector<const TDiskriminante*> a = liste, b = r;
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        ASSERT_EQ(a, b);
+        auto enthaelt = [](const TDiskriminante* d, long e) {
+            return std::find(d->primdiskriminanten.begin(), d->primdiskriminanten.end(), e) != d->primdiskriminanten.end();
+        };
+        size_t i = 0;
+        while (i < r.size() && N % 7 == 0 && enthaelt(r[i], -7)) ++i;
+        if (N % 7 == 0) {
+            EXPECT_GT(i, 20u);
+            EXPECT_EQ(std::count_if(r.begin() + static_cast<long>(i), r.end(), [&](const TDiskriminante* d) { return enthaelt(d, -7); }), 0);
+        }
+        // der Rang jedes e mit (e/N) = 1 nach |e|; die Staffel eines D ist die seines größten e
+        std::vector<long> gut;
+        for (const TDiskriminante* d : liste) {
+            for (long e : d->primdiskriminanten) {
+                if (mpz_si_kronecker(e, N.get_mpz_t()) == 1 && std::find(gut.begin(), gut.end(), e) == gut.end()) gut.push_back(e);
+            }
+        }
+        std::sort(gut.begin(), gut.end(), [](long x, long y) { return std::labs(x) < std::labs(y) || (std::labs(x) == std::labs(y) && x < y); });
+        std::pair<size_t, unsigned> vorige{0, 0};
+        size_t haupt = 0, ersteStaffel = 0;
+        for (; i < r.size() && PruefeHauptgeschlecht(*r[i], N) == 1; ++i, ++haupt) {
+            size_t rang = 0;
+            for (long e : r[i]->primdiskriminanten) {
+                rang = std::max(rang, static_cast<size_t>(std::find(gut.begin(), gut.end(), e) - gut.begin()));
+            }
+            const std::pair<size_t, unsigned> jetzt{rang / WurzelStaffel, r[i]->h >> (r[i]->primdiskriminanten.size() - 1)};
+            EXPECT_GE(jetzt, vorige) << "Stelle " << i << ", D = " << r[i]->D;
+            vorige = jetzt;
+            if (jetzt.first == 0) ++ersteStaffel;
+        }
+        // schon die erste Staffel (12 Wurzeln) hat Dutzende D: die alte Ordnung nach h brauchte dafür
+        // fast je D eine neue Wurzel
+        EXPECT_GT(ersteStaffel, 40u);
+        EXPECT_GT(haupt, 200u);
+        for (; i < r.size(); ++i) EXPECT_EQ(PruefeHauptgeschlecht(*r[i], N), -1) << "Stelle " << i << ", D = " << r[i]->D;
+    }
+}
+
 TEST(EcppOrdnungen, RestWieGmp) {
     // Die Reduktion nach Montgomery an den Rändern: d klein, nahe 2^63 und 2^64, Gruppen aus lauter
     // Einsen (Überträge in r + z), die Null, und zufällige lange Zahlen; z·2^(−64n)·2^(64n) ≡ z (mod d).

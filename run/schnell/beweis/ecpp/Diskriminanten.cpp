@@ -85,6 +85,60 @@ const std::vector<TDiskriminante>& EcppNachschlag() {
     return liste;
 }
 
+std::vector<const TDiskriminante*> EcppReihenfolge(const mpz_class& N, const std::vector<const TDiskriminante*>& liste) {
+    std::unordered_map<long, int> charakter;
+    for (const TDiskriminante* d : liste) {
+        for (long e : d->primdiskriminanten) {
+            if (!charakter.contains(e)) charakter.emplace(e, mpz_si_kronecker(e, N.get_mpz_t()));
+        }
+    }
+    std::vector<long> gut;
+    for (const auto& [e, k] : charakter) {
+        if (k == 1) gut.push_back(e);
+    }
+    std::sort(gut.begin(), gut.end(), [](long x, long y) { return std::labs(x) < std::labs(y) || (std::labs(x) == std::labs(y) && x < y); });
+    std::unordered_map<long, size_t> rang;
+    for (size_t i = 0; i < gut.size(); ++i) rang.emplace(gut[i], i);
+    struct TEintrag {
+        const TDiskriminante* d;
+        size_t staffel;
+        unsigned grad;
+    };
+    std::vector<const TDiskriminante*> teiler, uebrige;
+    std::vector<TEintrag> haupt;
+    for (const TDiskriminante* d : liste) {
+        size_t hoechster = 0;
+        bool imHaupt = true, gemeinsam = false;
+        for (long e : d->primdiskriminanten) {
+            const int k = charakter.at(e);
+            if (k == 0) gemeinsam = true;
+            if (k != 1) {
+                imHaupt = false;
+                continue;
+            }
+            hoechster = std::max(hoechster, rang.at(e));
+        }
+        if (gemeinsam) {
+            teiler.push_back(d);
+        } else if (!imHaupt) {
+            uebrige.push_back(d);
+        } else {
+            const unsigned t = static_cast<unsigned>(d->primdiskriminanten.size());
+            haupt.push_back({d, hoechster / WurzelStaffel, d->h >> (t - 1)});
+        }
+    }
+    std::stable_sort(haupt.begin(), haupt.end(), [](const TEintrag& x, const TEintrag& y) {
+        if (x.staffel != y.staffel) return x.staffel < y.staffel;
+        if (x.grad != y.grad) return x.grad < y.grad;
+        return x.d->D > y.d->D; // |D| aufsteigend
+    });
+    std::vector<const TDiskriminante*> r = std::move(teiler);
+    r.reserve(liste.size());
+    for (const TEintrag& x : haupt) r.push_back(x.d);
+    r.insert(r.end(), uebrige.begin(), uebrige.end());
+    return r;
+}
+
 TWurzelZiehen::TWurzelZiehen(const mpz_class& n) : n(n) {
     const mpz_class n1 = n - 1;
     e = mpz_scan1(n1.get_mpz_t(), 0);

@@ -45,6 +45,18 @@ const std::vector<TDiskriminante>& EcppNachschlag();
 inline constexpr long NachschlagDiskriminantenGrenze = 150000;
 inline constexpr unsigned NachschlagKlassenZahlGrenze = 100;
 
+/// Die Reihenfolge, in der eine Stufe zu N die Diskriminanten aus liste prüft. Zuerst die D im
+/// Hauptgeschlecht von N, deren Primdiskriminanten alle unter den ersten WurzelStaffel Primdiskriminanten
+/// e mit (e/N) = 1 (nach |e|) liegen, dann die mit den nächsten WurzelStaffel, und so fort; innerhalb
+/// einer Staffel nach dem Grad h/2^(t−1) des Geschlechterfaktors (t Primdiskriminanten), dann |D|. So
+/// kostet eine Stufe nur wenige Wurzeln modulo N (jede eine Potenz; die Liste in der Ordnung nach h
+/// brauchte fast für jede Diskriminante eine neue), und 4N = u² + |D|·v² gelingt für ein D im
+/// Hauptgeschlecht mit der Wahrscheinlichkeit 2^(t−1)/h: kleine Grade zuerst heißt auch billige
+/// Nullstellen. Davor die D mit einem gemeinsamen Teiler von e und N (die Prüfung erkennt N daran als
+/// zusammengesetzt), dahinter die übrigen in der Ordnung von liste: es ist stets eine Umordnung.
+std::vector<const TDiskriminante*> EcppReihenfolge(const mpz_class& N, const std::vector<const TDiskriminante*>& liste);
+inline constexpr size_t WurzelStaffel = 12;
+
 /// Ist D < 0 eine Fundamentaldiskriminante?
 bool IstFundamentaldiskriminante(long D);
 

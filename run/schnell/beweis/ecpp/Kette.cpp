@@ -29,7 +29,7 @@ bool IstFermatPseudoprimzahlBasis2(const mpz_class& q) {
     return x == 1;
 }
 
-// Die Reihenfolge, in der eine Stufe die Liste prüft: wie EcppDiskriminanten, nur D = −3 zuletzt. Eine
+// Die Liste, die eine Stufe prüft: EcppDiskriminanten, nur D = −3 zuletzt. Eine
 // Kurve mit j = 0 (y² = x³ + a6, a6 folgt im Zertifikat aus dem Punkt) nähme ein verfälschtes x oder y
 // mit Wahrscheinlichkeit 1/6 hin: die verfälschte Kurve ist wieder eine der sechs Drehungen, und hat
 // sie die Ordnung m, ist auch der verfälschte Schritt gültig. So bemerkt die Prüfung jede Änderung eines
@@ -48,25 +48,29 @@ const std::vector<const TDiskriminante*>& Pruefreihenfolge() {
     return reihenfolge;
 }
 
-// Für n selbst danach der Nachschlag, wenn die Liste nichts fand: eine Stufe weiter unten geht dann
-// einen Schritt zurück (billiger als eine Nullstelle hohen Grades), n hat keinen Schritt davor. Die
-// Liste ist der Anfang: die Stufe zählt einfach weiter.
-const std::vector<const TDiskriminante*>& PruefreihenfolgeMitNachschlag() {
-    static const std::vector<const TDiskriminante*> reihenfolge = [] {
-        std::vector<const TDiskriminante*> r = Pruefreihenfolge();
-        for (const TDiskriminante& d : EcppNachschlag()) r.push_back(&d);
-        return r;
-    }();
-    return reihenfolge;
+// Die Liste in der Reihenfolge für N (EcppReihenfolge), −3 weiter zuletzt.
+std::vector<const TDiskriminante*> Stufenreihenfolge(const mpz_class& N) {
+    std::vector<const TDiskriminante*> r = EcppReihenfolge(N, Pruefreihenfolge());
+    std::stable_partition(r.begin(), r.end(), [](const TDiskriminante* d) { return d->D != -3; });
+    return r;
 }
 
-// Eine Stufe des Abstiegs: was nur von N abhängt (Wurzeln der Primdiskriminanten, N + 1 modulo der
-// kleinen Primzahlen) und der gemeinsame Zähler über die Liste der Diskriminanten.
+// Für n selbst danach der Nachschlag, wenn die Liste nichts fand: eine Stufe weiter unten geht dann
+// einen Schritt zurück (billiger als eine Nullstelle hohen Grades), n hat keinen Schritt davor.
+std::vector<const TDiskriminante*> Nachschlagreihenfolge(const mpz_class& N) {
+    std::vector<const TDiskriminante*> nachschlag;
+    for (const TDiskriminante& d : EcppNachschlag()) nachschlag.push_back(&d);
+    return EcppReihenfolge(N, nachschlag);
+}
+
+// Eine Stufe des Abstiegs: was nur von N abhängt (die Reihenfolge der Diskriminanten, Wurzeln der
+// Primdiskriminanten, N + 1 modulo der kleinen Primzahlen) und der gemeinsame Zähler über die Liste.
 struct TStufe {
-    TStufe(const mpz_class& N, const std::vector<const TDiskriminante*>& liste)
-        : N(N), liste(&liste), wurzeln(N), probeteiler(N, ProbeSchranke(N)) {}
+    explicit TStufe(const mpz_class& N)
+        : N(N), liste(Stufenreihenfolge(N)), wurzeln(N), probeteiler(N, ProbeSchranke(N)) {}
     const mpz_class N;
-    const std::vector<const TDiskriminante*>* liste; ///< was die Stufe prüft (im Lauf unter dessen Sperre)
+    std::vector<const TDiskriminante*> liste; ///< was die Stufe prüft (im Lauf unter dessen Sperre)
+    bool mitNachschlag = false;               ///< der Nachschlag hängt schon an der Liste
     const TWurzelVorrat wurzeln;
     const TProbeTeiler probeteiler;
     std::atomic<size_t> naechste{0};       ///< die nächste Diskriminante der Liste
@@ -134,7 +138,7 @@ using TGliedZeiger = std::shared_ptr<TGlied>;
 class TEcppLauf {
 public:
     TEcppLauf(const mpz_class& n, const TSteuerung& steuerung) : n(n), steuerung(steuerung) {
-        stufe = std::make_shared<TStufe>(n, Pruefreihenfolge());
+        stufe = std::make_shared<TStufe>(n);
         verbotenJetzt = std::make_shared<const std::vector<mpz_class>>();
     }
 
@@ -225,10 +229,10 @@ private:
                 bereit.notify_all();
                 continue;
             }
-            if (const std::shared_ptr<TStufe> s = stufe; s && s->naechste.load() < std::min(s->grenze, s->liste->size())) {
+            if (const std::shared_ptr<TStufe> s = stufe; s && s->naechste.load() < std::min(s->grenze, s->liste.size())) {
                 const size_t i = s->naechste.fetch_add(1);
                 s->inArbeit.push_back(i);
-                const TDiskriminante& d = *(*s->liste)[i];
+                const TDiskriminante& d = *s->liste[i];
                 const std::shared_ptr<const std::vector<mpz_class>> verbotenHier = verbotenJetzt;
                 std::optional<mpz_class> unter;
                 if (!s->kandidaten.empty()) unter = s->kandidaten.front().q;
@@ -260,14 +264,14 @@ private:
     // Nach einem Fund: ist bis zur Grenze alles geprüft (was darüber noch läuft, verfällt), nimmt die
     // Stufe das kleinste q. Ohne Fund und mit der ganzen Liste geprüft scheitert sie.
     void EntscheideStufe(std::unique_lock<std::mutex>& l, const std::shared_ptr<TStufe>& s) {
-        const size_t ende = std::min(s->grenze, s->liste->size());
+        const size_t ende = std::min(s->grenze, s->liste.size());
         if (s->naechste.load() < ende) return;
         if (std::any_of(s->inArbeit.begin(), s->inArbeit.end(), [&](size_t i) { return i < ende; })) return;
         if (!s->kandidaten.empty()) {
             TEcppAbstieg a = std::move(s->kandidaten.front());
             s->kandidaten.erase(s->kandidaten.begin());
             NimmKandidat(l, s, std::move(a));
-        } else if (s->naechste.load() >= s->liste->size()) {
+        } else if (s->naechste.load() >= s->liste.size()) {
             Scheitere(l, *s, TEcppUrteil::Offen);
         }
     }
@@ -297,8 +301,11 @@ private:
 
     // Die Stufe fand keine Ordnung oder erkannte ihr N als zusammengesetzt.
     void Scheitere(std::unique_lock<std::mutex>& l, TStufe& s, TEcppUrteil u) {
-        if (kette.empty() && u == TEcppUrteil::Offen && s.liste == &Pruefreihenfolge()) {
-            s.liste = &PruefreihenfolgeMitNachschlag(); // n ohne Ordnung in der Liste: weiter im Nachschlag
+        if (kette.empty() && u == TEcppUrteil::Offen && !s.mitNachschlag) {
+            // n ohne Ordnung in der Liste: weiter im Nachschlag (die Stufe zählt einfach weiter)
+            const std::vector<const TDiskriminante*> nachschlag = Nachschlagreihenfolge(s.N);
+            s.liste.insert(s.liste.end(), nachschlag.begin(), nachschlag.end());
+            s.mitNachschlag = true;
             bereit.notify_all();
             return;
         }
@@ -348,7 +355,7 @@ private:
         const unsigned long meine = ++stufenFolge;
         const mpz_class kopie = N;
         l.unlock();
-        auto neu = std::make_shared<TStufe>(kopie, Pruefreihenfolge());
+        auto neu = std::make_shared<TStufe>(kopie);
         l.lock();
         if (stufenFolge != meine || beendet) return;
         stufe = std::move(neu);
@@ -376,8 +383,8 @@ private:
 std::optional<TEcppAbstieg> SteigeAb(const mpz_class& N, const TSteuerung& steuerung, unsigned threads,
                                      TEcppUrteil& urteil, const std::vector<mpz_class>& verboten) {
     urteil = TEcppUrteil::Offen;
-    const std::vector<const TDiskriminante*>& liste = Pruefreihenfolge();
-    TStufe stufe(N, liste);
+    TStufe stufe(N);
+    const std::vector<const TDiskriminante*>& liste = stufe.liste;
     std::mutex mx;
     std::optional<TEcppAbstieg> bester;
     bool zusammengesetzt = false;

@@ -32,7 +32,7 @@ struct TEcppAbstieg {
 };
 
 /// Die nächste Stufe unter N ≥ 2^64 (ungerade, zu 6 teilerfremd): die Diskriminanten in der Reihenfolge
-/// von EcppDiskriminanten (nur −3 zuletzt) über einen gemeinsamen Zähler auf threads Threads (0: alle Kerne), die Wurzeln
+/// von EcppReihenfolge (nur −3 zuletzt) über einen gemeinsamen Zähler auf threads Threads (0: alle Kerne), die Wurzeln
 /// aus denen der Primdiskriminanten; das erste q, das Fermat zur Basis 2 und BPSW besteht (finden zwei
 /// Threads zugleich eines, das kleinere). Urteil Zusammengesetzt, wenn N dabei als zusammengesetzt
 /// erkannt wurde (eine Wurzel, die es für eine Primzahl gäbe, fehlt; ein gemeinsamer Teiler mit D);
