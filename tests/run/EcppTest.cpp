@@ -181,7 +181,15 @@ TEST(EcppDiskriminanten, WurzelnAusPrimdiskriminanten) {
         mpz_class p = Zufallszahlen::ZufallsPrimzahl(zufall, ziffern);
         while (p % 8 != 1 || !IstPrimGmp(p)) p += 2; // Tonelli–Shanks mit Schleife
         SCOPED_TRACE("p = " + p.get_str());
-        const TWurzelVorrat vorrat(p);
+        // mit 80 Ziffern nach dem Vorrang der Stufe: wer auf ein e wartet, rechnet die nächsten voraus
+        std::vector<long> vorrang;
+        if (ziffern == 80) {
+            std::vector<const TDiskriminante*> zeiger;
+            for (const TDiskriminante& d : liste) zeiger.push_back(&d);
+            vorrang = GutePrimdiskriminanten(p, zeiger);
+            ASSERT_GT(vorrang.size(), 100u);
+        }
+        const TWurzelVorrat vorrat(p, vorrang);
         std::atomic<int> fehler{0}, geprueft{0};
         std::vector<std::thread> threads;
         for (int k = 0; k < 3; ++k) {

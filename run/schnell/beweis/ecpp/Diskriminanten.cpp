@@ -85,18 +85,36 @@ const std::vector<TDiskriminante>& EcppNachschlag() {
     return liste;
 }
 
-std::vector<const TDiskriminante*> EcppReihenfolge(const mpz_class& N, const std::vector<const TDiskriminante*>& liste) {
+namespace {
+
+std::unordered_map<long, int> Charaktere(const mpz_class& N, const std::vector<const TDiskriminante*>& liste) {
     std::unordered_map<long, int> charakter;
     for (const TDiskriminante* d : liste) {
         for (long e : d->primdiskriminanten) {
             if (!charakter.contains(e)) charakter.emplace(e, mpz_si_kronecker(e, N.get_mpz_t()));
         }
     }
+    return charakter;
+}
+
+std::vector<long> Gute(const std::unordered_map<long, int>& charakter) {
     std::vector<long> gut;
     for (const auto& [e, k] : charakter) {
         if (k == 1) gut.push_back(e);
     }
     std::sort(gut.begin(), gut.end(), [](long x, long y) { return std::labs(x) < std::labs(y) || (std::labs(x) == std::labs(y) && x < y); });
+    return gut;
+}
+
+} // namespace
+
+std::vector<long> GutePrimdiskriminanten(const mpz_class& N, const std::vector<const TDiskriminante*>& liste) {
+    return Gute(Charaktere(N, liste));
+}
+
+std::vector<const TDiskriminante*> EcppReihenfolge(const mpz_class& N, const std::vector<const TDiskriminante*>& liste) {
+    const std::unordered_map<long, int> charakter = Charaktere(N, liste);
+    const std::vector<long> gut = Gute(charakter);
     std::unordered_map<long, size_t> rang;
     for (size_t i = 0; i < gut.size(); ++i) rang.emplace(gut[i], i);
     struct TEintrag {
@@ -198,27 +216,49 @@ std::optional<mpz_class> TWurzelZiehen::Wurzel(const mpz_class& a0) const {
     return pruefe();
 }
 
+TWurzelVorrat::TWurzelVorrat(const mpz_class& N, std::vector<long> vorrang) : N(N), wurzeln(N), vorrang(std::move(vorrang)) {
+    for (size_t i = 0; i < this->vorrang.size(); ++i) rang.emplace(this->vorrang[i], i);
+}
+
+void TWurzelVorrat::Rechne(std::unique_lock<std::mutex>& l, long e) const {
+    l.unlock();
+    std::optional<mpz_class> we = wurzeln.Wurzel(e); // außerhalb der Sperre: die Potenz hält niemanden auf
+    l.lock();
+    TEintrag& eintrag = vorrat.at(e);
+    eintrag.wurzel = std::move(we);
+    eintrag.fertig = true;
+    fertig.notify_all();
+}
+
 std::optional<mpz_class> TWurzelVorrat::Wurzel(const TDiskriminante& d) const {
     mpz_class r = 1;
+    std::unique_lock<std::mutex> l(mx);
     for (long e : d.primdiskriminanten) {
-        std::optional<mpz_class> we;
-        bool bekannt = false;
-        {
-            const std::lock_guard<std::mutex> l(mx);
+        for (;;) {
             const auto it = vorrat.find(e);
-            if (it != vorrat.end()) {
-                we = it->second;
-                bekannt = true;
+            if (it == vorrat.end()) {
+                vorrat.emplace(e, TEintrag{});
+                Rechne(l, e);
+                continue;
             }
+            if (it->second.fertig) break;
+            // ein anderer Thread rechnet an e: derweil das nächste offene e bis zum Ende der Staffel von e
+            const auto eRang = rang.find(e);
+            const size_t bis = eRang == rang.end() ? 0 : (eRang->second / WurzelStaffel + 1) * WurzelStaffel;
+            while (naechsterVorrang < std::min(bis, vorrang.size()) && vorrat.contains(vorrang[naechsterVorrang])) {
+                ++naechsterVorrang;
+            }
+            if (naechsterVorrang < std::min(bis, vorrang.size())) {
+                const long voraus = vorrang[naechsterVorrang++];
+                vorrat.emplace(voraus, TEintrag{});
+                Rechne(l, voraus);
+                continue;
+            }
+            fertig.wait(l);
         }
-        if (!bekannt) {
-            // außerhalb der Sperre: die Potenz soll die anderen Threads nicht aufhalten
-            we = wurzeln.Wurzel(e);
-            const std::lock_guard<std::mutex> l(mx);
-            vorrat.emplace(e, we);
-        }
-        if (!we) return std::nullopt;
-        r = r * *we % N;
+        const TEintrag& eintrag = vorrat.at(e);
+        if (!eintrag.wurzel) return std::nullopt;
+        r = r * *eintrag.wurzel % N;
     }
     return r;
 }

@@ -5,6 +5,7 @@
 
 #include <gmpxx.h>
 
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -57,6 +58,10 @@ inline constexpr unsigned NachschlagKlassenZahlGrenze = 100;
 std::vector<const TDiskriminante*> EcppReihenfolge(const mpz_class& N, const std::vector<const TDiskriminante*>& liste);
 inline constexpr size_t WurzelStaffel = 12;
 
+/// Die Primdiskriminanten der D aus liste mit (e/N) = 1, nach |e| (bei gleichem |e| das negative
+/// zuerst): die Ränge, nach denen EcppReihenfolge staffelt.
+std::vector<long> GutePrimdiskriminanten(const mpz_class& N, const std::vector<const TDiskriminante*>& liste);
+
 /// Ist D < 0 eine Fundamentaldiskriminante?
 bool IstFundamentaldiskriminante(long D);
 
@@ -79,20 +84,34 @@ private:
 /// Die Wurzeln der Diskriminanten einer Stufe modulo N aus den Wurzeln ihrer Primdiskriminanten: je
 /// Primdiskriminante e eine Wurzel (eine Potenz modulo N), beim ersten Bedarf berechnet und behalten;
 /// √D ist dann das Produkt der √e über die e von D (einige Produkte statt einer Potenz je D).
-/// Threadsicher; zwei Threads, die dasselbe e zugleich brauchen, rechnen es höchstens doppelt.
+/// Threadsicher. Braucht ein Thread ein e, an dem ein anderer gerade rechnet, rechnet er derweil das
+/// nächste noch offene e aus vorrang (GutePrimdiskriminanten: die Reihenfolge, in der die Stufe sie
+/// braucht) aus derselben Staffel oder einer früheren, statt dasselbe e doppelt; gibt es keines mehr,
+/// wartet er (höchstens eine Potenz lang).
 class TWurzelVorrat {
 public:
-    explicit TWurzelVorrat(const mpz_class& N) : N(N), wurzeln(N) {}
+    explicit TWurzelVorrat(const mpz_class& N, std::vector<long> vorrang = {});
     /// Eine Wurzel r von D modulo N (0 ≤ r < N, r² ≡ D: jeder Faktor ist nachgerechnet). Leer, wenn
     /// eine Primdiskriminante keine Wurzel hat; nach PruefeHauptgeschlecht = 1 heißt das: N ist
     /// zusammengesetzt.
     std::optional<mpz_class> Wurzel(const TDiskriminante& d) const;
 
 private:
+    struct TEintrag {
+        bool fertig = false; ///< sonst rechnet ein Thread gerade daran
+        std::optional<mpz_class> wurzel; ///< leer: keine
+    };
+    /// Rechnet √e außerhalb der Sperre l und legt sie ab (e ist als in Arbeit eingetragen).
+    void Rechne(std::unique_lock<std::mutex>& l, long e) const;
+
     mpz_class N;
     TWurzelZiehen wurzeln;
+    std::vector<long> vorrang;
+    std::unordered_map<long, size_t> rang; ///< e → Stelle in vorrang
     mutable std::mutex mx;
-    mutable std::unordered_map<long, std::optional<mpz_class>> vorrat; ///< e → √e (leer: keine)
+    mutable std::condition_variable fertig;
+    mutable std::unordered_map<long, TEintrag> vorrat;
+    mutable size_t naechsterVorrang = 0; ///< vor dieser Stelle von vorrang ist jedes e eingetragen
 };
 
 /// TWurzelZiehen(n).Wurzel(a) für eine einzelne Wurzel.

@@ -67,7 +67,8 @@ std::vector<const TDiskriminante*> Nachschlagreihenfolge(const mpz_class& N) {
 // Primdiskriminanten, N + 1 modulo der kleinen Primzahlen) und der gemeinsame Zähler über die Liste.
 struct TStufe {
     explicit TStufe(const mpz_class& N)
-        : N(N), liste(Stufenreihenfolge(N)), wurzeln(N), probeteiler(N, ProbeSchranke(N)) {}
+        : N(N), liste(Stufenreihenfolge(N)), wurzeln(N, GutePrimdiskriminanten(N, Pruefreihenfolge())),
+          probeteiler(N, ProbeSchranke(N)) {}
     const mpz_class N;
     std::vector<const TDiskriminante*> liste; ///< was die Stufe prüft (im Lauf unter dessen Sperre)
     bool mitNachschlag = false;               ///< der Nachschlag hängt schon an der Liste
