@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -79,17 +80,32 @@ struct TStufe {
     // Im Lauf, unter dessen Sperre:
     std::vector<size_t> inArbeit;          ///< die Stellen der Liste, die Arbeiter gerade prüfen
     size_t grenze = SIZE_MAX;              ///< nach dem ersten Fund: bis hierher wird noch geprüft
-    std::vector<TEcppAbstieg> kandidaten;  ///< was Fermat bestand, das kleinste q zuerst genommen
+    std::vector<TEcppAbstieg> kandidaten;  ///< was Fermat bestand, nach Bewertung (der billigste zuerst)
 };
 
 enum class TBefund { Nichts, Kandidat, Zusammengesetzt };
 
-// Prüft die Diskriminante d für die Stufe (q aus verboten und q ab unter übergangen): Hauptgeschlecht, √D aus dem Vorrat, Cornacchia, die
-// Ordnungen aller Spuren probegeteilt, dann ihre q aufsteigend (der größte Abstieg zuerst) mit Fermat
-// zur Basis 2; das erste, das besteht, wird kandidat. Ist die Stufe inzwischen entschieden, endet die
-// Prüfung vor der nächsten Potenz.
+// Die Nullstelle des Geschlechterfaktors vom Grad g kostet bei 1000 Ziffern (ein Thread gemessen) für
+// g = 3 und 4 etwa 90 ms, für g = 9 420 ms, für g = 19 1,3 s: etwa 6·g^1,5 Potenzen modulo N. Eine
+// Stufe kostet etwa 80 Potenzen (Fermat, Wurzeln, Kurve) und nimmt etwa 23 Bits ab, ein Bit also
+// etwa 3,5 Potenzen. So wiegt der Grad g etwa 2·g^1,5 Bits; Grad 1 und 2 nichts (keine Nullstelle
+// oder eine Quadratwurzel). Beide Kosten wachsen mit N gleich schnell: die Gewichte gelten für jede Länge.
+double Strafbits(unsigned grad) { return grad <= 2 ? 0.0 : 2.0 * grad * std::sqrt(static_cast<double>(grad)); }
+
+// Was ein Kandidat kostet, in Bits: log2(q) (was noch abzusteigen bleibt) und die Nullstelle. Die
+// Stufe nimmt den billigsten.
+double Bewertung(const TEcppAbstieg& a) {
+    long exponent = 0;
+    const double mantisse = mpz_get_d_2exp(&exponent, a.q.get_mpz_t());
+    return static_cast<double>(exponent) + std::log2(mantisse) + Strafbits(a.grad);
+}
+
+// Prüft die Diskriminante d für die Stufe (q aus verboten und Kandidaten ab der Bewertung schranke
+// übergangen): Hauptgeschlecht, √D aus dem Vorrat, Cornacchia, die Ordnungen aller Spuren probegeteilt,
+// dann ihre q aufsteigend (der größte Abstieg zuerst) mit Fermat zur Basis 2; das erste, das besteht,
+// wird kandidat. Ist die Stufe inzwischen entschieden, endet die Prüfung vor der nächsten Potenz.
 TBefund PruefeDiskriminante(const TStufe& stufe, const TDiskriminante& d, const std::vector<mpz_class>& verboten,
-                            const std::optional<mpz_class>& unter, std::optional<TEcppAbstieg>& kandidat) {
+                            const std::optional<double>& schranke, std::optional<TEcppAbstieg>& kandidat) {
     const mpz_class& N = stufe.N;
     // das Hauptgeschlecht vor der Wurzel: es verwirft die meisten D ohne Potenz
     const int k = PruefeHauptgeschlecht(d, N);
@@ -101,11 +117,11 @@ TBefund PruefeDiskriminante(const TStufe& stufe, const TDiskriminante& d, const 
     if (!uv) return TBefund::Nichts;
     std::vector<TEcppAbstieg> ordnungen;
     for (const mpz_class& t : Spuren(d.D, uv->first, uv->second)) {
-        TEcppAbstieg a{N, d.D, t, 0, 0};
+        TEcppAbstieg a{N, d.D, t, 0, 0, d.h >> (d.primdiskriminanten.size() - 1)};
         stufe.probeteiler.Teile(t, a.s, a.q);
         if (a.s == 1 || !IstUeberHasseSchranke(a.q, N)) continue;
         if (std::find(verboten.begin(), verboten.end(), a.q) != verboten.end()) continue;
-        if (unter && a.q >= *unter) continue; // ein kleineres q ist schon gefunden
+        if (schranke && Bewertung(a) >= *schranke) continue; // ein billigerer Kandidat ist schon gefunden
         ordnungen.push_back(std::move(a));
     }
     std::sort(ordnungen.begin(), ordnungen.end(), [](const TEcppAbstieg& x, const TEcppAbstieg& y) { return x.q < y.q; });
@@ -176,7 +192,7 @@ public:
 private:
     // Höchstens so viele Rückschritte (eine Stufe ohne Ordnung oder ein zusammengesetztes q), dann Offen:
     // 32, bei langen n mehr (bei 1000 Ziffern findet etwa jede sechste Stufe unter der Liste nichts).
-    // Nach dem ersten Fund prüft eine Stufe noch ihr Bündel zu Ende und nimmt das kleinste q: der größere
+    // Nach dem ersten Fund prüft eine Stufe noch ihr Bündel zu Ende und nimmt das billigste q (Bewertung): der größere
     // Abstieg spart Stufen und Kurven (mit dem ersten Fund allein bei 300 Ziffern 48 statt 40 Schritte).
     // Auf mehr Threads ein größeres Bündel: die Arbeiter rechnen es nebeneinander.
     size_t buendel = 16;
@@ -235,11 +251,11 @@ private:
                 s->inArbeit.push_back(i);
                 const TDiskriminante& d = *s->liste[i];
                 const std::shared_ptr<const std::vector<mpz_class>> verbotenHier = verbotenJetzt;
-                std::optional<mpz_class> unter;
-                if (!s->kandidaten.empty()) unter = s->kandidaten.front().q;
+                std::optional<double> schranke;
+                if (!s->kandidaten.empty()) schranke = Bewertung(s->kandidaten.front());
                 l.unlock();
                 std::optional<TEcppAbstieg> kandidat;
-                const TBefund befund = PruefeDiskriminante(*s, d, *verbotenHier, unter, kandidat);
+                const TBefund befund = PruefeDiskriminante(*s, d, *verbotenHier, schranke, kandidat);
                 l.lock();
                 s->inArbeit.erase(std::find(s->inArbeit.begin(), s->inArbeit.end(), i));
                 if (s != stufe || s->entschieden.load()) continue; // veraltet
@@ -248,11 +264,11 @@ private:
                     continue;
                 }
                 if (befund == TBefund::Kandidat && !IstVerboten(kandidat->q)) {
-                    // das Bündel der Stelle i noch zu Ende, dann das kleinste q
+                    // das Bündel der Stelle i noch zu Ende, dann das billigste q
                     if (s->grenze == SIZE_MAX) s->grenze = (i / buendel + 1) * buendel;
                     s->kandidaten.push_back(std::move(*kandidat));
                     std::sort(s->kandidaten.begin(), s->kandidaten.end(),
-                              [](const TEcppAbstieg& x, const TEcppAbstieg& y) { return x.q < y.q; });
+                              [](const TEcppAbstieg& x, const TEcppAbstieg& y) { return Bewertung(x) < Bewertung(y); });
                 }
                 EntscheideStufe(l, s);
                 continue;
@@ -263,7 +279,7 @@ private:
     }
 
     // Nach einem Fund: ist bis zur Grenze alles geprüft (was darüber noch läuft, verfällt), nimmt die
-    // Stufe das kleinste q. Ohne Fund und mit der ganzen Liste geprüft scheitert sie.
+    // Stufe das billigste q (Bewertung). Ohne Fund und mit der ganzen Liste geprüft scheitert sie.
     void EntscheideStufe(std::unique_lock<std::mutex>& l, const std::shared_ptr<TStufe>& s) {
         const size_t ende = std::min(s->grenze, s->liste.size());
         if (s->naechste.load() < ende) return;

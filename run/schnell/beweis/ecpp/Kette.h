@@ -29,6 +29,7 @@ struct TEcppAbstieg {
     mpz_class N;
     long D = 0;
     mpz_class t, s, q; ///< N + 1 − t = s·q
+    unsigned grad = 1; ///< Grad des Geschlechterfaktors von D (h/2^(t−1)): was die Nullstelle kostet
 };
 
 /// Die nächste Stufe unter N ≥ 2^64 (ungerade, zu 6 teilerfremd): die Diskriminanten in der Reihenfolge
@@ -44,7 +45,7 @@ std::optional<TEcppAbstieg> SteigeAb(const mpz_class& N, const TSteuerung& steue
 /// Beweist n prim mit ECPP und liefert das Zertifikat (PruefeZertifikat nimmt es an; jeder Schritt ist
 /// beim Bau mit PruefeEcppSchritt geprüft). Abstieg und Kurven auf einem Team: jede Stufe wie SteigeAb,
 /// aber nach dem ersten Fund noch ihr Bündel zu Ende (16 Diskriminanten, 4 je Thread) und dann das
-/// kleinste q, ohne auf BPSW zu warten (das prüft ein Arbeiter daneben; fällt es durch, geht die Kette
+/// billigste q (log2 q und die Kosten der Nullstelle), ohne auf BPSW zu warten (das prüft ein Arbeiter daneben; fällt es durch, geht die Kette
 /// bis dorthin zurück); Kurve und Punkt jedes entschiedenen Schritts beginnen sofort auf einem Arbeiter,
 /// neben dem weiteren Abstieg. Findet eine Stufe keine Ordnung (die Diskriminanten der Liste reichen
 /// nicht), geht der Abstieg eine Stufe zurück und setzt die vorige hinter ihrem q fort; für n selbst
