@@ -252,7 +252,7 @@ TEST(EcppDiskriminanten, ReihenfolgeMitWenigenWurzeln) {
         }
         std::sort(gut.begin(), gut.end(), [](long x, long y) { return std::labs(x) < std::labs(y) || (std::labs(x) == std::labs(y) && x < y); });
         std::pair<size_t, unsigned> vorige{0, 0};
-        size_t haupt = 0, ersteStaffel = 0;
+        size_t haupt = 0, ersteStaffel = 0, ersteStaffeln = 0;
         for (; i < r.size() && PruefeHauptgeschlecht(*r[i], N) == 1; ++i, ++haupt) {
             size_t rang = 0;
             for (long e : r[i]->primdiskriminanten) {
@@ -262,11 +262,24 @@ TEST(EcppDiskriminanten, ReihenfolgeMitWenigenWurzeln) {
             EXPECT_GE(jetzt, vorige) << "Stelle " << i << ", D = " << r[i]->D;
             vorige = jetzt;
             if (jetzt.first == 0) ++ersteStaffel;
+            if (jetzt.first < 3) ++ersteStaffeln;
         }
         // schon die erste Staffel (12 Wurzeln) hat Dutzende D: die alte Ordnung nach h brauchte dafür
         // fast je D eine neue Wurzel
         EXPECT_GT(ersteStaffel, 40u);
         EXPECT_GT(haupt, 200u);
+        // der Anfang aus der Tafel: für die Primzahl genau die ersten Staffeln der ganzen Reihenfolge
+        std::vector<long> gutVorne;
+        const std::vector<const TDiskriminante*> vorne = TReihenfolgeTafel(liste).Vorne(N, 3, gutVorne);
+        ASSERT_EQ(gutVorne.size(), 3 * WurzelStaffel);
+        EXPECT_TRUE(std::equal(gutVorne.begin(), gutVorne.end(), gut.begin()));
+        if (N == p) {
+            ASSERT_EQ(vorne.size(), ersteStaffeln);
+            EXPECT_TRUE(std::equal(vorne.begin(), vorne.end(), r.begin()));
+        } else {
+            EXPECT_TRUE(std::all_of(vorne.begin(), vorne.end(), [&](const TDiskriminante* d) { return enthaelt(d, -7) || PruefeHauptgeschlecht(*d, N) == 1; }));
+            EXPECT_TRUE(enthaelt(vorne.front(), -7));
+        }
         for (; i < r.size(); ++i) EXPECT_EQ(PruefeHauptgeschlecht(*r[i], N), -1) << "Stelle " << i << ", D = " << r[i]->D;
     }
 }

@@ -216,6 +216,70 @@ std::optional<mpz_class> TWurzelZiehen::Wurzel(const mpz_class& a0) const {
     return pruefe();
 }
 
+namespace {
+
+bool NachBetrag(long x, long y) { return std::labs(x) < std::labs(y) || (std::labs(x) == std::labs(y) && x < y); }
+
+} // namespace
+
+TReihenfolgeTafel::TReihenfolgeTafel(const std::vector<const TDiskriminante*>& liste) {
+    for (const TDiskriminante* d : liste) e.insert(e.end(), d->primdiskriminanten.begin(), d->primdiskriminanten.end());
+    std::sort(e.begin(), e.end(), NachBetrag);
+    e.erase(std::unique(e.begin(), e.end()), e.end());
+    for (const TDiskriminante* d : liste) {
+        TEintrag eintrag{d, 0, {}};
+        for (long x : d->primdiskriminanten) {
+            const size_t stelle = static_cast<size_t>(std::lower_bound(e.begin(), e.end(), x, NachBetrag) - e.begin());
+            eintrag.stellen.push_back(stelle);
+            eintrag.hoechste = std::max(eintrag.hoechste, stelle);
+        }
+        nachHoechstem.push_back(std::move(eintrag));
+    }
+    std::stable_sort(nachHoechstem.begin(), nachHoechstem.end(),
+                     [](const TEintrag& x, const TEintrag& y) { return x.hoechste < y.hoechste; });
+}
+
+std::vector<const TDiskriminante*> TReihenfolgeTafel::Vorne(const mpz_class& N, size_t staffeln, std::vector<long>& gut) const {
+    // die e nach |e|, bis die Staffeln voll sind: jedes e ihrer D liegt dann davor
+    const size_t ziel = staffeln * WurzelStaffel;
+    std::vector<int> charakter;
+    std::vector<size_t> rang;
+    gut.clear();
+    for (size_t i = 0; i < e.size() && gut.size() < ziel; ++i) {
+        charakter.push_back(mpz_si_kronecker(e[i], N.get_mpz_t()));
+        rang.push_back(gut.size());
+        if (charakter.back() == 1) gut.push_back(e[i]);
+    }
+    struct THaupt {
+        const TDiskriminante* d;
+        size_t staffel;
+        unsigned grad;
+    };
+    std::vector<const TDiskriminante*> r;
+    std::vector<THaupt> haupt;
+    for (const TEintrag& x : nachHoechstem) {
+        if (x.hoechste >= charakter.size()) break;
+        bool imHaupt = true, gemeinsam = false;
+        for (size_t stelle : x.stellen) {
+            if (charakter[stelle] == 0) gemeinsam = true;
+            if (charakter[stelle] != 1) imHaupt = false;
+        }
+        if (gemeinsam) {
+            r.push_back(x.d);
+        } else if (imHaupt) {
+            const unsigned t = static_cast<unsigned>(x.d->primdiskriminanten.size());
+            haupt.push_back({x.d, rang[x.hoechste] / WurzelStaffel, x.d->h >> (t - 1)});
+        }
+    }
+    std::sort(haupt.begin(), haupt.end(), [](const THaupt& x, const THaupt& y) {
+        if (x.staffel != y.staffel) return x.staffel < y.staffel;
+        if (x.grad != y.grad) return x.grad < y.grad;
+        return x.d->D > y.d->D; // |D| aufsteigend
+    });
+    for (const THaupt& x : haupt) r.push_back(x.d);
+    return r;
+}
+
 TWurzelVorrat::TWurzelVorrat(const mpz_class& N, std::vector<long> vorrang) : N(N), wurzeln(N), vorrang(std::move(vorrang)) {
     for (size_t i = 0; i < this->vorrang.size(); ++i) rang.emplace(this->vorrang[i], i);
 }

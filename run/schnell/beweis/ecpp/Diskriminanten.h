@@ -58,6 +58,29 @@ inline constexpr unsigned NachschlagKlassenZahlGrenze = 100;
 std::vector<const TDiskriminante*> EcppReihenfolge(const mpz_class& N, const std::vector<const TDiskriminante*>& liste);
 inline constexpr size_t WurzelStaffel = 12;
 
+/// Was EcppReihenfolge für jede Stufe neu rechnet, einmal je Liste: die verschiedenen e nach |e| und
+/// zu jedem D die Stellen seiner e. Vorne liefert damit den Anfang der Reihenfolge für die Kosten der
+/// Jacobi-Symbole der kleinsten e: die ganze Reihenfolge kostet je Stufe etwa 1,4 ms (bei 100 Ziffern
+/// mehr als der übrige Beweis), und fast jede Stufe braucht nur ihren Anfang.
+class TReihenfolgeTafel {
+public:
+    explicit TReihenfolgeTafel(const std::vector<const TDiskriminante*>& liste);
+    /// Der Anfang von EcppReihenfolge(N, liste): die D der ersten staffeln Staffeln in derselben
+    /// Ordnung, davor die D mit einem gemeinsamen Teiler von N und einem der dafür geprüften e.
+    /// gut: die e mit (e/N) = 1 dieser Staffeln nach Rang (wie GutePrimdiskriminanten, nur der Anfang).
+    std::vector<const TDiskriminante*> Vorne(const mpz_class& N, size_t staffeln, std::vector<long>& gut) const;
+
+private:
+    struct TEintrag {
+        const TDiskriminante* d = nullptr;
+        size_t hoechste = 0;         ///< Stelle des größten e in e
+        std::vector<size_t> stellen; ///< Stellen aller e von d in e
+    };
+    std::vector<long> e;                 ///< die verschiedenen e nach |e| (bei gleichem |e| das negative zuerst)
+    std::vector<TEintrag> nachHoechstem; ///< die D nach hoechste
+};
+inline constexpr size_t VorneStaffeln = 4;
+
 /// Die Primdiskriminanten der D aus liste mit (e/N) = 1, nach |e| (bei gleichem |e| das negative
 /// zuerst): die Ränge, nach denen EcppReihenfolge staffelt.
 std::vector<long> GutePrimdiskriminanten(const mpz_class& N, const std::vector<const TDiskriminante*>& liste);

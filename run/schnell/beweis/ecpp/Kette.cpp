@@ -56,6 +56,18 @@ std::vector<const TDiskriminante*> Stufenreihenfolge(const mpz_class& N) {
     return r;
 }
 
+const TReihenfolgeTafel& Tafel() {
+    static const TReihenfolgeTafel tafel(Pruefreihenfolge());
+    return tafel;
+}
+
+// Der Anfang der Reihenfolge (TReihenfolgeTafel::Vorne) ohne −3, das erst am Ende der ganzen kommt.
+std::vector<const TDiskriminante*> Anfang(const mpz_class& N, std::vector<long>& gut) {
+    std::vector<const TDiskriminante*> r = Tafel().Vorne(N, VorneStaffeln, gut);
+    std::erase_if(r, [](const TDiskriminante* d) { return d->D == -3; });
+    return r;
+}
+
 // Für n selbst danach der Nachschlag, wenn die Liste nichts fand: eine Stufe weiter unten geht dann
 // einen Schritt zurück (billiger als eine Nullstelle hohen Grades), n hat keinen Schritt davor.
 std::vector<const TDiskriminante*> Nachschlagreihenfolge(const mpz_class& N) {
@@ -66,12 +78,12 @@ std::vector<const TDiskriminante*> Nachschlagreihenfolge(const mpz_class& N) {
 
 // Eine Stufe des Abstiegs: was nur von N abhängt (die Reihenfolge der Diskriminanten, Wurzeln der
 // Primdiskriminanten, N + 1 modulo der kleinen Primzahlen) und der gemeinsame Zähler über die Liste.
+// Die Liste ist zuerst nur ihr Anfang (Anfang); reicht er nicht, hängt Vervollstaendige den Rest an.
 struct TStufe {
-    explicit TStufe(const mpz_class& N)
-        : N(N), liste(Stufenreihenfolge(N)), wurzeln(N, GutePrimdiskriminanten(N, Pruefreihenfolge())),
-          probeteiler(N, ProbeSchranke(N)) {}
+    explicit TStufe(const mpz_class& N) : TStufe(N, std::vector<long>{}) {}
     const mpz_class N;
     std::vector<const TDiskriminante*> liste; ///< was die Stufe prüft (im Lauf unter dessen Sperre)
+    bool vollstaendig = false;                ///< die ganze Reihenfolge steht in der Liste
     bool mitNachschlag = false;               ///< der Nachschlag hängt schon an der Liste
     const TWurzelVorrat wurzeln;
     const TProbeTeiler probeteiler;
@@ -81,6 +93,20 @@ struct TStufe {
     std::vector<size_t> inArbeit;          ///< die Stellen der Liste, die Arbeiter gerade prüfen
     size_t grenze = SIZE_MAX;              ///< nach dem ersten Fund: bis hierher wird noch geprüft
     std::vector<TEcppAbstieg> kandidaten;  ///< was Fermat bestand, nach Bewertung (der billigste zuerst)
+
+    // Hängt an die Liste, was von der ganzen Reihenfolge fehlt (unter der Sperre des Laufs).
+    void Vervollstaendige() {
+        std::vector<const TDiskriminante*> schon = liste;
+        std::sort(schon.begin(), schon.end());
+        for (const TDiskriminante* d : Stufenreihenfolge(N)) {
+            if (!std::binary_search(schon.begin(), schon.end(), d)) liste.push_back(d);
+        }
+        vollstaendig = true;
+    }
+
+private:
+    TStufe(const mpz_class& N, std::vector<long> gut)
+        : N(N), liste(Anfang(N, gut)), wurzeln(N, std::move(gut)), probeteiler(N, ProbeSchranke(N)) {}
 };
 
 enum class TBefund { Nichts, Kandidat, Zusammengesetzt };
@@ -318,6 +344,11 @@ private:
 
     // Die Stufe fand keine Ordnung oder erkannte ihr N als zusammengesetzt.
     void Scheitere(std::unique_lock<std::mutex>& l, TStufe& s, TEcppUrteil u) {
+        if (u == TEcppUrteil::Offen && !s.vollstaendig) { // der Anfang reichte nicht: der Rest der Liste
+            s.Vervollstaendige();
+            bereit.notify_all();
+            return;
+        }
         if (kette.empty() && u == TEcppUrteil::Offen && !s.mitNachschlag) {
             // n ohne Ordnung in der Liste: weiter im Nachschlag (die Stufe zählt einfach weiter)
             const std::vector<const TDiskriminante*> nachschlag = Nachschlagreihenfolge(s.N);
@@ -401,6 +432,7 @@ std::optional<TEcppAbstieg> SteigeAb(const mpz_class& N, const TSteuerung& steue
                                      TEcppUrteil& urteil, const std::vector<mpz_class>& verboten) {
     urteil = TEcppUrteil::Offen;
     TStufe stufe(N);
+    stufe.Vervollstaendige();
     const std::vector<const TDiskriminante*>& liste = stufe.liste;
     std::mutex mx;
     std::optional<TEcppAbstieg> bester;
