@@ -264,9 +264,9 @@ TEST(EcppDiskriminanten, ReihenfolgeMitWenigenWurzeln) {
             if (jetzt.first == 0) ++ersteStaffel;
             if (jetzt.first < 3) ++ersteStaffeln;
         }
-        // schon die erste Staffel (12 Wurzeln) hat Dutzende D: die alte Ordnung nach h brauchte dafür
-        // fast je D eine neue Wurzel
-        EXPECT_GT(ersteStaffel, 40u);
+        // schon die erste Staffel (WurzelStaffel Wurzeln) hat mehr als zwei D je Wurzel: die alte Ordnung
+        // nach h brauchte fast je D eine neue
+        EXPECT_GT(ersteStaffel, 2 * WurzelStaffel);
         EXPECT_GT(haupt, 200u);
         // der Anfang aus der Tafel: für die Primzahl genau die ersten Staffeln der ganzen Reihenfolge
         std::vector<long> gutVorne;

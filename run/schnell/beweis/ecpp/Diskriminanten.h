@@ -56,7 +56,7 @@ inline constexpr unsigned NachschlagKlassenZahlGrenze = 100;
 /// Nullstellen. Davor die D mit einem gemeinsamen Teiler von e und N (die Prüfung erkennt N daran als
 /// zusammengesetzt), dahinter die übrigen in der Ordnung von liste: es ist stets eine Umordnung.
 std::vector<const TDiskriminante*> EcppReihenfolge(const mpz_class& N, const std::vector<const TDiskriminante*>& liste);
-inline constexpr size_t WurzelStaffel = 12;
+inline constexpr size_t WurzelStaffel = 6;
 
 /// Was EcppReihenfolge für jede Stufe neu rechnet, einmal je Liste: die verschiedenen e nach |e| und
 /// zu jedem D die Stellen seiner e. Vorne liefert damit den Anfang der Reihenfolge für die Kosten der
@@ -79,7 +79,7 @@ private:
     std::vector<long> e;                 ///< die verschiedenen e nach |e| (bei gleichem |e| das negative zuerst)
     std::vector<TEintrag> nachHoechstem; ///< die D nach hoechste
 };
-inline constexpr size_t VorneStaffeln = 4;
+inline constexpr size_t VorneStaffeln = 8;
 
 /// Die Primdiskriminanten der D aus liste mit (e/N) = 1, nach |e| (bei gleichem |e| das negative
 /// zuerst): die Ränge, nach denen EcppReihenfolge staffelt.
