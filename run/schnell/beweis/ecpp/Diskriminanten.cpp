@@ -87,6 +87,9 @@ const std::vector<TDiskriminante>& EcppNachschlag() {
 
 namespace {
 
+// Die Ordnung der Primdiskriminanten: nach |e|, bei gleichem |e| (8 und −8) das negative zuerst.
+bool NachBetrag(long x, long y) { return std::labs(x) < std::labs(y) || (std::labs(x) == std::labs(y) && x < y); }
+
 std::unordered_map<long, int> Charaktere(const mpz_class& N, const std::vector<const TDiskriminante*>& liste) {
     std::unordered_map<long, int> charakter;
     for (const TDiskriminante* d : liste) {
@@ -102,7 +105,7 @@ std::vector<long> Gute(const std::unordered_map<long, int>& charakter) {
     for (const auto& [e, k] : charakter) {
         if (k == 1) gut.push_back(e);
     }
-    std::sort(gut.begin(), gut.end(), [](long x, long y) { return std::labs(x) < std::labs(y) || (std::labs(x) == std::labs(y) && x < y); });
+    std::sort(gut.begin(), gut.end(), NachBetrag);
     return gut;
 }
 
@@ -215,12 +218,6 @@ std::optional<mpz_class> TWurzelZiehen::Wurzel(const mpz_class& a0) const {
     }
     return pruefe();
 }
-
-namespace {
-
-bool NachBetrag(long x, long y) { return std::labs(x) < std::labs(y) || (std::labs(x) == std::labs(y) && x < y); }
-
-} // namespace
 
 TReihenfolgeTafel::TReihenfolgeTafel(const std::vector<const TDiskriminante*>& liste) {
     for (const TDiskriminante* d : liste) e.insert(e.end(), d->primdiskriminanten.begin(), d->primdiskriminanten.end());

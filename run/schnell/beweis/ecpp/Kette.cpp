@@ -223,6 +223,10 @@ private:
     // Auf mehr Threads ein größeres Bündel: die Arbeiter rechnen es nebeneinander.
     size_t buendel = 16;
     static constexpr size_t behalteneStufen = 8;
+    // Ab dieser Länge sucht auch eine Stufe unter n im Nachschlag, statt zurückzugehen: bei 1500 Ziffern
+    // fand etwa jede vierte Stufe in der Liste nichts, und jeder Rückschritt kostete dort Hunderte Wurzeln
+    // und die Fermat-Tests einer ganzen Stufe. Bei 1000 Ziffern ist der Rückschritt billiger.
+    static constexpr size_t nachschlagAbBits = 4000;
 
     int RueckschritteGrenze() const { return 32 + static_cast<int>(mpz_sizeinbase(n.get_mpz_t(), 2) / 16); }
 
@@ -349,8 +353,9 @@ private:
             bereit.notify_all();
             return;
         }
-        if (kette.empty() && u == TEcppUrteil::Offen && !s.mitNachschlag) {
-            // n ohne Ordnung in der Liste: weiter im Nachschlag (die Stufe zählt einfach weiter)
+        if ((kette.empty() || mpz_sizeinbase(s.N.get_mpz_t(), 2) >= nachschlagAbBits) && u == TEcppUrteil::Offen &&
+            !s.mitNachschlag) {
+            // n (oder ein langes N) ohne Ordnung in der Liste: weiter im Nachschlag (die Stufe zählt weiter)
             const std::vector<const TDiskriminante*> nachschlag = Nachschlagreihenfolge(s.N);
             s.liste.insert(s.liste.end(), nachschlag.begin(), nachschlag.end());
             s.mitNachschlag = true;
