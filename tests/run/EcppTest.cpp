@@ -186,7 +186,7 @@ TEST(EcppDiskriminanten, WurzelnAusPrimdiskriminanten) {
         if (ziffern == 80) {
             std::vector<const TDiskriminante*> zeiger;
             for (const TDiskriminante& d : liste) zeiger.push_back(&d);
-            vorrang = GutePrimdiskriminanten(p, zeiger);
+            TReihenfolgeTafel(zeiger).Ganz(p, vorrang);
             ASSERT_GT(vorrang.size(), 100u);
         }
         const TWurzelVorrat vorrat(p, vorrang);

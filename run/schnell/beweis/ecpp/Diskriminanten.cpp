@@ -90,75 +90,7 @@ namespace {
 // Die Ordnung der Primdiskriminanten: nach |e|, bei gleichem |e| (8 und −8) das negative zuerst.
 bool NachBetrag(long x, long y) { return std::labs(x) < std::labs(y) || (std::labs(x) == std::labs(y) && x < y); }
 
-std::unordered_map<long, int> Charaktere(const mpz_class& N, const std::vector<const TDiskriminante*>& liste) {
-    std::unordered_map<long, int> charakter;
-    for (const TDiskriminante* d : liste) {
-        for (long e : d->primdiskriminanten) {
-            if (!charakter.contains(e)) charakter.emplace(e, mpz_si_kronecker(e, N.get_mpz_t()));
-        }
-    }
-    return charakter;
-}
-
-std::vector<long> Gute(const std::unordered_map<long, int>& charakter) {
-    std::vector<long> gut;
-    for (const auto& [e, k] : charakter) {
-        if (k == 1) gut.push_back(e);
-    }
-    std::sort(gut.begin(), gut.end(), NachBetrag);
-    return gut;
-}
-
 } // namespace
-
-std::vector<long> GutePrimdiskriminanten(const mpz_class& N, const std::vector<const TDiskriminante*>& liste) {
-    return Gute(Charaktere(N, liste));
-}
-
-std::vector<const TDiskriminante*> EcppReihenfolge(const mpz_class& N, const std::vector<const TDiskriminante*>& liste) {
-    const std::unordered_map<long, int> charakter = Charaktere(N, liste);
-    const std::vector<long> gut = Gute(charakter);
-    std::unordered_map<long, size_t> rang;
-    for (size_t i = 0; i < gut.size(); ++i) rang.emplace(gut[i], i);
-    struct TEintrag {
-        const TDiskriminante* d;
-        size_t staffel;
-        unsigned grad;
-    };
-    std::vector<const TDiskriminante*> teiler, uebrige;
-    std::vector<TEintrag> haupt;
-    for (const TDiskriminante* d : liste) {
-        size_t hoechster = 0;
-        bool imHaupt = true, gemeinsam = false;
-        for (long e : d->primdiskriminanten) {
-            const int k = charakter.at(e);
-            if (k == 0) gemeinsam = true;
-            if (k != 1) {
-                imHaupt = false;
-                continue;
-            }
-            hoechster = std::max(hoechster, rang.at(e));
-        }
-        if (gemeinsam) {
-            teiler.push_back(d);
-        } else if (!imHaupt) {
-            uebrige.push_back(d);
-        } else {
-            const unsigned t = static_cast<unsigned>(d->primdiskriminanten.size());
-            haupt.push_back({d, hoechster / WurzelStaffel, d->h >> (t - 1)});
-        }
-    }
-    std::stable_sort(haupt.begin(), haupt.end(), [](const TEintrag& x, const TEintrag& y) {
-        if (x.staffel != y.staffel) return x.staffel < y.staffel;
-        if (x.grad != y.grad) return x.grad < y.grad;
-        return x.d->D > y.d->D; // |D| aufsteigend
-    });
-    std::vector<const TDiskriminante*> r = std::move(teiler);
-    r.reserve(liste.size());
-    for (const TEintrag& x : haupt) r.push_back(x.d);
-    r.insert(r.end(), uebrige.begin(), uebrige.end());
-    return r;
-}
 
 TWurzelZiehen::TWurzelZiehen(const mpz_class& n) : n(n) {
     const mpz_class n1 = n - 1;
@@ -237,8 +169,16 @@ TReihenfolgeTafel::TReihenfolgeTafel(const std::vector<const TDiskriminante*>& l
 }
 
 std::vector<const TDiskriminante*> TReihenfolgeTafel::Vorne(const mpz_class& N, size_t staffeln, std::vector<long>& gut) const {
-    // die e nach |e|, bis die Staffeln voll sind: jedes e ihrer D liegt dann davor
-    const size_t ziel = staffeln * WurzelStaffel;
+    return Ordne(N, staffeln * WurzelStaffel, gut, false);
+}
+
+std::vector<const TDiskriminante*> TReihenfolgeTafel::Ganz(const mpz_class& N, std::vector<long>& gut) const {
+    return Ordne(N, SIZE_MAX, gut, true);
+}
+
+std::vector<const TDiskriminante*> TReihenfolgeTafel::Ordne(const mpz_class& N, size_t ziel, std::vector<long>& gut,
+                                                           bool mitUebrigen) const {
+    // die e nach |e|, bis ziel gute gefunden sind: jedes e der D bis zur letzten vollen Staffel liegt davor
     std::vector<int> charakter;
     std::vector<size_t> rang;
     gut.clear();
@@ -252,7 +192,7 @@ std::vector<const TDiskriminante*> TReihenfolgeTafel::Vorne(const mpz_class& N, 
         size_t staffel;
         unsigned grad;
     };
-    std::vector<const TDiskriminante*> r;
+    std::vector<const TDiskriminante*> r, uebrige;
     std::vector<THaupt> haupt;
     for (const TEintrag& x : nachHoechstem) {
         if (x.hoechste >= charakter.size()) break;
@@ -266,6 +206,8 @@ std::vector<const TDiskriminante*> TReihenfolgeTafel::Vorne(const mpz_class& N, 
         } else if (imHaupt) {
             const unsigned t = static_cast<unsigned>(x.d->primdiskriminanten.size());
             haupt.push_back({x.d, rang[x.hoechste] / WurzelStaffel, x.d->h >> (t - 1)});
+        } else if (mitUebrigen) {
+            uebrige.push_back(x.d);
         }
     }
     std::sort(haupt.begin(), haupt.end(), [](const THaupt& x, const THaupt& y) {
@@ -274,7 +216,13 @@ std::vector<const TDiskriminante*> TReihenfolgeTafel::Vorne(const mpz_class& N, 
         return x.d->D > y.d->D; // |D| aufsteigend
     });
     for (const THaupt& x : haupt) r.push_back(x.d);
+    r.insert(r.end(), uebrige.begin(), uebrige.end());
     return r;
+}
+
+std::vector<const TDiskriminante*> EcppReihenfolge(const mpz_class& N, const std::vector<const TDiskriminante*>& liste) {
+    std::vector<long> gut;
+    return TReihenfolgeTafel(liste).Ganz(N, gut);
 }
 
 TWurzelVorrat::TWurzelVorrat(const mpz_class& N, std::vector<long> vorrang) : N(N), wurzeln(N), vorrang(std::move(vorrang)) {

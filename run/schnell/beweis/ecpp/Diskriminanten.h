@@ -6,6 +6,7 @@
 #include <gmpxx.h>
 
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -54,23 +55,30 @@ inline constexpr unsigned NachschlagKlassenZahlGrenze = 100;
 /// brauchte fast für jede Diskriminante eine neue), und 4N = u² + |D|·v² gelingt für ein D im
 /// Hauptgeschlecht mit der Wahrscheinlichkeit 2^(t−1)/h: kleine Grade zuerst heißt auch billige
 /// Nullstellen. Davor die D mit einem gemeinsamen Teiler von e und N (die Prüfung erkennt N daran als
-/// zusammengesetzt), dahinter die übrigen in der Ordnung von liste: es ist stets eine Umordnung.
+/// zusammengesetzt), dahinter die übrigen: es ist stets eine Umordnung. TReihenfolgeTafel(liste).Ganz.
 std::vector<const TDiskriminante*> EcppReihenfolge(const mpz_class& N, const std::vector<const TDiskriminante*>& liste);
 inline constexpr size_t WurzelStaffel = 6;
 
-/// Was EcppReihenfolge für jede Stufe neu rechnet, einmal je Liste: die verschiedenen e nach |e| und
-/// zu jedem D die Stellen seiner e. Vorne liefert damit den Anfang der Reihenfolge für die Kosten der
-/// Jacobi-Symbole der kleinsten e: die ganze Reihenfolge kostet je Stufe etwa 1,4 ms (bei 100 Ziffern
-/// mehr als der übrige Beweis), und fast jede Stufe braucht nur ihren Anfang.
+/// Die Reihenfolge von EcppReihenfolge aus dem, was nur von der Liste abhängt und einmal je Liste
+/// berechnet wird: die verschiedenen e nach |e| und zu jedem D die Stellen seiner e. Vorne liefert damit
+/// den Anfang der Reihenfolge für die Kosten der Jacobi-Symbole der kleinsten e: die ganze kostet je
+/// Stufe etwa 1,4 ms (bei 100 Ziffern mehr als der übrige Beweis), und fast jede Stufe braucht nur
+/// ihren Anfang.
 class TReihenfolgeTafel {
 public:
     explicit TReihenfolgeTafel(const std::vector<const TDiskriminante*>& liste);
     /// Der Anfang von EcppReihenfolge(N, liste): die D der ersten staffeln Staffeln in derselben
     /// Ordnung, davor die D mit einem gemeinsamen Teiler von N und einem der dafür geprüften e.
-    /// gut: die e mit (e/N) = 1 dieser Staffeln nach Rang (wie GutePrimdiskriminanten, nur der Anfang).
+    /// gut: die e mit (e/N) = 1 dieser Staffeln nach Rang (die Reihenfolge, in der die Stufe ihre
+    /// Wurzeln braucht).
     std::vector<const TDiskriminante*> Vorne(const mpz_class& N, size_t staffeln, std::vector<long>& gut) const;
+    /// Die ganze Reihenfolge (EcppReihenfolge) und alle e mit (e/N) = 1 nach Rang.
+    std::vector<const TDiskriminante*> Ganz(const mpz_class& N, std::vector<long>& gut) const;
 
 private:
+    /// Die Jacobi-Symbole der e nach |e|, bis ziel gute gefunden sind, und die D, deren e alle darunter
+    /// liegen, geordnet; mitUebrigen auch die außerhalb des Hauptgeschlechts, zuletzt.
+    std::vector<const TDiskriminante*> Ordne(const mpz_class& N, size_t ziel, std::vector<long>& gut, bool mitUebrigen) const;
     struct TEintrag {
         const TDiskriminante* d = nullptr;
         size_t hoechste = 0;         ///< Stelle des größten e in e
@@ -80,10 +88,6 @@ private:
     std::vector<TEintrag> nachHoechstem; ///< die D nach hoechste
 };
 inline constexpr size_t VorneStaffeln = 8;
-
-/// Die Primdiskriminanten der D aus liste mit (e/N) = 1, nach |e| (bei gleichem |e| das negative
-/// zuerst): die Ränge, nach denen EcppReihenfolge staffelt.
-std::vector<long> GutePrimdiskriminanten(const mpz_class& N, const std::vector<const TDiskriminante*>& liste);
 
 /// Ist D < 0 eine Fundamentaldiskriminante?
 bool IstFundamentaldiskriminante(long D);
@@ -108,8 +112,8 @@ private:
 /// Primdiskriminante e eine Wurzel (eine Potenz modulo N), beim ersten Bedarf berechnet und behalten;
 /// √D ist dann das Produkt der √e über die e von D (einige Produkte statt einer Potenz je D).
 /// Threadsicher. Braucht ein Thread ein e, an dem ein anderer gerade rechnet, rechnet er derweil das
-/// nächste noch offene e aus vorrang (GutePrimdiskriminanten: die Reihenfolge, in der die Stufe sie
-/// braucht) aus derselben Staffel oder einer früheren, statt dasselbe e doppelt; gibt es keines mehr,
+/// nächste noch offene e aus vorrang (das gut von TReihenfolgeTafel: die Reihenfolge, in der die Stufe
+/// sie braucht) aus derselben Staffel oder einer früheren, statt dasselbe e doppelt; gibt es keines mehr,
 /// wartet er (höchstens eine Potenz lang).
 class TWurzelVorrat {
 public:

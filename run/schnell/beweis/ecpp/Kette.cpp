@@ -30,30 +30,14 @@ bool IstFermatPseudoprimzahlBasis2(const mpz_class& q) {
     return x == 1;
 }
 
-// Die Liste, die eine Stufe prüft: EcppDiskriminanten, nur D = −3 zuletzt. Eine
-// Kurve mit j = 0 (y² = x³ + a6, a6 folgt im Zertifikat aus dem Punkt) nähme ein verfälschtes x oder y
-// mit Wahrscheinlichkeit 1/6 hin: die verfälschte Kurve ist wieder eine der sechs Drehungen, und hat
-// sie die Ordnung m, ist auch der verfälschte Schritt gültig. So bemerkt die Prüfung jede Änderung eines
-// Felds, und −3 bleibt für Stufen, in denen sonst nichts passt.
+// Die Liste, die eine Stufe prüft: EcppDiskriminanten.
 const std::vector<const TDiskriminante*>& Pruefreihenfolge() {
-    static const std::vector<const TDiskriminante*> reihenfolge = [] {
+    static const std::vector<const TDiskriminante*> liste = [] {
         std::vector<const TDiskriminante*> r;
-        for (const TDiskriminante& d : EcppDiskriminanten()) {
-            if (d.D != -3) r.push_back(&d);
-        }
-        for (const TDiskriminante& d : EcppDiskriminanten()) {
-            if (d.D == -3) r.push_back(&d);
-        }
+        for (const TDiskriminante& d : EcppDiskriminanten()) r.push_back(&d);
         return r;
     }();
-    return reihenfolge;
-}
-
-// Die Liste in der Reihenfolge für N (EcppReihenfolge), −3 weiter zuletzt.
-std::vector<const TDiskriminante*> Stufenreihenfolge(const mpz_class& N) {
-    std::vector<const TDiskriminante*> r = EcppReihenfolge(N, Pruefreihenfolge());
-    std::stable_partition(r.begin(), r.end(), [](const TDiskriminante* d) { return d->D != -3; });
-    return r;
+    return liste;
 }
 
 const TReihenfolgeTafel& Tafel() {
@@ -61,19 +45,38 @@ const TReihenfolgeTafel& Tafel() {
     return tafel;
 }
 
-// Der Anfang der Reihenfolge (TReihenfolgeTafel::Vorne) ohne −3, das erst am Ende der ganzen kommt.
-std::vector<const TDiskriminante*> Anfang(const mpz_class& N, std::vector<long>& gut) {
-    std::vector<const TDiskriminante*> r = Tafel().Vorne(N, VorneStaffeln, gut);
-    std::erase_if(r, [](const TDiskriminante* d) { return d->D == -3; });
+// D = −3 kommt erst ganz am Ende der Liste. Eine Kurve mit j = 0 (y² = x³ + a6, a6 folgt im Zertifikat
+// aus dem Punkt) nähme ein verfälschtes x oder y mit Wahrscheinlichkeit 1/6 hin: die verfälschte Kurve
+// ist wieder eine der sechs Drehungen, und hat sie die Ordnung m, ist auch der verfälschte Schritt
+// gültig. So bemerkt die Prüfung jede Änderung eines Felds, und −3 bleibt für Stufen, in denen sonst
+// nichts passt.
+bool IstMinusDrei(const TDiskriminante* d) { return d->D == -3; }
+
+// Die ganze Reihenfolge für N (EcppReihenfolge), −3 zuletzt.
+std::vector<const TDiskriminante*> Stufenreihenfolge(const mpz_class& N) {
+    std::vector<long> gut;
+    std::vector<const TDiskriminante*> r = Tafel().Ganz(N, gut);
+    std::stable_partition(r.begin(), r.end(), [](const TDiskriminante* d) { return !IstMinusDrei(d); });
     return r;
 }
 
-// Für n selbst danach der Nachschlag, wenn die Liste nichts fand: eine Stufe weiter unten geht dann
-// einen Schritt zurück (billiger als eine Nullstelle hohen Grades), n hat keinen Schritt davor.
+// Der Anfang der Reihenfolge (TReihenfolgeTafel::Vorne) ohne −3, das erst am Ende der ganzen kommt.
+std::vector<const TDiskriminante*> Anfang(const mpz_class& N, std::vector<long>& gut) {
+    std::vector<const TDiskriminante*> r = Tafel().Vorne(N, VorneStaffeln, gut);
+    std::erase_if(r, IstMinusDrei);
+    return r;
+}
+
+// Nach der Liste der Nachschlag: für n selbst, und ab nachschlagAbBits für jede Stufe, bevor sie
+// zurückgeht (darunter ist der Rückschritt billiger als eine Nullstelle hohen Grades).
 std::vector<const TDiskriminante*> Nachschlagreihenfolge(const mpz_class& N) {
-    std::vector<const TDiskriminante*> nachschlag;
-    for (const TDiskriminante& d : EcppNachschlag()) nachschlag.push_back(&d);
-    return EcppReihenfolge(N, nachschlag);
+    static const TReihenfolgeTafel tafel = [] {
+        std::vector<const TDiskriminante*> nachschlag;
+        for (const TDiskriminante& d : EcppNachschlag()) nachschlag.push_back(&d);
+        return TReihenfolgeTafel(nachschlag);
+    }();
+    std::vector<long> gut;
+    return tafel.Ganz(N, gut);
 }
 
 // Eine Stufe des Abstiegs: was nur von N abhängt (die Reihenfolge der Diskriminanten, Wurzeln der
