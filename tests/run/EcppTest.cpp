@@ -81,12 +81,14 @@ TEST(EcppKlassenpolynom, HilbertWieGp) {
     const auto& liste = EcppDiskriminanten();
     ASSERT_FALSE(liste.empty());
     faelle.push_back(liste.back().D);
-    faelle.push_back(std::min_element(liste.begin(), liste.end(), [](auto& a, auto& b) { return a.D < b.D; })->D);
+    faelle.push_back(
+        std::min_element(liste.begin(), liste.end(), [](auto& a, auto& b) { return a.D < b.D; })->D);
     for (long D : faelle) {
         SCOPED_TRACE("D = " + std::to_string(D));
         ASSERT_TRUE(IstFundamentaldiskriminante(D));
         const std::vector<mpz_class>& h = HilbertPolynom(D);
-        const auto zeilen = GpOrakel::Frage("v=Vecrev(polclass(" + std::to_string(D) + ")); for(i=1,#v, print(v[i]));");
+        const auto zeilen =
+            GpOrakel::Frage("v=Vecrev(polclass(" + std::to_string(D) + ")); for(i=1,#v, print(v[i]));");
         ASSERT_EQ(zeilen.size(), h.size()) << "gp antwortet nicht oder Grad falsch";
         for (size_t i = 0; i < h.size(); ++i) EXPECT_EQ(h[i].get_str(), zeilen[i]) << "Koeffizient " << i;
     }
@@ -119,6 +121,21 @@ TEST(EcppDiskriminanten, WurzelUndCornacchia) {
         }
     }
     EXPECT_GT(loesungen, 20); // h(D) ≤ 2: etwa ein Viertel aller Paare hat eine Lösung
+    // Lange Moduln: dort rechnet die Potenz einer kleinen Basis selbst (auch negative a, ±|a|^k), beide
+    // Zweige (p ≡ 3 mod 4 und Tonelli–Shanks)
+    for (unsigned long ziffern : {450ul, 650ul}) { // 1495 und 2160 Bits
+        for (int rest : {3, 1}) {
+            mpz_class p = Zufallszahlen::ZufallsPrimzahl(zufall, ziffern);
+            while (p % 4 != rest) mpz_nextprime(p.get_mpz_t(), p.get_mpz_t());
+            SCOPED_TRACE("p = " + p.get_str());
+            for (long a : {-3L, -4L, -7L, 5L, -8L, 8L, 13L, -4294967291L, 4294967291L}) {
+                if (mpz_si_kronecker(a, p.get_mpz_t()) != 1) continue;
+                const auto r = WurzelModulo(a, p);
+                ASSERT_TRUE(r.has_value()) << "a = " << a;
+                EXPECT_EQ(mpz_class((*r * *r - a) % p), 0) << "a = " << a;
+            }
+        }
+    }
     // Modulo n = p·q: ist a kein Quadrat modulo p und q (Jacobi-Symbol modulo n dennoch 1), gibt es
     // keine Wurzel; sonst ist eine gelieferte Wurzel richtig.
     const mpz_class p("1000000000000000000117"), q("1000000000000000000193");
@@ -213,7 +230,9 @@ TEST(EcppDiskriminanten, WurzelnAusPrimdiskriminanten) {
     ASSERT_EQ(mpz_si_kronecker(-7, q.get_mpz_t()), -1);
     const TWurzelVorrat vorrat(p * q);
     for (const TDiskriminante& d : liste) {
-        if (std::find(d.primdiskriminanten.begin(), d.primdiskriminanten.end(), -7) == d.primdiskriminanten.end()) continue;
+        if (std::find(d.primdiskriminanten.begin(), d.primdiskriminanten.end(), -7) ==
+            d.primdiskriminanten.end())
+            continue;
         EXPECT_FALSE(vorrat.Wurzel(d).has_value()) << "D = " << d.D;
     }
 }
@@ -235,30 +254,39 @@ TEST(EcppDiskriminanten, ReihenfolgeMitWenigenWurzeln) {
         std::sort(b.begin(), b.end());
         ASSERT_EQ(a, b);
         auto enthaelt = [](const TDiskriminante* d, long e) {
-            return std::find(d->primdiskriminanten.begin(), d->primdiskriminanten.end(), e) != d->primdiskriminanten.end();
+            return std::find(d->primdiskriminanten.begin(), d->primdiskriminanten.end(), e) !=
+                   d->primdiskriminanten.end();
         };
         size_t i = 0;
         while (i < r.size() && N % 7 == 0 && enthaelt(r[i], -7)) ++i;
         if (N % 7 == 0) {
             EXPECT_GT(i, 20u);
-            EXPECT_EQ(std::count_if(r.begin() + static_cast<long>(i), r.end(), [&](const TDiskriminante* d) { return enthaelt(d, -7); }), 0);
+            EXPECT_EQ(std::count_if(r.begin() + static_cast<long>(i), r.end(),
+                                    [&](const TDiskriminante* d) { return enthaelt(d, -7); }),
+                      0);
         }
         // der Rang jedes e mit (e/N) = 1 nach |e|; die Staffel eines D ist die seines größten e
         std::vector<long> gut;
         for (const TDiskriminante* d : liste) {
             for (long e : d->primdiskriminanten) {
-                if (mpz_si_kronecker(e, N.get_mpz_t()) == 1 && std::find(gut.begin(), gut.end(), e) == gut.end()) gut.push_back(e);
+                if (mpz_si_kronecker(e, N.get_mpz_t()) == 1 &&
+                    std::find(gut.begin(), gut.end(), e) == gut.end())
+                    gut.push_back(e);
             }
         }
-        std::sort(gut.begin(), gut.end(), [](long x, long y) { return std::labs(x) < std::labs(y) || (std::labs(x) == std::labs(y) && x < y); });
+        std::sort(gut.begin(), gut.end(), [](long x, long y) {
+            return std::labs(x) < std::labs(y) || (std::labs(x) == std::labs(y) && x < y);
+        });
         std::pair<size_t, unsigned> vorige{0, 0};
         size_t haupt = 0, ersteStaffel = 0, ersteStaffeln = 0;
         for (; i < r.size() && PruefeHauptgeschlecht(*r[i], N) == 1; ++i, ++haupt) {
             size_t rang = 0;
             for (long e : r[i]->primdiskriminanten) {
-                rang = std::max(rang, static_cast<size_t>(std::find(gut.begin(), gut.end(), e) - gut.begin()));
+                rang =
+                    std::max(rang, static_cast<size_t>(std::find(gut.begin(), gut.end(), e) - gut.begin()));
             }
-            const std::pair<size_t, unsigned> jetzt{rang / WurzelStaffel, r[i]->h >> (r[i]->primdiskriminanten.size() - 1)};
+            const std::pair<size_t, unsigned> jetzt{rang / WurzelStaffel,
+                                                    r[i]->h >> (r[i]->primdiskriminanten.size() - 1)};
             EXPECT_GE(jetzt, vorige) << "Stelle " << i << ", D = " << r[i]->D;
             vorige = jetzt;
             if (jetzt.first == 0) ++ersteStaffel;
@@ -277,10 +305,13 @@ TEST(EcppDiskriminanten, ReihenfolgeMitWenigenWurzeln) {
             ASSERT_EQ(vorne.size(), ersteStaffeln);
             EXPECT_TRUE(std::equal(vorne.begin(), vorne.end(), r.begin()));
         } else {
-            EXPECT_TRUE(std::all_of(vorne.begin(), vorne.end(), [&](const TDiskriminante* d) { return enthaelt(d, -7) || PruefeHauptgeschlecht(*d, N) == 1; }));
+            EXPECT_TRUE(std::all_of(vorne.begin(), vorne.end(), [&](const TDiskriminante* d) {
+                return enthaelt(d, -7) || PruefeHauptgeschlecht(*d, N) == 1;
+            }));
             EXPECT_TRUE(enthaelt(vorne.front(), -7));
         }
-        for (; i < r.size(); ++i) EXPECT_EQ(PruefeHauptgeschlecht(*r[i], N), -1) << "Stelle " << i << ", D = " << r[i]->D;
+        for (; i < r.size(); ++i)
+            EXPECT_EQ(PruefeHauptgeschlecht(*r[i], N), -1) << "Stelle " << i << ", D = " << r[i]->D;
     }
 }
 
@@ -290,9 +321,16 @@ TEST(EcppOrdnungen, RestWieGmp) {
     gmp_randclass zufall(gmp_randinit_default);
     zufall.seed(saat + 7);
     SCOPED_TRACE("Saat " + std::to_string(saat + 7));
-    const u64 teiler[] = {3, 5, (1ull << 32) + 15, (1ull << 63) - 25, (1ull << 63) + 1, 0xffffffffffffffc5ull,
-                          0xffffffffffffffffull, 3ull * 5 * 7 * 11 * 13 * 17 * 19 * 23 * 29 * 31 * 37 * 41 * 43 * 47};
-    std::vector<mpz_class> zahlen{0, 1, (mpz_class(1) << 64) - 1, (mpz_class(1) << 640) - 1, mpz_class(1) << 639};
+    const u64 teiler[] = {3,
+                          5,
+                          (1ull << 32) + 15,
+                          (1ull << 63) - 25,
+                          (1ull << 63) + 1,
+                          0xffffffffffffffc5ull,
+                          0xffffffffffffffffull,
+                          3ull * 5 * 7 * 11 * 13 * 17 * 19 * 23 * 29 * 31 * 37 * 41 * 43 * 47};
+    std::vector<mpz_class> zahlen{0, 1, (mpz_class(1) << 64) - 1, (mpz_class(1) << 640) - 1,
+                                  mpz_class(1) << 639};
     for (int i = 0; i < 20; ++i) zahlen.push_back(zufall.get_z_bits(64 * (i + 1) - i));
     for (const mpz_class& z : zahlen) {
         const u64* limbs = reinterpret_cast<const u64*>(mpz_limbs_read(z.get_mpz_t()));
@@ -351,6 +389,15 @@ TEST(EcppOrdnungen, TeileWieProbedivision) {
                 while (mpz_divisible_ui_p(rest.get_mpz_t(), p)) rest /= p;
             }
             EXPECT_EQ(rest, 1) << "s = " << s << " hat einen Faktor über " << schranke;
+            // beide Vorzeichen aus einer Probedivision: wie einzeln
+            mpz_class sGegen, qGegen, sPaar, qPaar, sPaarGegen, qPaarGegen;
+            teiler.Teile(-t, sGegen, qGegen);
+            teiler.TeilePaar(t, sPaar, qPaar, sPaarGegen, qPaarGegen);
+            EXPECT_EQ(sPaar, s);
+            EXPECT_EQ(qPaar, q);
+            EXPECT_EQ(sPaarGegen, sGegen);
+            EXPECT_EQ(qPaarGegen, qGegen);
+            EXPECT_EQ(sGegen * qGegen, N + 1 + t);
         }
     }
 }
@@ -367,8 +414,9 @@ TEST(EcppKurve, JacobiWieAffin) {
         const mpz_class a4 = zufall.get_z_range(n);
         const TPunkt p{zufall.get_z_range(n), zufall.get_z_range(n)}; // a6 folgt aus dem Punkt
         const TKurve kurve(n, a4);
-        for (const mpz_class& k : {mpz_class(1), mpz_class(2), mpz_class(3), mpz_class(zufall.get_z_bits(40) + 1),
-                                   mpz_class(zufall.get_z_range(n) + 1)}) {
+        for (const mpz_class& k :
+             {mpz_class(1), mpz_class(2), mpz_class(3), mpz_class(zufall.get_z_bits(40) + 1),
+              mpz_class(zufall.get_z_range(n) + 1)}) {
             SCOPED_TRACE("n = " + n.get_str() + ", k = " + k.get_str());
             const auto affin = kurve.Vervielfache(p, k, steuerung);
             ASSERT_TRUE(affin.has_value());
@@ -402,9 +450,15 @@ TEST(EcppZertifikat, SchrankeFuerQ) {
         bool erwartet;
     };
     const TFall faelle[] = {
-        {grenze, r4, false},      {grenze + 1, r4, true},       {grenze, r4 + 1, false},
-        {grenze + 1, r4 + 1, true}, {grenze, r4 - 1, true},     {grenze - 1, r4 - 1, false},
-        {1, 1, false},            {4, 1, false},                {5, 1, true},
+        {grenze, r4, false},
+        {grenze + 1, r4, true},
+        {grenze, r4 + 1, false},
+        {grenze + 1, r4 + 1, true},
+        {grenze, r4 - 1, true},
+        {grenze - 1, r4 - 1, false},
+        {1, 1, false},
+        {4, 1, false},
+        {5, 1, true},
     };
     for (const TFall& f : faelle) {
         EXPECT_EQ(IstUeberHasseSchranke(f.q, f.N), f.erwartet) << "q = " << f.q << ", N = " << f.N;
@@ -416,7 +470,8 @@ TEST(EcppZertifikat, ZufallsPrimzahlenWieGp) {
     zufall.seed(saat);
     SCOPED_TRACE("Saat " + std::to_string(saat));
     for (unsigned long ziffern : {20ul, 21ul, 25ul, 40ul, 60ul, 80ul, 100ul, 150ul}) {
-        PruefeZertifikatMitGp(Zufallszahlen::ZufallsPrimzahl(zufall, ziffern), std::to_string(ziffern) + " Ziffern");
+        PruefeZertifikatMitGp(Zufallszahlen::ZufallsPrimzahl(zufall, ziffern),
+                              std::to_string(ziffern) + " Ziffern");
     }
     // unter 2^64: die bloße Zahl, wie gp sie schreibt
     PruefeZertifikatMitGp(mpz_class("18446744073709551557"), "größte Primzahl unter 2^64");
@@ -439,7 +494,8 @@ TEST(EcppZertifikat, GlattesNMinusEinsWieGp) {
         while (!IstPrimGmp(p)) p += m;
         PruefeZertifikatMitGp(p, "N − 1 glatt bis " + std::to_string(letzte));
     }
-    mpz_class p = (mpz_class(1) << 255) * 3 + 1; // 3 · 2^255 + 1 ist nicht prim: weiter in Schritten von 2^255
+    mpz_class p =
+        (mpz_class(1) << 255) * 3 + 1; // 3 · 2^255 + 1 ist nicht prim: weiter in Schritten von 2^255
     while (!IstPrimGmp(p)) p += mpz_class(1) << 255;
     PruefeZertifikatMitGp(p, "k · 2^255 + 1");
 }
@@ -449,7 +505,8 @@ TEST(EcppZertifikat, ThreadsLiefernGueltigeZertifikate) {
     zufall.seed(saat + 1);
     SCOPED_TRACE("Saat " + std::to_string(saat + 1));
     const mpz_class p = Zufallszahlen::ZufallsPrimzahl(zufall, 90);
-    for (unsigned threads : {1u, 2u, 5u}) PruefeZertifikatMitGp(p, std::to_string(threads) + " Threads", threads);
+    for (unsigned threads : {1u, 2u, 5u})
+        PruefeZertifikatMitGp(p, std::to_string(threads) + " Threads", threads);
 }
 
 TEST(EcppKette, SackgasseUndVerboteneQ) {
@@ -462,8 +519,7 @@ TEST(EcppKette, SackgasseUndVerboteneQ) {
         "449193569778435780185573394374068893175091265139535872560835750659055304229209395328482720"
         "482767076964626879728276003991307145546522322688510477418075484213455341625732183116911687"
         "715726267991779250198995739718523480421974701700483817457970088017200604845919173880373029"
-        "62393717957905524335997"
-    );
+        "62393717957905524335997");
     ASSERT_TRUE(IstPrimGmp(sackgasse));
     TEcppUrteil urteil = TEcppUrteil::Prim;
     EXPECT_FALSE(SteigeAb(sackgasse, steuerung, 0, urteil).has_value());
@@ -493,7 +549,8 @@ TEST(EcppZertifikatLangsam, GrosseZufallsPrimzahlenWieGp) {
     zufall.seed(saat + 2);
     SCOPED_TRACE("Saat " + std::to_string(saat + 2));
     for (unsigned long ziffern : {200ul, 200ul, 200ul, 250ul, 250ul, 300ul, 300ul, 300ul, 500ul}) {
-        PruefeZertifikatMitGp(Zufallszahlen::ZufallsPrimzahl(zufall, ziffern), std::to_string(ziffern) + " Ziffern");
+        PruefeZertifikatMitGp(Zufallszahlen::ZufallsPrimzahl(zufall, ziffern),
+                              std::to_string(ziffern) + " Ziffern");
     }
     PruefeZertifikatMitGp(Zufallszahlen::ZufallsPrimzahl(zufall, 300), "300 Ziffern, ein Thread", 1);
     PruefeZertifikatMitGp((mpz_class(1) << 1279) - 1, "2^1279 - 1");
@@ -503,8 +560,8 @@ TEST(EcppZertifikatLangsam, GrosseZufallsPrimzahlenWieGp) {
 const TZertifikat& Beispielzertifikat() {
     static const TZertifikat z = [] {
         TSteuerung steuerung;
-        const TEcppErgebnis e = BeweiseEcpp(mpz_class("1000000000000000000000000000000000000000000000000000000000007"),
-                                            steuerung);
+        const TEcppErgebnis e = BeweiseEcpp(
+            mpz_class("1000000000000000000000000000000000000000000000000000000000007"), steuerung);
         return e.zertifikat.value_or(TZertifikat{});
     }();
     return z;
@@ -519,7 +576,8 @@ TEST(EcppZertifikat, JedesVerfaelschteFeldWirdAbgewiesen) {
     for (size_t i = 0; i < echt.schritte.size(); ++i) {
         for (int feld = 0; feld < 6; ++feld) {
             for (long um : {1L, -2L}) {
-                SCOPED_TRACE("Schritt " + std::to_string(i + 1) + ", " + namen[feld] + " um " + std::to_string(um));
+                SCOPED_TRACE("Schritt " + std::to_string(i + 1) + ", " + namen[feld] + " um " +
+                             std::to_string(um));
                 TZertifikat falsch = echt;
                 TEcppSchritt& s = falsch.schritte[i];
                 mpz_class* felder[] = {&s.N, &s.t, &s.s, &s.a4, &s.x, &s.y};
@@ -530,7 +588,8 @@ TEST(EcppZertifikat, JedesVerfaelschteFeldWirdAbgewiesen) {
                 EXPECT_EQ(direkt.urteil, TZertifikatUrteil::Ungueltig);
                 const TZertifikatPruefung text = PruefeZertifikatText(ZertifikatText(falsch), steuerung);
                 EXPECT_EQ(text.urteil, TZertifikatUrteil::Ungueltig);
-                // Der Grund nennt den verfälschten Schritt oder (N verfälscht) den davor, dessen q nicht passt.
+                // Der Grund nennt den verfälschten Schritt oder (N verfälscht) den davor, dessen q nicht
+                // passt.
                 const std::string nenne = "Schritt " + std::to_string(feld == 0 && i > 0 ? i : i + 1) + ":";
                 const std::string auchMoeglich = "Schritt " + std::to_string(i + 1) + ":";
                 EXPECT_TRUE(text.grund.find(nenne) != std::string::npos ||
@@ -550,7 +609,8 @@ TEST(EcppZertifikat, JedesVerfaelschteFeldWirdAbgewiesen) {
     andere.zahl += 2;
     EXPECT_EQ(PruefeZertifikat(andere, steuerung).urteil, TZertifikatUrteil::Ungueltig);
     // Ohne Schritte nur für bewiesene Primzahlen unter 2^64
-    for (const char* zahl : {"18446744073709551557", "18446744073709551559", "18446744073709551629", "1", "0"}) {
+    for (const char* zahl :
+         {"18446744073709551557", "18446744073709551559", "18446744073709551629", "1", "0"}) {
         SCOPED_TRACE(zahl);
         const bool prim = std::string(zahl) == "18446744073709551557";
         EXPECT_EQ(PruefeZertifikatText(zahl, steuerung).urteil,
@@ -622,7 +682,9 @@ TEST(EcppZusammengesetzt, NieEinFalschesPrim) {
         if (!IstPrimGmp(a) || !IstPrimGmp(b) || !IstPrimGmp(c)) continue;
         const mpz_class n = a * b * c;
         if (IstStarkePseudoprimzahlBasis2(n)) {
-            if (stark < 3) faelle.push_back({n, "starke Pseudoprimzahl zur Basis 2 (Carmichael), k = " + std::to_string(k)});
+            if (stark < 3)
+                faelle.push_back(
+                    {n, "starke Pseudoprimzahl zur Basis 2 (Carmichael), k = " + std::to_string(k)});
             ++stark;
         } else if (carmichael < 6) {
             faelle.push_back({n, "Carmichael-Zahl, k = " + std::to_string(k)});

@@ -3,10 +3,12 @@
 
 #include "tests/run/SchnellHilfen.h"
 
+#include "run/schnell/beweis/Primtests.h"
+#include "run/schnell/kern/Montgomery.h"
+#include "run/schnell/kern/PotenzKlein.h"
+#include "run/schnell/kern/Zahlen.h"
 #include "run/schnell/zerlegen/Ecm.h"
 #include "run/schnell/zerlegen/Kandidaten.h"
-#include "run/schnell/kern/Montgomery.h"
-#include "run/schnell/kern/Zahlen.h"
 
 #include <gmpxx.h>
 #include <gtest/gtest.h>
@@ -45,8 +47,12 @@ TEST(SchnellArithmetik, UmwandlungenUndMultiplikation) {
             SchiebeRechts(r, s);
             EXPECT_EQ(AusLimbs(r), mpz_class(a >> s)) << "s = " << s;
         }
-        if (a > 0) { EXPECT_EQ(NullbitsUnten(la), mpz_scan1(a.get_mpz_t(), 0)); }
-        if (a > 0) { EXPECT_EQ(AusLimbs(MinusEins(la)), a - 1); }
+        if (a > 0) {
+            EXPECT_EQ(NullbitsUnten(la), mpz_scan1(a.get_mpz_t(), 0));
+        }
+        if (a > 0) {
+            EXPECT_EQ(AusLimbs(MinusEins(la)), a - 1);
+        }
         EXPECT_EQ(RestKlein(la, 4294967291u), mpz_class(a % 4294967291u).get_ui());
         EXPECT_EQ(RestKlein(la, 18446744073709551557ull), ZuU128(a % mpz_class("18446744073709551557")));
         if (a < (mpz_class(1) << 128)) {
@@ -59,14 +65,15 @@ TEST(SchnellArithmetik, UmwandlungenUndMultiplikation) {
 TEST(SchnellArithmetik, MersenneFormErkannt) {
     for (unsigned e = 1; e <= 300; ++e) {
         EXPECT_EQ(MersenneExponent(ZuLimbs(Mersenne(e))), e) << e;
-        if (e >= 3) { EXPECT_EQ(MersenneExponent(ZuLimbs(Mersenne(e) - 2)), 0u) << e; } // 1…101
+        if (e >= 3) {
+            EXPECT_EQ(MersenneExponent(ZuLimbs(Mersenne(e) - 2)), 0u) << e;
+        }                                                               // 1…101
         EXPECT_EQ(MersenneExponent(ZuLimbs(Mersenne(e) + 1)), 0u) << e; // 2^e
     }
     EXPECT_EQ(MersenneExponent(ZuLimbs(Mersenne(128) + (mpz_class(1) << 200))), 0u);
 }
 
-template <std::size_t K>
-void PruefeMontgomery(const mpz_class& n, gmp_randclass& zufall) {
+template <std::size_t K> void PruefeMontgomery(const mpz_class& n, gmp_randclass& zufall) {
     SCOPED_TRACE("n = " + n.get_str());
     const TMont<K> m(ZuLimbs(n));
     for (int i = 0; i < 20; ++i) {
@@ -83,8 +90,7 @@ void PruefeMontgomery(const mpz_class& n, gmp_randclass& zufall) {
 }
 
 // Die nativen Ringe für rho: TMont64 (n < 2^64) und TMont128 (n < 2^128).
-template <class TRing>
-void PruefeNativ(const mpz_class& n, gmp_randclass& zufall) {
+template <class TRing> void PruefeNativ(const mpz_class& n, gmp_randclass& zufall) {
     SCOPED_TRACE("nativ, n = " + n.get_str());
     using TWert = typename TRing::TWert;
     const TRing m(static_cast<TWert>(ZuU128(n)));
@@ -109,8 +115,12 @@ TEST(SchnellArithmetik, MontgomeryGegenGmp) {
     zufall.seed(saat + 1);
     SCOPED_TRACE("Saat " + std::to_string(saat + 1));
     // Moduln an den Rändern der Gruppen: knapp unter 2^64 und 2^128, kleine, zufällige.
-    std::vector<mpz_class> moduln = {3, 5, (mpz_class(1) << 64) - 59, (mpz_class(1) << 128) - 159,
-                                     (mpz_class(1) << 127) + 1, (mpz_class(1) << 64) + 13};
+    std::vector<mpz_class> moduln = {3,
+                                     5,
+                                     (mpz_class(1) << 64) - 59,
+                                     (mpz_class(1) << 128) - 159,
+                                     (mpz_class(1) << 127) + 1,
+                                     (mpz_class(1) << 64) + 13};
     for (int i = 0; i < 30; ++i) moduln.push_back(zufall.get_z_bits(2 + (i * 37) % 126) * 2 + 1);
     for (const mpz_class& n : moduln) {
         if (n < 3) continue;
@@ -128,6 +138,38 @@ TEST(SchnellArithmetik, MontgomeryGegenGmp) {
     // Feste Längen über 128 Bit (ECM), auch mit kürzerem n (führende Nullgruppen im Ring).
     for (int bits : {129, 191, 192}) PruefeMontgomery<3>(zufall.get_z_bits(bits - 1) * 2 + 1, zufall);
     for (int bits : {385, 449, 512}) PruefeMontgomery<8>(zufall.get_z_bits(bits - 1) * 2 + 1, zufall);
+}
+
+TEST(SchnellArithmetik, PotenzKleineBasisGegenGmp) {
+    // b^e mod n gegen mpz_powm: Basen 1, 2 (Verdoppeln), 3 und bis 2^32 − 1 (eine Gruppe reduziert je
+    // Multiplikation, am Ende ausgeglichen); Exponenten 0, 1, nur Einsen, zufällig; Moduln von einer
+    // Gruppe bis über die Schwelle, auch knapp unter einer Gruppengrenze und kleiner als die Basis.
+    gmp_randclass zufall(gmp_randinit_default);
+    zufall.seed(saat + 11);
+    SCOPED_TRACE("Saat " + std::to_string(saat + 11));
+    std::vector<mpz_class> moduln = {3, 65537, (mpz_class(1) << 64) - 59, (mpz_class(1) << 1600) - 1,
+                                     (mpz_class(1) << 2048) - 1};
+    for (int bits : {70, 128, 700, 1499, 2325, 3322, 4700})
+        moduln.push_back(zufall.get_z_bits(bits - 1) * 2 + 1);
+    for (const mpz_class& n : moduln) {
+        const size_t bits = mpz_sizeinbase(n.get_mpz_t(), 2);
+        std::vector<mpz_class> exponenten = {0, 1, 2, (mpz_class(1) << (bits + 5)) - 1, n - 1, n + 1};
+        exponenten.push_back(zufall.get_z_bits(bits));
+        for (unsigned long b : {1ul, 2ul, 3ul, 7ul, 65521ul, 4294967295ul}) {
+            for (const mpz_class& e : exponenten) {
+                SCOPED_TRACE("n = " + n.get_str() + ", b = " + std::to_string(b) + ", e = " + e.get_str());
+                mpz_class erwartet;
+                const mpz_class basis = b;
+                mpz_powm(erwartet.get_mpz_t(), basis.get_mpz_t(), e.get_mpz_t(), n.get_mpz_t());
+                mpz_class r = -1;
+                PotenzKleineBasisMontgomery(r, b, e, n);
+                EXPECT_EQ(r, erwartet);
+                r = -1;
+                PotenzKleineBasis(r, b, e, n);
+                EXPECT_EQ(r, erwartet);
+            }
+        }
+    }
 }
 
 TEST(SchnellArithmetik, TeiltKleinUndGgtGegenGmp) {
@@ -180,6 +222,5 @@ TEST(SchnellArithmetik, TeiltMersenneGegenGmp) {
     EXPECT_TRUE(TeiltMersenne(ZuU128(Mersenne(101)), 202));
     EXPECT_FALSE(TeiltMersenne(ZuU128(Mersenne(101) + 2), 101));
 }
-
 
 } // namespace

@@ -19,6 +19,10 @@ inline constexpr u128 MillerRabinSchranke =
 inline constexpr unsigned millerRabinSchrankeBits = 82;
 static_assert(MillerRabinSchranke >> (millerRabinSchrankeBits - 1) == 1, "die Schranke hat 82 Bit");
 
+/// r = b^e mod n für ungerades n > 1, 0 < b < 2^32, e ≥ 0: PotenzKleineBasisMontgomery in den Längen
+/// von Politik::potenzKleinAbBits bis potenzKleinBisBits, sonst mpz_powm.
+void PotenzKleineBasis(mpz_class& r, unsigned long b, const mpz_class& e, const mpz_class& n);
+
 /// Ist n prim? Bewiesen für n < MillerRabinSchranke (Voraussetzung): starke Tests zu den Basen 2 … 41.
 bool IstPrimBewiesen(u128 n);
 

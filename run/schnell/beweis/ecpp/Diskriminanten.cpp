@@ -1,5 +1,6 @@
 #include "run/schnell/beweis/ecpp/Diskriminanten.h"
 
+#include "run/schnell/beweis/Primtests.h"
 #include "run/schnell/beweis/ecpp/Klassenpolynom.h"
 
 #include <algorithm>
@@ -63,7 +64,8 @@ const std::vector<TDiskriminante>& EcppDiskriminanten() {
             if (zahl == 0 || zahl > KlassenZahlGrenze || !IstFundamentaldiskriminante(-betrag)) continue;
             l.push_back({-betrag, zahl, Primdiskriminanten(-betrag)});
         }
-        std::stable_sort(l.begin(), l.end(), [](const TDiskriminante& x, const TDiskriminante& y) { return x.h < y.h; });
+        std::stable_sort(l.begin(), l.end(),
+                         [](const TDiskriminante& x, const TDiskriminante& y) { return x.h < y.h; });
         return l;
     }();
     return liste;
@@ -75,11 +77,13 @@ const std::vector<TDiskriminante>& EcppNachschlag() {
         std::vector<TDiskriminante> l;
         for (long betrag = 3; betrag <= NachschlagDiskriminantenGrenze; ++betrag) {
             const unsigned zahl = h[static_cast<size_t>(betrag)];
-            if (zahl == 0 || zahl > NachschlagKlassenZahlGrenze || !IstFundamentaldiskriminante(-betrag)) continue;
+            if (zahl == 0 || zahl > NachschlagKlassenZahlGrenze || !IstFundamentaldiskriminante(-betrag))
+                continue;
             if (zahl <= KlassenZahlGrenze && betrag <= DiskriminantenGrenze) continue; // schon in der Liste
             l.push_back({-betrag, zahl, Primdiskriminanten(-betrag)});
         }
-        std::stable_sort(l.begin(), l.end(), [](const TDiskriminante& x, const TDiskriminante& y) { return x.h < y.h; });
+        std::stable_sort(l.begin(), l.end(),
+                         [](const TDiskriminante& x, const TDiskriminante& y) { return x.h < y.h; });
         return l;
     }();
     return liste;
@@ -88,7 +92,9 @@ const std::vector<TDiskriminante>& EcppNachschlag() {
 namespace {
 
 // Die Ordnung der Primdiskriminanten: nach |e|, bei gleichem |e| (8 und −8) das negative zuerst.
-bool NachBetrag(long x, long y) { return std::labs(x) < std::labs(y) || (std::labs(x) == std::labs(y) && x < y); }
+bool NachBetrag(long x, long y) {
+    return std::labs(x) < std::labs(y) || (std::labs(x) == std::labs(y) && x < y);
+}
 
 } // namespace
 
@@ -115,6 +121,16 @@ std::optional<mpz_class> TWurzelZiehen::Wurzel(const mpz_class& a0) const {
     if (a < 0) a += n;
     if (a == 0) return mpz_class(0);
     mpz_class r;
+    // a^k: für kleine |a0| (die Primdiskriminanten) über PotenzKleineBasis, mit (−|a0|)^k = ±|a0|^k
+    const bool klein = mpz_cmpabs_ui(a0.get_mpz_t(), 1ul << 32) < 0;
+    auto potenz = [&](mpz_class& ziel, const mpz_class& k) {
+        if (!klein) {
+            mpz_powm(ziel.get_mpz_t(), a.get_mpz_t(), k.get_mpz_t(), n.get_mpz_t());
+            return;
+        }
+        PotenzKleineBasis(ziel, mpz_get_ui(a0.get_mpz_t()), k, n); // mpz_get_ui: |a0|
+        if (a0 < 0 && mpz_odd_p(k.get_mpz_t()) != 0 && ziel != 0) ziel = n - ziel;
+    };
     auto pruefe = [&]() -> std::optional<mpz_class> {
         mpz_class probe = r * r % n;
         if (probe != a) return std::nullopt;
@@ -122,14 +138,14 @@ std::optional<mpz_class> TWurzelZiehen::Wurzel(const mpz_class& a0) const {
     };
     if (e == 1) {
         const mpz_class exponent = (n + 1) >> 2;
-        mpz_powm(r.get_mpz_t(), a.get_mpz_t(), exponent.get_mpz_t(), n.get_mpz_t());
+        potenz(r, exponent);
         return pruefe();
     }
     if (ohneNichtquadrat) return std::nullopt;
     // x = a^((q−1)/2): r = a·x = a^((q+1)/2), b = r·x = a^q, eine Potenz für beide
     mpz_class x, b, t;
     const mpz_class halb = (q - 1) >> 1;
-    mpz_powm(x.get_mpz_t(), a.get_mpz_t(), halb.get_mpz_t(), n.get_mpz_t());
+    potenz(x, halb);
     r = a * x % n;
     b = r * x % n;
     mpz_class c = y;
@@ -152,13 +168,15 @@ std::optional<mpz_class> TWurzelZiehen::Wurzel(const mpz_class& a0) const {
 }
 
 TReihenfolgeTafel::TReihenfolgeTafel(const std::vector<const TDiskriminante*>& liste) {
-    for (const TDiskriminante* d : liste) e.insert(e.end(), d->primdiskriminanten.begin(), d->primdiskriminanten.end());
+    for (const TDiskriminante* d : liste)
+        e.insert(e.end(), d->primdiskriminanten.begin(), d->primdiskriminanten.end());
     std::sort(e.begin(), e.end(), NachBetrag);
     e.erase(std::unique(e.begin(), e.end()), e.end());
     for (const TDiskriminante* d : liste) {
         TEintrag eintrag{d, 0, {}};
         for (long x : d->primdiskriminanten) {
-            const size_t stelle = static_cast<size_t>(std::lower_bound(e.begin(), e.end(), x, NachBetrag) - e.begin());
+            const size_t stelle =
+                static_cast<size_t>(std::lower_bound(e.begin(), e.end(), x, NachBetrag) - e.begin());
             eintrag.stellen.push_back(stelle);
             eintrag.hoechste = std::max(eintrag.hoechste, stelle);
         }
@@ -168,7 +186,8 @@ TReihenfolgeTafel::TReihenfolgeTafel(const std::vector<const TDiskriminante*>& l
                      [](const TEintrag& x, const TEintrag& y) { return x.hoechste < y.hoechste; });
 }
 
-std::vector<const TDiskriminante*> TReihenfolgeTafel::Vorne(const mpz_class& N, size_t staffeln, std::vector<long>& gut) const {
+std::vector<const TDiskriminante*> TReihenfolgeTafel::Vorne(const mpz_class& N, size_t staffeln,
+                                                            std::vector<long>& gut) const {
     return Ordne(N, staffeln * WurzelStaffel, gut, false);
 }
 
@@ -176,8 +195,8 @@ std::vector<const TDiskriminante*> TReihenfolgeTafel::Ganz(const mpz_class& N, s
     return Ordne(N, SIZE_MAX, gut, true);
 }
 
-std::vector<const TDiskriminante*> TReihenfolgeTafel::Ordne(const mpz_class& N, size_t ziel, std::vector<long>& gut,
-                                                           bool mitUebrigen) const {
+std::vector<const TDiskriminante*> TReihenfolgeTafel::Ordne(const mpz_class& N, size_t ziel,
+                                                            std::vector<long>& gut, bool mitUebrigen) const {
     // die e nach |e|, bis ziel gute gefunden sind: jedes e der D bis zur letzten vollen Staffel liegt davor
     std::vector<int> charakter;
     std::vector<size_t> rang;
@@ -220,12 +239,14 @@ std::vector<const TDiskriminante*> TReihenfolgeTafel::Ordne(const mpz_class& N, 
     return r;
 }
 
-std::vector<const TDiskriminante*> EcppReihenfolge(const mpz_class& N, const std::vector<const TDiskriminante*>& liste) {
+std::vector<const TDiskriminante*> EcppReihenfolge(const mpz_class& N,
+                                                   const std::vector<const TDiskriminante*>& liste) {
     std::vector<long> gut;
     return TReihenfolgeTafel(liste).Ganz(N, gut);
 }
 
-TWurzelVorrat::TWurzelVorrat(const mpz_class& N, std::vector<long> vorrang) : N(N), wurzeln(N), vorrang(std::move(vorrang)) {
+TWurzelVorrat::TWurzelVorrat(const mpz_class& N, std::vector<long> vorrang)
+    : N(N), wurzeln(N), vorrang(std::move(vorrang)) {
     for (size_t i = 0; i < this->vorrang.size(); ++i) rang.emplace(this->vorrang[i], i);
 }
 
@@ -254,7 +275,8 @@ std::optional<mpz_class> TWurzelVorrat::Wurzel(const TDiskriminante& d) const {
             // ein anderer Thread rechnet an e: derweil das nächste offene e bis zum Ende der Staffel von e
             const auto eRang = rang.find(e);
             const size_t bis = eRang == rang.end() ? 0 : (eRang->second / WurzelStaffel + 1) * WurzelStaffel;
-            while (naechsterVorrang < std::min(bis, vorrang.size()) && vorrat.contains(vorrang[naechsterVorrang])) {
+            while (naechsterVorrang < std::min(bis, vorrang.size()) &&
+                   vorrat.contains(vorrang[naechsterVorrang])) {
                 ++naechsterVorrang;
             }
             if (naechsterVorrang < std::min(bis, vorrang.size())) {
@@ -272,9 +294,12 @@ std::optional<mpz_class> TWurzelVorrat::Wurzel(const TDiskriminante& d) const {
     return r;
 }
 
-std::optional<mpz_class> WurzelModulo(const mpz_class& a, const mpz_class& n) { return TWurzelZiehen(n).Wurzel(a); }
+std::optional<mpz_class> WurzelModulo(const mpz_class& a, const mpz_class& n) {
+    return TWurzelZiehen(n).Wurzel(a);
+}
 
-std::optional<std::pair<mpz_class, mpz_class>> Cornacchia(long D, const mpz_class& n, const mpz_class& wurzel) {
+std::optional<std::pair<mpz_class, mpz_class>> Cornacchia(long D, const mpz_class& n,
+                                                          const mpz_class& wurzel) {
     assert(D < 0);
     const mpz_class betrag = -D;
     mpz_class b = wurzel % n;

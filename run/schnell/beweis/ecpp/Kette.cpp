@@ -20,13 +20,12 @@ namespace PrimzahlLauf::Schnell {
 
 namespace {
 
-// Fermat zur Basis 2 über mpz_powm (Montgomery-Reduktion, Fenster): verwirft die meisten
+// Fermat zur Basis 2 (PotenzKleineBasis: Verdoppeln statt Multiplizieren): verwirft die meisten
 // zusammengesetzten q mit einer Potenz; BPSW prüft nur das genommene.
 bool IstFermatPseudoprimzahlBasis2(const mpz_class& q) {
-    static const mpz_class zwei = 2;
     const mpz_class q1 = q - 1;
     mpz_class x;
-    mpz_powm(x.get_mpz_t(), zwei.get_mpz_t(), q1.get_mpz_t(), q.get_mpz_t());
+    PotenzKleineBasis(x, 2, q1, q);
     return x == 1;
 }
 
@@ -90,12 +89,12 @@ struct TStufe {
     bool mitNachschlag = false;               ///< der Nachschlag hängt schon an der Liste
     const TWurzelVorrat wurzeln;
     const TProbeTeiler probeteiler;
-    std::atomic<size_t> naechste{0};       ///< die nächste Diskriminante der Liste
-    std::atomic<bool> entschieden{false};  ///< ein q ist genommen, oder die Stufe ist gescheitert
+    std::atomic<size_t> naechste{0};      ///< die nächste Diskriminante der Liste
+    std::atomic<bool> entschieden{false}; ///< ein q ist genommen, oder die Stufe ist gescheitert
     // Im Lauf, unter dessen Sperre:
-    std::vector<size_t> inArbeit;          ///< die Stellen der Liste, die Arbeiter gerade prüfen
-    size_t grenze = SIZE_MAX;              ///< nach dem ersten Fund: bis hierher wird noch geprüft
-    std::vector<TEcppAbstieg> kandidaten;  ///< was Fermat bestand, nach Bewertung (der billigste zuerst)
+    std::vector<size_t> inArbeit;         ///< die Stellen der Liste, die Arbeiter gerade prüfen
+    size_t grenze = SIZE_MAX;             ///< nach dem ersten Fund: bis hierher wird noch geprüft
+    std::vector<TEcppAbstieg> kandidaten; ///< was Fermat bestand, nach Bewertung (der billigste zuerst)
 
     // Hängt an die Liste, was von der ganzen Reihenfolge fehlt (unter der Sperre des Laufs).
     void Vervollstaendige() {
@@ -119,7 +118,9 @@ enum class TBefund { Nichts, Kandidat, Zusammengesetzt };
 // Stufe kostet etwa 80 Potenzen (Fermat, Wurzeln, Kurve) und nimmt etwa 23 Bits ab, ein Bit also
 // etwa 3,5 Potenzen. So wiegt der Grad g etwa 2·g^1,5 Bits; Grad 1 und 2 nichts (keine Nullstelle
 // oder eine Quadratwurzel). Beide Kosten wachsen mit N gleich schnell: die Gewichte gelten für jede Länge.
-double Strafbits(unsigned grad) { return grad <= 2 ? 0.0 : 2.0 * grad * std::sqrt(static_cast<double>(grad)); }
+double Strafbits(unsigned grad) {
+    return grad <= 2 ? 0.0 : 2.0 * grad * std::sqrt(static_cast<double>(grad));
+}
 
 // Was ein Kandidat kostet, in Bits: log2(q) (was noch abzusteigen bleibt) und die Nullstelle. Die
 // Stufe nimmt den billigsten.
@@ -133,8 +134,9 @@ double Bewertung(const TEcppAbstieg& a) {
 // übergangen): Hauptgeschlecht, √D aus dem Vorrat, Cornacchia, die Ordnungen aller Spuren probegeteilt,
 // dann ihre q aufsteigend (der größte Abstieg zuerst) mit Fermat zur Basis 2; das erste, das besteht,
 // wird kandidat. Ist die Stufe inzwischen entschieden, endet die Prüfung vor der nächsten Potenz.
-TBefund PruefeDiskriminante(const TStufe& stufe, const TDiskriminante& d, const std::vector<mpz_class>& verboten,
-                            const std::optional<double>& schranke, std::optional<TEcppAbstieg>& kandidat) {
+TBefund PruefeDiskriminante(const TStufe& stufe, const TDiskriminante& d,
+                            const std::vector<mpz_class>& verboten, const std::optional<double>& schranke,
+                            std::optional<TEcppAbstieg>& kandidat) {
     const mpz_class& N = stufe.N;
     // das Hauptgeschlecht vor der Wurzel: es verwirft die meisten D ohne Potenz
     const int k = PruefeHauptgeschlecht(d, N);
@@ -145,15 +147,31 @@ TBefund PruefeDiskriminante(const TStufe& stufe, const TDiskriminante& d, const 
     const auto uv = Cornacchia(d.D, N, *wurzel);
     if (!uv) return TBefund::Nichts;
     std::vector<TEcppAbstieg> ordnungen;
-    for (const mpz_class& t : Spuren(d.D, uv->first, uv->second)) {
-        TEcppAbstieg a{N, d.D, t, 0, 0, d.h >> (d.primdiskriminanten.size() - 1)};
-        stufe.probeteiler.Teile(t, a.s, a.q);
+    // die Spuren kommen paarweise (t, −t): beide Ordnungen aus einer Probedivision
+    const std::vector<mpz_class> spuren = Spuren(d.D, uv->first, uv->second);
+    std::vector<TEcppAbstieg> geteilt;
+    const unsigned grad = d.h >> (d.primdiskriminanten.size() - 1);
+    for (size_t i = 0; i < spuren.size(); ++i) {
+        TEcppAbstieg a{N, d.D, spuren[i], 0, 0, grad};
+        if (i + 1 < spuren.size() && spuren[i + 1] == -spuren[i]) {
+            TEcppAbstieg b{N, d.D, spuren[i + 1], 0, 0, grad};
+            stufe.probeteiler.TeilePaar(a.t, a.s, a.q, b.s, b.q);
+            geteilt.push_back(std::move(a));
+            geteilt.push_back(std::move(b));
+            ++i;
+        } else {
+            stufe.probeteiler.Teile(a.t, a.s, a.q);
+            geteilt.push_back(std::move(a));
+        }
+    }
+    for (TEcppAbstieg& a : geteilt) {
         if (a.s == 1 || !IstUeberHasseSchranke(a.q, N)) continue;
         if (std::find(verboten.begin(), verboten.end(), a.q) != verboten.end()) continue;
         if (schranke && Bewertung(a) >= *schranke) continue; // ein billigerer Kandidat ist schon gefunden
         ordnungen.push_back(std::move(a));
     }
-    std::sort(ordnungen.begin(), ordnungen.end(), [](const TEcppAbstieg& x, const TEcppAbstieg& y) { return x.q < y.q; });
+    std::sort(ordnungen.begin(), ordnungen.end(),
+              [](const TEcppAbstieg& x, const TEcppAbstieg& y) { return x.q < y.q; });
     for (TEcppAbstieg& a : ordnungen) {
         if (stufe.entschieden.load(std::memory_order_relaxed)) return TBefund::Nichts;
         if (IstFermatPseudoprimzahlBasis2(a.q)) {
@@ -168,9 +186,9 @@ TBefund PruefeDiskriminante(const TStufe& stufe, const TDiskriminante& d, const 
 struct TGlied {
     TEcppAbstieg abstieg;
     std::shared_ptr<TStufe> herkunft; ///< die Stufe, die q nahm: ein Rückschritt setzt sie fort
-    unsigned long zufall = 0;       ///< Startwert der Kurvenversuche
-    bool entfernt = false;          ///< ein Rückschritt nahm das Glied aus der Kette
-    bool qGeprueft = false;         ///< q hat BPSW bestanden
+    unsigned long zufall = 0;         ///< Startwert der Kurvenversuche
+    bool entfernt = false;            ///< ein Rückschritt nahm das Glied aus der Kette
+    bool qGeprueft = false;           ///< q hat BPSW bestanden
     bool kurveFertig = false;
     std::optional<TEcppSchritt> schritt;
 };
@@ -191,7 +209,8 @@ public:
     TEcppErgebnis Rechne(unsigned zahl) {
         buendel = std::max<size_t>(16, 4 * static_cast<size_t>(zahl));
         std::atomic<bool> halt{false};
-        Parallel(zahl, [&](unsigned) { Arbeite(halt); }, halt);
+        Parallel(
+            zahl, [&](unsigned) { Arbeite(halt); }, halt);
         steuerung.PruefeStop();
         TEcppErgebnis ergebnis;
         if (beendet) {
@@ -212,7 +231,8 @@ public:
         }
         if (zertifikat.schritte.empty() || zertifikat.schritte.front().N != n) return ergebnis;
         const mpz_class& letztes = kette.back()->abstieg.q;
-        if (mpz_sizeinbase(letztes.get_mpz_t(), 2) > 64 || !IstPrimBewiesen(GmpZuU128(letztes))) return ergebnis;
+        if (mpz_sizeinbase(letztes.get_mpz_t(), 2) > 64 || !IstPrimBewiesen(GmpZuU128(letztes)))
+            return ergebnis;
         ergebnis.urteil = TEcppUrteil::Prim;
         ergebnis.zertifikat = std::move(zertifikat);
         return ergebnis;
@@ -221,9 +241,9 @@ public:
 private:
     // Höchstens so viele Rückschritte (eine Stufe ohne Ordnung oder ein zusammengesetztes q), dann Offen:
     // 32, bei langen n mehr (bei 1000 Ziffern findet etwa jede sechste Stufe unter der Liste nichts).
-    // Nach dem ersten Fund prüft eine Stufe noch ihr Bündel zu Ende und nimmt das billigste q (Bewertung): der größere
-    // Abstieg spart Stufen und Kurven (mit dem ersten Fund allein bei 300 Ziffern 48 statt 40 Schritte).
-    // Auf mehr Threads ein größeres Bündel: die Arbeiter rechnen es nebeneinander.
+    // Nach dem ersten Fund prüft eine Stufe noch ihr Bündel zu Ende und nimmt das billigste q (Bewertung):
+    // der größere Abstieg spart Stufen und Kurven (mit dem ersten Fund allein bei 300 Ziffern 48 statt 40
+    // Schritte). Auf mehr Threads ein größeres Bündel: die Arbeiter rechnen es nebeneinander.
     size_t buendel = 16;
     static constexpr size_t behalteneStufen = 8;
     // Ab dieser Länge sucht auch eine Stufe unter n im Nachschlag, statt zurückzugehen: bei 1500 Ziffern
@@ -236,7 +256,8 @@ private:
     bool IstFertig() const {
         if (beendet) return true;
         if (!abstiegFertig) return false;
-        return std::all_of(kette.begin(), kette.end(), [](const TGliedZeiger& g) { return g->qGeprueft && g->kurveFertig; });
+        return std::all_of(kette.begin(), kette.end(),
+                           [](const TGliedZeiger& g) { return g->qGeprueft && g->kurveFertig; });
     }
 
     void Beende(TEcppUrteil u) {
@@ -271,7 +292,8 @@ private:
                 if (g->entfernt) continue;
                 l.unlock();
                 const TEcppAbstieg& a = g->abstieg;
-                std::optional<TEcppSchritt> schritt = BaueEcppSchritt(a.N, a.D, a.t, a.s, g->zufall, steuerung);
+                std::optional<TEcppSchritt> schritt =
+                    BaueEcppSchritt(a.N, a.D, a.t, a.s, g->zufall, steuerung);
                 l.lock();
                 g->schritt = std::move(schritt);
                 g->kurveFertig = true;
@@ -279,7 +301,8 @@ private:
                 bereit.notify_all();
                 continue;
             }
-            if (const std::shared_ptr<TStufe> s = stufe; s && s->naechste.load() < std::min(s->grenze, s->liste.size())) {
+            if (const std::shared_ptr<TStufe> s = stufe;
+                s && s->naechste.load() < std::min(s->grenze, s->liste.size())) {
                 const size_t i = s->naechste.fetch_add(1);
                 s->inArbeit.push_back(i);
                 const TDiskriminante& d = *s->liste[i];
@@ -301,7 +324,9 @@ private:
                     if (s->grenze == SIZE_MAX) s->grenze = (i / buendel + 1) * buendel;
                     s->kandidaten.push_back(std::move(*kandidat));
                     std::sort(s->kandidaten.begin(), s->kandidaten.end(),
-                              [](const TEcppAbstieg& x, const TEcppAbstieg& y) { return Bewertung(x) < Bewertung(y); });
+                              [](const TEcppAbstieg& x, const TEcppAbstieg& y) {
+                                  return Bewertung(x) < Bewertung(y);
+                              });
                 }
                 EntscheideStufe(l, s);
                 continue;
@@ -326,7 +351,9 @@ private:
         }
     }
 
-    bool IstVerboten(const mpz_class& q) const { return std::find(verboten.begin(), verboten.end(), q) != verboten.end(); }
+    bool IstVerboten(const mpz_class& q) const {
+        return std::find(verboten.begin(), verboten.end(), q) != verboten.end();
+    }
 
     void NimmKandidat(std::unique_lock<std::mutex>& l, const std::shared_ptr<TStufe>& s, TEcppAbstieg a) {
         s->entschieden.store(true);
@@ -356,8 +383,8 @@ private:
             bereit.notify_all();
             return;
         }
-        if ((kette.empty() || mpz_sizeinbase(s.N.get_mpz_t(), 2) >= nachschlagAbBits) && u == TEcppUrteil::Offen &&
-            !s.mitNachschlag) {
+        if ((kette.empty() || mpz_sizeinbase(s.N.get_mpz_t(), 2) >= nachschlagAbBits) &&
+            u == TEcppUrteil::Offen && !s.mitNachschlag) {
             // n (oder ein langes N) ohne Ordnung in der Liste: weiter im Nachschlag (die Stufe zählt weiter)
             const std::vector<const TDiskriminante*> nachschlag = Nachschlagreihenfolge(s.N);
             s.liste.insert(s.liste.end(), nachschlag.begin(), nachschlag.end());
@@ -446,23 +473,29 @@ std::optional<TEcppAbstieg> SteigeAb(const mpz_class& N, const TSteuerung& steue
     std::optional<TEcppAbstieg> bester;
     bool zusammengesetzt = false;
     std::atomic<bool> halt{false};
-    Parallel(ThreadZahl(threads), [&](unsigned) {
-        for (size_t i; !halt.load(std::memory_order_relaxed) && (i = stufe.naechste.fetch_add(1)) < liste.size();) {
-            steuerung.PruefeStop();
-            std::optional<TEcppAbstieg> kandidat;
-            const TBefund befund = PruefeDiskriminante(stufe, *liste[i], verboten, std::nullopt, kandidat);
-            if (befund == TBefund::Nichts) continue;
-            if (befund == TBefund::Kandidat && !IstBpswWahrscheinlichPrim(kandidat->q, steuerung)) continue;
-            const std::lock_guard<std::mutex> l(mx);
-            if (befund == TBefund::Zusammengesetzt) {
-                zusammengesetzt = true;
-            } else if (!bester || kandidat->q < bester->q) {
-                bester = std::move(kandidat);
+    Parallel(
+        ThreadZahl(threads),
+        [&](unsigned) {
+            for (size_t i;
+                 !halt.load(std::memory_order_relaxed) && (i = stufe.naechste.fetch_add(1)) < liste.size();) {
+                steuerung.PruefeStop();
+                std::optional<TEcppAbstieg> kandidat;
+                const TBefund befund =
+                    PruefeDiskriminante(stufe, *liste[i], verboten, std::nullopt, kandidat);
+                if (befund == TBefund::Nichts) continue;
+                if (befund == TBefund::Kandidat && !IstBpswWahrscheinlichPrim(kandidat->q, steuerung))
+                    continue;
+                const std::lock_guard<std::mutex> l(mx);
+                if (befund == TBefund::Zusammengesetzt) {
+                    zusammengesetzt = true;
+                } else if (!bester || kandidat->q < bester->q) {
+                    bester = std::move(kandidat);
+                }
+                stufe.entschieden.store(true);
+                halt.store(true);
             }
-            stufe.entschieden.store(true);
-            halt.store(true);
-        }
-    }, halt);
+        },
+        halt);
     steuerung.PruefeStop();
     if (zusammengesetzt) {
         urteil = TEcppUrteil::Zusammengesetzt;
@@ -471,7 +504,8 @@ std::optional<TEcppAbstieg> SteigeAb(const mpz_class& N, const TSteuerung& steue
     return bester;
 }
 
-TEcppErgebnis BeweiseEcpp(const mpz_class& n, const TSteuerung& steuerung, unsigned threads, bool vorpruefen) {
+TEcppErgebnis BeweiseEcpp(const mpz_class& n, const TSteuerung& steuerung, unsigned threads,
+                          bool vorpruefen) {
     TEcppErgebnis ergebnis;
     if (n < 2) {
         ergebnis.urteil = TEcppUrteil::Zusammengesetzt;
@@ -482,7 +516,8 @@ TEcppErgebnis BeweiseEcpp(const mpz_class& n, const TSteuerung& steuerung, unsig
         if (ergebnis.urteil == TEcppUrteil::Prim) ergebnis.zertifikat = TZertifikat{n, {}};
         return ergebnis;
     }
-    if (mpz_gcd_ui(nullptr, n.get_mpz_t(), 6) != 1 || (vorpruefen && !IstBpswWahrscheinlichPrim(n, steuerung))) {
+    if (mpz_gcd_ui(nullptr, n.get_mpz_t(), 6) != 1 ||
+        (vorpruefen && !IstBpswWahrscheinlichPrim(n, steuerung))) {
         ergebnis.urteil = TEcppUrteil::Zusammengesetzt;
         return ergebnis;
     }

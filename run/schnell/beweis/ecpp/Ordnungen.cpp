@@ -120,7 +120,8 @@ u64 RestMontgomery(const u64* z, size_t n, u64 d) {
 
 TProbeTeiler::TProbeTeiler(const mpz_class& N, std::uint32_t schranke) : n1(N + 1) {
     const TKleinePrimzahlen& tabelle = KleinePrimzahlenBis2Hoch20();
-    while (gruppen < tabelle.gruppenProdukt.size() && tabelle.primzahlen[tabelle.gruppenAnfang[gruppen]] <= schranke) {
+    while (gruppen < tabelle.gruppenProdukt.size() &&
+           tabelle.primzahlen[tabelle.gruppenAnfang[gruppen]] <= schranke) {
         ++gruppen;
     }
     // |t| ≤ 2√N + 1 < 2^(bits/2 + 2)
@@ -139,49 +140,81 @@ std::vector<u64> TProbeTeiler::UnskaliertN1() const {
     return rest;
 }
 
-void TProbeTeiler::Teile(const mpz_class& t, mpz_class& s, mpz_class& rest) const {
+// Die Reste von |t| modulo der Gruppenprodukte, mit 2^(−64·L) skaliert wie restN1; |t| über 2√N + 1
+// (kommt im Abstieg nicht vor) ohne Skalierung; zurück die Reste von N + 1, die dazu passen (restN1
+// oder, unskaliert, in unskaliert).
+const std::vector<u64>& TProbeTeiler::ResteVon(const mpz_class& t, std::vector<u64>& restT,
+                                               std::vector<u64>& unskaliert) const {
     const TKleinePrimzahlen& tabelle = KleinePrimzahlenBis2Hoch20();
-    rest = n1 - t;
-    assert(rest > 0);
-    const auto zweien = mpz_scan1(rest.get_mpz_t(), 0);
-    rest >>= zweien;
-    s = 1;
-    s <<= zweien;
     mpz_class betragT;
     mpz_abs(betragT.get_mpz_t(), t.get_mpz_t());
-    const bool negativ = t < 0;
-    thread_local std::vector<u64> restT;
     restT.resize(gruppen);
     const size_t n = mpz_size(betragT.get_mpz_t());
     if (n <= laenge) {
         GruppenReste(Gruppen(betragT), n, laenge, gruppen, restT.data());
-    } else { // |t| über 2√N + 1 (kommt im Abstieg nicht vor): ohne Skalierung, auch N + 1 nicht skaliert
-        for (size_t g = 0; g < gruppen; ++g) restT[g] = mpz_fdiv_ui(betragT.get_mpz_t(), tabelle.gruppenProdukt[g]);
+        return restN1;
     }
-    const std::vector<u64> unskaliert = n <= laenge ? std::vector<u64>{} : UnskaliertN1();
-    const std::vector<u64>& restN1Jetzt = n <= laenge ? restN1 : unskaliert;
+    for (size_t g = 0; g < gruppen; ++g)
+        restT[g] = mpz_fdiv_ui(betragT.get_mpz_t(), tabelle.gruppenProdukt[g]);
+    unskaliert = UnskaliertN1();
+    return unskaliert;
+}
+
+// Zieht aus m = N + 1 − t für jedes der zahl Ziele (t, s, rest) die 2 und die Primzahlen der Tafel:
+// s der kleine Teil, rest = m/s. Ein Durchgang über die Tafel für alle Ziele.
+void TProbeTeiler::Ziehe(TZiel* ziele, size_t zahl, const std::vector<u64>& restT,
+                         const std::vector<u64>& restN1Jetzt) const {
+    const TKleinePrimzahlen& tabelle = KleinePrimzahlenBis2Hoch20();
+    for (size_t z = 0; z < zahl; ++z) {
+        TZiel& ziel = ziele[z];
+        *ziel.rest = n1 - *ziel.t;
+        assert(*ziel.rest > 0);
+        const auto zweien = mpz_scan1(ziel.rest->get_mpz_t(), 0);
+        *ziel.rest >>= zweien;
+        *ziel.s = 1;
+        *ziel.s <<= zweien;
+    }
+    auto zieheAb = [&](TZiel& ziel, std::uint32_t p) {
+        while (mpz_divisible_ui_p(ziel.rest->get_mpz_t(), p) != 0) {
+            mpz_divexact_ui(ziel.rest->get_mpz_t(), ziel.rest->get_mpz_t(), p);
+            *ziel.s *= p;
+        }
+    };
+    const bool negativ0 = *ziele[0].t < 0;
+    const bool zwei = zahl == 2;
     for (size_t g = 0; g < gruppen; ++g) {
         const u64 produkt = tabelle.gruppenProdukt[g];
         const u64 tg = restT[g];
-        // r = (N + 1 − t)·2^(−64·laenge) mod produkt aus a = restN1, b = tg < produkt (2^−64 ist zu
+        // r = (N + 1 ∓ |t|)·2^(−64·laenge) mod produkt aus a = restN1, b = tg < produkt (2^−64 ist zu
         // jeder Primzahl teilerfremd: p | r ⇔ p | m), modulo 2^64 gerechnet
         const u64 a = restN1Jetzt[g];
-        u64 r;
-        if (negativ) {
-            r = a + tg;
-            if (r < a || r >= produkt) r -= produkt; // a + b < 2·produkt
-        } else {
-            r = a >= tg ? a - tg : a - tg + produkt;
-        }
+        u64 plus = a + tg;
+        if (plus < a || plus >= produkt) plus -= produkt; // a + b < 2·produkt
+        const u64 minus = a >= tg ? a - tg : a - tg + produkt;
+        const u64 r0 = negativ0 ? plus : minus;
+        const u64 r1 = negativ0 ? minus : plus;
         for (size_t i = tabelle.gruppenAnfang[g]; i < tabelle.gruppenAnfang[g + 1]; ++i) {
-            if (r * tabelle.inverse[i] > tabelle.teilbarBis[i]) continue;
-            const std::uint32_t p = tabelle.primzahlen[i];
-            while (mpz_divisible_ui_p(rest.get_mpz_t(), p) != 0) {
-                mpz_divexact_ui(rest.get_mpz_t(), rest.get_mpz_t(), p);
-                s *= p;
-            }
+            const u64 inverse = tabelle.inverse[i], bis = tabelle.teilbarBis[i];
+            if (r0 * inverse <= bis) zieheAb(ziele[0], tabelle.primzahlen[i]);
+            if (zwei && r1 * inverse <= bis) zieheAb(ziele[1], tabelle.primzahlen[i]);
         }
     }
+}
+
+void TProbeTeiler::Teile(const mpz_class& t, mpz_class& s, mpz_class& rest) const {
+    thread_local std::vector<u64> restT, unskaliert;
+    const std::vector<u64>& restN1Jetzt = ResteVon(t, restT, unskaliert);
+    TZiel ziel{&t, &s, &rest};
+    Ziehe(&ziel, 1, restT, restN1Jetzt);
+}
+
+void TProbeTeiler::TeilePaar(const mpz_class& t, mpz_class& s, mpz_class& rest, mpz_class& sGegen,
+                             mpz_class& restGegen) const {
+    thread_local std::vector<u64> restT, unskaliert;
+    const std::vector<u64>& restN1Jetzt = ResteVon(t, restT, unskaliert);
+    const mpz_class gegen = -t;
+    TZiel ziele[2] = {{&t, &s, &rest}, {&gegen, &sGegen, &restGegen}};
+    Ziehe(ziele, 2, restT, restN1Jetzt);
 }
 
 } // namespace PrimzahlLauf::Schnell

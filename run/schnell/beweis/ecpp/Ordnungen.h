@@ -27,13 +27,26 @@ public:
 
     /// s = der Teil von m = N + 1 − t aus 2 und den Primzahlen bis zur Schranke, rest = m/s. m > 0.
     void Teile(const mpz_class& t, mpz_class& s, mpz_class& rest) const;
+    /// Teile für t und für −t zugleich: die Reste von |t| modulo der kleinen Primzahlen, der teure Teil,
+    /// nur einmal (die Spuren einer Diskriminante kommen paarweise, ±u).
+    void TeilePaar(const mpz_class& t, mpz_class& s, mpz_class& rest, mpz_class& sGegen,
+                   mpz_class& restGegen) const;
 
 private:
+    const std::vector<u64>& ResteVon(const mpz_class& t, std::vector<u64>& restT,
+                                     std::vector<u64>& unskaliert) const;
+    struct TZiel {
+        const mpz_class* t;
+        mpz_class* s;
+        mpz_class* rest;
+    };
+    void Ziehe(TZiel* ziele, size_t zahl, const std::vector<u64>& restT,
+               const std::vector<u64>& restN1Jetzt) const;
     std::vector<u64> UnskaliertN1() const;
-    mpz_class n1;             ///< N + 1
-    size_t gruppen = 0;       ///< wie viele Gruppen der Tabelle bis zur Schranke reichen
-    size_t laenge = 0;        ///< L: 64-Bit-Gruppen jedes |t| ≤ 2√N + 1
-    std::vector<u64> restN1;  ///< (N + 1)·2^(−64·L) mod Gruppenprodukt
+    mpz_class n1;            ///< N + 1
+    size_t gruppen = 0;      ///< wie viele Gruppen der Tabelle bis zur Schranke reichen
+    size_t laenge = 0;       ///< L: 64-Bit-Gruppen jedes |t| ≤ 2√N + 1
+    std::vector<u64> restN1; ///< (N + 1)·2^(−64·L) mod Gruppenprodukt
 };
 
 /// z·2^(−64·n) mod d für die Zahl z mit den Gruppen z[0 … n − 1] (niedrigste zuerst) und ungerades
