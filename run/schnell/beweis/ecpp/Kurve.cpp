@@ -4,6 +4,7 @@
 #include "run/schnell/beweis/ecpp/Klassenpolynom.h"
 #include "run/schnell/beweis/ecpp/Nullstelle.h"
 #include "run/schnell/beweis/ecpp/Zertifikat.h"
+#include "run/schnell/kern/MontgomeryLang.h"
 
 #include <algorithm>
 #include <cassert>
@@ -46,7 +47,8 @@ std::optional<TPunkt> TKurve::Addiere(const TPunkt& p, const TPunkt& q) const {
     return MitSteigung(p, q, q.y - p.y, dx);
 }
 
-std::optional<TPunkt> TKurve::Vervielfache(const TPunkt& p, const mpz_class& k, const TSteuerung& steuerung) const {
+std::optional<TPunkt> TKurve::Vervielfache(const TPunkt& p, const mpz_class& k,
+                                           const TSteuerung& steuerung) const {
     if (k <= 0) return TPunkt{0, 0, true};
     TPunkt r = p;
     for (size_t i = mpz_sizeinbase(k.get_mpz_t(), 2) - 1; i-- > 0;) {
@@ -65,80 +67,76 @@ std::optional<TPunkt> TKurve::Vervielfache(const TPunkt& p, const mpz_class& k, 
 
 namespace {
 
-// Zwischenwerte der Jacobi-Formeln, einmal je Vervielfachung angelegt: die Formeln legen dann keinen
-// Speicher mehr an (bei 1000 Ziffern kostete das Anlegen der Zwischenwerte etwa ein Zehntel).
-struct TJacobiArbeit {
-    mpz_class a, b, c, d, e, f;
+// Ein Punkt in Jacobi-Koordinaten, jede in Montgomery-Darstellung modulo n (TMontLang), und die
+// Zwischenwerte der Formeln, einmal je Vervielfachung angelegt.
+struct TMontPunkt {
+    std::vector<mp_limb_t> X, Y, Z;
+};
+struct TMontArbeit {
+    std::vector<mp_limb_t> a, b, c, d, e, f;
 };
 
-inline void Mod(mpz_class& x, const mpz_class& n) { mpz_mod(x.get_mpz_t(), x.get_mpz_t(), n.get_mpz_t()); }
-
-// S = 4·X·Y², M = 3·X² + a4·Z⁴, X' = M² − 2S, Y' = M·(S − X') − 8·Y⁴, Z' = 2·Y·Z. Eingaben in [0, n),
-// Ergebnisse ebenso; 3·X² + a4·Z⁴ und M·(S − X') − 8·Y⁴ werden erst als Summe reduziert.
-void VerdoppleJacobi(TJacobiPunkt& p, const mpz_class& a4, const mpz_class& n, TJacobiArbeit& w) {
-    mpz_class &yy = w.a, &s = w.b, &zz = w.c, &m = w.d, &t = w.e, &x = w.f;
-    mpz_mul(yy.get_mpz_t(), p.Y.get_mpz_t(), p.Y.get_mpz_t());
-    Mod(yy, n);
-    mpz_mul(s.get_mpz_t(), p.X.get_mpz_t(), yy.get_mpz_t());
-    mpz_mul_2exp(s.get_mpz_t(), s.get_mpz_t(), 2);
-    Mod(s, n);
-    mpz_mul(zz.get_mpz_t(), p.Z.get_mpz_t(), p.Z.get_mpz_t());
-    Mod(zz, n);
-    mpz_mul(t.get_mpz_t(), zz.get_mpz_t(), zz.get_mpz_t());
-    Mod(t, n);
-    mpz_mul(m.get_mpz_t(), a4.get_mpz_t(), t.get_mpz_t());
-    mpz_mul(t.get_mpz_t(), p.X.get_mpz_t(), p.X.get_mpz_t());
-    mpz_addmul_ui(m.get_mpz_t(), t.get_mpz_t(), 3);
-    Mod(m, n);
-    mpz_mul(x.get_mpz_t(), m.get_mpz_t(), m.get_mpz_t());
-    mpz_submul_ui(x.get_mpz_t(), s.get_mpz_t(), 2);
-    Mod(x, n);
-    mpz_mul(p.Z.get_mpz_t(), p.Y.get_mpz_t(), p.Z.get_mpz_t());
-    mpz_mul_2exp(p.Z.get_mpz_t(), p.Z.get_mpz_t(), 1);
-    Mod(p.Z, n);
-    mpz_sub(t.get_mpz_t(), s.get_mpz_t(), x.get_mpz_t());
-    mpz_mul(p.Y.get_mpz_t(), m.get_mpz_t(), t.get_mpz_t());
-    mpz_mul(yy.get_mpz_t(), yy.get_mpz_t(), yy.get_mpz_t());
-    mpz_submul_ui(p.Y.get_mpz_t(), yy.get_mpz_t(), 8);
-    Mod(p.Y, n);
-    mpz_swap(p.X.get_mpz_t(), x.get_mpz_t());
+// S = 4·X·Y², M = 3·X² + a4·Z⁴, X' = M² − 2S, Y' = M·(S − X') − 8·Y⁴, Z' = 2·Y·Z (6 Quadrate,
+// 4 Produkte). Eingaben und Ergebnisse in [0, n).
+void VerdoppleJacobi(TMontPunkt& p, const mp_limb_t* a4, TMontLang& f, TMontArbeit& w) {
+    mp_limb_t *yy = w.a.data(), *s = w.b.data(), *zz = w.c.data(), *m = w.d.data(), *t = w.e.data(),
+              *x = w.f.data();
+    mp_limb_t *X = p.X.data(), *Y = p.Y.data(), *Z = p.Z.data();
+    f.Sqr(yy, Y);
+    f.Mul(s, X, yy);
+    f.Add(s, s, s);
+    f.Add(s, s, s);
+    f.Sqr(zz, Z);
+    f.Sqr(t, zz);
+    f.Mul(m, a4, t);
+    f.Sqr(t, X);
+    f.Add(m, m, t);
+    f.Add(t, t, t);
+    f.Add(m, m, t);
+    f.Sqr(x, m);
+    f.Sub(x, x, s);
+    f.Sub(x, x, s);
+    f.Mul(Z, Y, Z);
+    f.Add(Z, Z, Z);
+    f.Sub(t, s, x);
+    f.Mul(Y, m, t);
+    f.Sqr(yy, yy);
+    f.Add(yy, yy, yy);
+    f.Add(yy, yy, yy);
+    f.Add(yy, yy, yy);
+    f.Sub(Y, Y, yy);
+    p.X.swap(w.f);
 }
 
 // Q = (x2, ±y2) affin (negativ: −Q): U2 = x2·Z², S2 = y2·Z³, H = U2 − X, r = S2 − Y,
 // X' = r² − H³ − 2·X·H², Y' = r·(X·H² − X') − Y·H³, Z' = Z·H. H ≡ 0 (gleiches x) oder Z ≡ 0 (P = O)
 // modulo p geben Z' ≡ 0 (mod p).
-void AddiereGemischt(TJacobiPunkt& p, const TPunkt& q, bool negativ, const mpz_class& n, TJacobiArbeit& w) {
-    mpz_class &zz = w.a, &h = w.b, &r = w.c, &hh = w.d, &hhh = w.e, &v = w.f;
-    mpz_mul(zz.get_mpz_t(), p.Z.get_mpz_t(), p.Z.get_mpz_t());
-    Mod(zz, n);
-    mpz_mul(h.get_mpz_t(), q.x.get_mpz_t(), zz.get_mpz_t());
-    mpz_sub(h.get_mpz_t(), h.get_mpz_t(), p.X.get_mpz_t());
-    Mod(h, n);
-    mpz_mul(r.get_mpz_t(), q.y.get_mpz_t(), zz.get_mpz_t());
-    Mod(r, n);
-    mpz_mul(r.get_mpz_t(), r.get_mpz_t(), p.Z.get_mpz_t());
-    if (negativ) mpz_neg(r.get_mpz_t(), r.get_mpz_t());
-    mpz_sub(r.get_mpz_t(), r.get_mpz_t(), p.Y.get_mpz_t());
-    Mod(r, n);
-    mpz_mul(hh.get_mpz_t(), h.get_mpz_t(), h.get_mpz_t());
-    Mod(hh, n);
-    mpz_mul(hhh.get_mpz_t(), hh.get_mpz_t(), h.get_mpz_t());
-    Mod(hhh, n);
-    mpz_mul(v.get_mpz_t(), p.X.get_mpz_t(), hh.get_mpz_t());
-    Mod(v, n);
-    // X' = r² − H³ − 2v in p.X (X wird danach nicht mehr gebraucht), Z' = Z·H
-    mpz_mul(p.X.get_mpz_t(), r.get_mpz_t(), r.get_mpz_t());
-    mpz_sub(p.X.get_mpz_t(), p.X.get_mpz_t(), hhh.get_mpz_t());
-    mpz_submul_ui(p.X.get_mpz_t(), v.get_mpz_t(), 2);
-    Mod(p.X, n);
-    mpz_mul(p.Z.get_mpz_t(), p.Z.get_mpz_t(), h.get_mpz_t());
-    Mod(p.Z, n);
+void AddiereGemischt(TMontPunkt& p, const mp_limb_t* x2, const mp_limb_t* y2, bool negativ, TMontLang& f,
+                     TMontArbeit& w) {
+    mp_limb_t *zz = w.a.data(), *h = w.b.data(), *r = w.c.data(), *hh = w.d.data(), *hhh = w.e.data(),
+              *v = w.f.data();
+    mp_limb_t *X = p.X.data(), *Y = p.Y.data(), *Z = p.Z.data();
+    f.Sqr(zz, Z);
+    f.Mul(h, x2, zz);
+    f.Sub(h, h, X);
+    f.Mul(r, y2, zz);
+    f.Mul(r, r, Z);
+    if (negativ) f.Neg(r, r);
+    f.Sub(r, r, Y);
+    f.Sqr(hh, h);
+    f.Mul(hhh, hh, h);
+    f.Mul(v, X, hh);
+    // X' = r² − H³ − 2v in X (X wird danach nicht mehr gebraucht), Z' = Z·H
+    f.Sqr(X, r);
+    f.Sub(X, X, hhh);
+    f.Sub(X, X, v);
+    f.Sub(X, X, v);
+    f.Mul(Z, Z, h);
     // Y' = r·(v − X') − Y·H³
-    mpz_sub(v.get_mpz_t(), v.get_mpz_t(), p.X.get_mpz_t());
-    mpz_mul(hh.get_mpz_t(), p.Y.get_mpz_t(), hhh.get_mpz_t());
-    mpz_mul(p.Y.get_mpz_t(), r.get_mpz_t(), v.get_mpz_t());
-    mpz_sub(p.Y.get_mpz_t(), p.Y.get_mpz_t(), hh.get_mpz_t());
-    Mod(p.Y, n);
+    f.Sub(v, v, X);
+    f.Mul(hh, Y, hhh);
+    f.Mul(Y, r, v);
+    f.Sub(Y, Y, hh);
 }
 
 // Die Ziffern von k in der Nicht-benachbarten Form mit Fenster w (wNAF): k = Σ ziffern[i]·2^i, jede
@@ -169,14 +167,15 @@ std::vector<int> NafZiffern(const mpz_class& k, unsigned w) {
 
 } // namespace
 
-TJacobiPunkt TKurve::VervielfacheJacobi(const TPunkt& p, const mpz_class& k, const TSteuerung& steuerung) const {
+TJacobiPunkt TKurve::VervielfacheJacobi(const TPunkt& p, const mpz_class& k,
+                                        const TSteuerung& steuerung) const {
     // wNAF über die ungeraden Vielfachen P, 3P, …, (2^(w−1) − 1)P, affin vorberechnet (eine Inversion
     // je Punkt, in TKurve::Addiere vollständig unterschieden). Gelingt das nicht (ein Vielfaches ist
     // O oder ein Nenner nicht invertierbar), bleibt es bei Verdoppeln und Addieren von P. Beide Wege
-    // addieren nur affine Punkte, die modulo jedem p stimmen.
+    // addieren nur affine Punkte, die modulo jedem p stimmen. Gerechnet wird in Montgomery-Darstellung
+    // (ein Ringisomorphismus modulo n, also auch modulo jedem p).
     const size_t bits = mpz_sizeinbase(k.get_mpz_t(), 2);
     const unsigned fenster = bits > 800 ? 6 : 5;
-    TJacobiArbeit arbeit;
     std::vector<TPunkt> vielfache{p};
     if (bits > 64) {
         const std::optional<TPunkt> doppelt = Verdopple(p);
@@ -186,32 +185,55 @@ TJacobiPunkt TKurve::VervielfacheJacobi(const TPunkt& p, const mpz_class& k, con
             vielfache.push_back(std::move(*naechstes));
         }
     }
-    TJacobiPunkt r{p.x, p.y, 1};
+    TMontLang feld(n);
+    TMontArbeit arbeit{feld.Wert(), feld.Wert(), feld.Wert(), feld.Wert(), feld.Wert(), feld.Wert()};
+    std::vector<mp_limb_t> a4m = feld.Wert();
+    feld.Von(a4m.data(), a4);
+    std::vector<std::vector<mp_limb_t>> vx, vy;
+    for (const TPunkt& v : vielfache) {
+        vx.push_back(feld.Wert());
+        vy.push_back(feld.Wert());
+        feld.Von(vx.back().data(), v.x);
+        feld.Von(vy.back().data(), v.y);
+    }
+    TMontPunkt r{feld.Wert(), feld.Wert(), feld.Wert()};
+    auto beginneMit = [&](size_t i) {
+        r.X = vx[i];
+        r.Y = vy[i];
+        feld.Von(r.Z.data(), 1);
+    };
+    auto ergebnis = [&] {
+        return TJacobiPunkt{feld.Nach(r.X.data()), feld.Nach(r.Y.data()), feld.Nach(r.Z.data())};
+    };
     if (vielfache.size() < (1u << (fenster - 2))) {
+        beginneMit(0);
         for (size_t i = bits - 1; i-- > 0;) {
-            VerdoppleJacobi(r, a4, n, arbeit);
-            if (mpz_tstbit(k.get_mpz_t(), i) != 0) AddiereGemischt(r, p, false, n, arbeit);
+            VerdoppleJacobi(r, a4m.data(), feld, arbeit);
+            if (mpz_tstbit(k.get_mpz_t(), i) != 0)
+                AddiereGemischt(r, vx[0].data(), vy[0].data(), false, feld, arbeit);
             if (i % 64 == 0) steuerung.PruefeStop();
         }
-        return r;
+        return ergebnis();
     }
     const std::vector<int> ziffern = NafZiffern(k, fenster);
     // die oberste Ziffer ist positiv (k > 0): mit ihrem Vielfachen beginnen
     const int oben = ziffern.back();
     assert(oben > 0);
-    r = TJacobiPunkt{vielfache[static_cast<size_t>(oben / 2)].x, vielfache[static_cast<size_t>(oben / 2)].y, 1};
+    beginneMit(static_cast<size_t>(oben / 2));
     for (size_t i = ziffern.size() - 1; i-- > 0;) {
-        VerdoppleJacobi(r, a4, n, arbeit);
+        VerdoppleJacobi(r, a4m.data(), feld, arbeit);
         if (const int z = ziffern[i]; z != 0) {
-            AddiereGemischt(r, vielfache[static_cast<size_t>(std::abs(z) / 2)], z < 0, n, arbeit);
+            const size_t j = static_cast<size_t>(std::abs(z) / 2);
+            AddiereGemischt(r, vx[j].data(), vy[j].data(), z < 0, feld, arbeit);
         }
         if (i % 64 == 0) steuerung.PruefeStop();
     }
-    return r;
+    return ergebnis();
 }
 
-std::optional<TEcppSchritt> BaueEcppSchritt(const mpz_class& N, long D, const mpz_class& t, const mpz_class& s,
-                                            unsigned long zufall, const TSteuerung& steuerung) {
+std::optional<TEcppSchritt> BaueEcppSchritt(const mpz_class& N, long D, const mpz_class& t,
+                                            const mpz_class& s, unsigned long zufall,
+                                            const TSteuerung& steuerung) {
     gmp_randclass wuerfel(gmp_randinit_default);
     wuerfel.seed(zufall);
     const TWurzelZiehen wurzeln(N);
