@@ -106,9 +106,10 @@ public:
         return p;
     }
 
-    // (X + a)^e mod f: von oben Quadrieren, Multiplizieren mit X + a ist ein Verschieben.
-    TPolynom PotenzLinear(const mpz_class& a, const mpz_class& e, const TSteuerung& steuerung) {
-        TPolynom r{a, 1};
+    // (X + a)^e mod f: von oben Quadrieren, Multiplizieren mit X + a ist ein Verschieben und, mit
+    // einem kleinen a, ein Produkt mit einer Gruppe je Koeffizient.
+    TPolynom PotenzLinear(unsigned long a, const mpz_class& e, const TSteuerung& steuerung) {
+        TPolynom r{mpz_class(a), 1};
         Reduziere(r);
         for (size_t i = mpz_sizeinbase(e.get_mpz_t(), 2) - 1; i-- > 0;) {
             r = Quadriere(r);
@@ -116,7 +117,7 @@ public:
                 TPolynom s(r.size() + 1);
                 for (size_t k = 0; k < r.size(); ++k) {
                     s[k + 1] += r[k];
-                    s[k] += a * r[k];
+                    mpz_addmul_ui(s[k].get_mpz_t(), r[k].get_mpz_t(), a);
                 }
                 Kuerze(s);
                 Reduziere(s);
@@ -205,9 +206,10 @@ std::optional<mpz_class> NullstelleModulo(const TPolynom& f0, const mpz_class& n
         if (Grad(f) < 1) return std::nullopt;
         MacheNormiert(f, n);
         const mpz_class e = (n - 1) / 2;
-        // Für eine Primzahl n spaltet jeder Versuch f mit Wahrscheinlichkeit ≥ 1/2.
+        // Für eine Primzahl n spaltet jeder Versuch f mit Wahrscheinlichkeit ≥ 1/2 (die Verschiebungen
+        // a unter 2^62, wie zufällige: die Vorzeichen (r_i + a / n) der Nullstellen r_i sind es auch).
         for (int versuch = 0; versuch < 200 && Grad(f) > 2; ++versuch) {
-            const mpz_class a = zufall.get_z_range(n);
+            const unsigned long a = mpz_class(zufall.get_z_bits(62)).get_ui();
             TRestRing ring(f, n);
             TPolynom w = ring.PotenzLinear(a, e, steuerung);
             if (w.empty()) w.push_back(0);

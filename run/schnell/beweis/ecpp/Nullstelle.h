@@ -20,7 +20,7 @@ using TPolynom = std::vector<mpz_class>;
 /// Eine Nullstelle r (0 ≤ r < n) von f modulo n für ungerades n > 2, wenn n prim ist und f modulo n
 /// in verschiedene Linearfaktoren zerfällt (das Klassenpolynom, wenn 4n = u² + |D|v²). Sonst, und
 /// für zusammengesetztes n, leer oder irgendein Wert: der Aufrufer prüft, was er damit baut. zufall
-/// liefert die Verschiebungen a. Grad 2 löst die Formel mit einer Quadratwurzel. Kosten für Grad h:
+/// liefert die Verschiebungen a (unter 2^62). Grad 2 löst die Formel mit einer Quadratwurzel. Kosten für Grad h:
 /// etwa 2·log2(h) Potenzen mit log2(n) Quadraten von Polynomen des Grades < h. Prüft den Stoppwunsch nach jedem Quadrat (wirft EAbbruch).
 std::optional<mpz_class> NullstelleModulo(const TPolynom& f, const mpz_class& n, gmp_randclass& zufall,
                                           const TSteuerung& steuerung);
