@@ -352,17 +352,18 @@ TEST(EcppOrdnungen, TeileWieProbedivision) {
     SCOPED_TRACE("Saat " + std::to_string(saat + 8));
     std::vector<unsigned long> primzahlen;
     {
-        std::vector<bool> zusammengesetzt(1u << 20, false);
+        std::vector<bool> zusammengesetzt(MaxProbeSchranke + 1000, false);
         for (unsigned long p = 2; p < zusammengesetzt.size(); ++p) {
             if (zusammengesetzt[p]) continue;
             primzahlen.push_back(p);
             for (unsigned long v = p * p; v < zusammengesetzt.size(); v += p) zusammengesetzt[v] = true;
         }
     }
-    for (unsigned long bits : {70ul, 300ul, 600ul, 900ul}) {
+    // 3000 Bits: die lange Tafel, ihre Reste von N + 1 auf drei Threads
+    for (unsigned long bits : {70ul, 300ul, 600ul, 900ul, 1300ul, 3000ul}) {
         const mpz_class N = zufall.get_z_bits(bits) | (mpz_class(1) << (bits - 1)) | 1;
         const std::uint32_t schranke = ProbeSchranke(N);
-        const TProbeTeiler teiler(N, schranke);
+        const TProbeTeiler teiler(N, schranke, 3);
         mpz_class grenze;
         mpz_sqrt(grenze.get_mpz_t(), N.get_mpz_t());
         for (int fall = 0; fall < 12; ++fall) {
@@ -370,10 +371,21 @@ TEST(EcppOrdnungen, TeileWieProbedivision) {
             mpz_class t = zufall.get_z_range(2 * grenze) - grenze;
             if (fall % 3 == 0) {
                 mpz_class glatt = 1;
-                for (unsigned long p : {3ul, 3ul, 5ul, 7ul, 65521ul, 131071ul, 1048573ul}) {
+                for (unsigned long p : {3ul, 3ul, 5ul, 7ul, 65521ul, 131071ul, 1048573ul, 4194301ul}) {
                     if (p <= schranke) glatt *= p;
                 }
                 t = N + 1 - (N + 1) / glatt * glatt;
+            }
+            if (fall % 3 == 1 && bits >= 3000) {
+                // m durch 60 Primzahlen aus der ganzen langen Tafel teilbar (über den chinesischen Restsatz)
+                mpz_class produkt = 1;
+                const size_t schritt = primzahlen.size() / 61;
+                for (size_t k = 1; k <= 60 && produkt < grenze / (1u << 22); ++k) {
+                    const unsigned long p =
+                        primzahlen[primzahlen.size() - k * schritt - static_cast<size_t>(fall)];
+                    if (p <= schranke) produkt *= p;
+                }
+                t = (N + 1) % produkt;
             }
             SCOPED_TRACE("N = " + N.get_str() + ", t = " + t.get_str());
             mpz_class s, q;

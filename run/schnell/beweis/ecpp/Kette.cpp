@@ -82,7 +82,7 @@ std::vector<const TDiskriminante*> Nachschlagreihenfolge(const mpz_class& N) {
 // Primdiskriminanten, N + 1 modulo der kleinen Primzahlen) und der gemeinsame Zähler über die Liste.
 // Die Liste ist zuerst nur ihr Anfang (Anfang); reicht er nicht, hängt Vervollstaendige den Rest an.
 struct TStufe {
-    explicit TStufe(const mpz_class& N) : TStufe(N, std::vector<long>{}) {}
+    explicit TStufe(const mpz_class& N, unsigned threads = 1) : TStufe(N, std::vector<long>{}, threads) {}
     const mpz_class N;
     std::vector<const TDiskriminante*> liste; ///< was die Stufe prüft (im Lauf unter dessen Sperre)
     bool vollstaendig = false;                ///< die ganze Reihenfolge steht in der Liste
@@ -107,8 +107,9 @@ struct TStufe {
     }
 
 private:
-    TStufe(const mpz_class& N, std::vector<long> gut)
-        : N(N), liste(Anfang(N, gut)), wurzeln(N, std::move(gut)), probeteiler(N, ProbeSchranke(N)) {}
+    TStufe(const mpz_class& N, std::vector<long> gut, unsigned threads)
+        : N(N), liste(Anfang(N, gut)), wurzeln(N, std::move(gut)), probeteiler(N, ProbeSchranke(N), threads) {
+    }
 };
 
 enum class TBefund { Nichts, Kandidat, Zusammengesetzt };
@@ -202,11 +203,12 @@ using TGliedZeiger = std::shared_ptr<TGlied>;
 class TEcppLauf {
 public:
     TEcppLauf(const mpz_class& n, const TSteuerung& steuerung) : n(n), steuerung(steuerung) {
-        stufe = std::make_shared<TStufe>(n);
         verbotenJetzt = std::make_shared<const std::vector<mpz_class>>();
     }
 
     TEcppErgebnis Rechne(unsigned zahl) {
+        threads = zahl;
+        stufe = std::make_shared<TStufe>(n, threads);
         buendel = std::max<size_t>(16, 4 * static_cast<size_t>(zahl));
         std::atomic<bool> halt{false};
         Parallel(
@@ -245,6 +247,7 @@ private:
     // der größere Abstieg spart Stufen und Kurven (mit dem ersten Fund allein bei 300 Ziffern 48 statt 40
     // Schritte). Auf mehr Threads ein größeres Bündel: die Arbeiter rechnen es nebeneinander.
     size_t buendel = 16;
+    unsigned threads = 1;
     static constexpr size_t behalteneStufen = 8;
     // Ab dieser Länge sucht auch eine Stufe unter n im Nachschlag, statt zurückzugehen: bei 1500 Ziffern
     // fand etwa jede vierte Stufe in der Liste nichts, und jeder Rückschritt kostete dort Hunderte Wurzeln
@@ -438,7 +441,7 @@ private:
         const unsigned long meine = ++stufenFolge;
         const mpz_class kopie = N;
         l.unlock();
-        auto neu = std::make_shared<TStufe>(kopie);
+        auto neu = std::make_shared<TStufe>(kopie, threads);
         l.lock();
         if (stufenFolge != meine || beendet) return;
         stufe = std::move(neu);
@@ -466,7 +469,7 @@ private:
 std::optional<TEcppAbstieg> SteigeAb(const mpz_class& N, const TSteuerung& steuerung, unsigned threads,
                                      TEcppUrteil& urteil, const std::vector<mpz_class>& verboten) {
     urteil = TEcppUrteil::Offen;
-    TStufe stufe(N);
+    TStufe stufe(N, ThreadZahl(threads));
     stufe.Vervollstaendige();
     const std::vector<const TDiskriminante*>& liste = stufe.liste;
     std::mutex mx;

@@ -1,5 +1,9 @@
 #include "run/schnell/beweis/ecpp/Ordnungen.h"
 
+#include "run/schnell/ablauf/Team.h"
+
+#include <algorithm>
+#include <atomic>
 #include <cassert>
 
 namespace PrimzahlLauf::Schnell {
@@ -41,8 +45,10 @@ template <unsigned K> void Reste(const u64* z, size_t n, size_t laenge, const TG
     for (unsigned k = 0; k < K; ++k) rest[k] = r[k];
 }
 
-// Die Primzahlen bis 2^20 und ihre Produkte zu Gruppen unter 2^64.
-struct TKleinePrimzahlen {
+} // namespace
+
+// Die Primzahlen bis zu einer Grenze und ihre Produkte zu Gruppen unter 2^64.
+struct TProbeTeiler::TKleinePrimzahlen {
     std::vector<std::uint32_t> primzahlen;
     std::vector<size_t> gruppenAnfang; // Gruppe g: primzahlen[gruppenAnfang[g] … gruppenAnfang[g + 1])
     std::vector<u64> gruppenProdukt;
@@ -51,43 +57,54 @@ struct TKleinePrimzahlen {
     std::vector<u64> teilbarBis;
 };
 
-const TKleinePrimzahlen& KleinePrimzahlenBis2Hoch20() {
-    static const TKleinePrimzahlen tabelle = [] {
-        constexpr std::uint32_t grenze = 1u << 20;
-        std::vector<bool> zusammengesetzt(grenze, false);
-        TKleinePrimzahlen t;
-        for (std::uint32_t p = 3; p < grenze; p += 2) {
-            if (zusammengesetzt[p]) continue;
-            t.primzahlen.push_back(p);
-            for (u64 v = static_cast<u64>(p) * p; v < grenze; v += 2 * p) zusammengesetzt[v] = true;
+namespace {
+
+using TKleinePrimzahlen = TProbeTeiler::TKleinePrimzahlen;
+
+TKleinePrimzahlen BaueKleinePrimzahlen(std::uint32_t grenze) {
+    std::vector<bool> zusammengesetzt(grenze, false);
+    TKleinePrimzahlen t;
+    for (std::uint32_t p = 3; p < grenze; p += 2) {
+        if (zusammengesetzt[p]) continue;
+        t.primzahlen.push_back(p);
+        for (u64 v = static_cast<u64>(p) * p; v < grenze; v += 2 * p) zusammengesetzt[v] = true;
+    }
+    u64 produkt = 1;
+    t.gruppenAnfang.push_back(0);
+    for (size_t i = 0; i < t.primzahlen.size(); ++i) {
+        if (produkt > UINT64_MAX / t.primzahlen[i]) {
+            t.gruppenProdukt.push_back(produkt);
+            t.gruppenAnfang.push_back(i);
+            produkt = 1;
         }
-        u64 produkt = 1;
-        t.gruppenAnfang.push_back(0);
-        for (size_t i = 0; i < t.primzahlen.size(); ++i) {
-            if (produkt > UINT64_MAX / t.primzahlen[i]) {
-                t.gruppenProdukt.push_back(produkt);
-                t.gruppenAnfang.push_back(i);
-                produkt = 1;
-            }
-            produkt *= t.primzahlen[i];
-        }
-        t.gruppenProdukt.push_back(produkt);
-        t.gruppenAnfang.push_back(t.primzahlen.size());
-        for (u64 d : t.gruppenProdukt) t.gruppen.push_back(Gruppe(d));
-        for (std::uint32_t p : t.primzahlen) {
-            u64 inv = p; // Newton: jeder Schritt verdoppelt die richtigen Bits (p·p ≡ 1 mod 8)
-            for (int i = 0; i < 5; ++i) inv *= 2 - p * inv;
-            t.inverse.push_back(inv);
-            t.teilbarBis.push_back(UINT64_MAX / p);
-        }
-        return t;
-    }();
-    return tabelle;
+        produkt *= t.primzahlen[i];
+    }
+    t.gruppenProdukt.push_back(produkt);
+    t.gruppenAnfang.push_back(t.primzahlen.size());
+    for (u64 d : t.gruppenProdukt) t.gruppen.push_back(Gruppe(d));
+    for (std::uint32_t p : t.primzahlen) {
+        u64 inv = p; // Newton: jeder Schritt verdoppelt die richtigen Bits (p·p ≡ 1 mod 8)
+        for (int i = 0; i < 5; ++i) inv *= 2 - p * inv;
+        t.inverse.push_back(inv);
+        t.teilbarBis.push_back(UINT64_MAX / p);
+    }
+    return t;
 }
 
-// z·2^(−64·laenge) modulo der ersten gruppen Gruppenprodukte, je vier in einem Durchgang.
-void GruppenReste(const u64* z, size_t n, size_t laenge, size_t gruppen, u64* rest) {
-    const TKleinePrimzahlen& tabelle = KleinePrimzahlenBis2Hoch20();
+// Zwei Tafeln, jede erst beim ersten Bedarf angelegt: die lange (6 MB, etwa 15 ms) brauchen nur lange N.
+const TKleinePrimzahlen& KleinePrimzahlen(std::uint32_t schranke) {
+    if (schranke <= (1u << 20)) {
+        static const TKleinePrimzahlen kurz = BaueKleinePrimzahlen(1u << 20);
+        return kurz;
+    }
+    assert(schranke <= MaxProbeSchranke);
+    static const TKleinePrimzahlen lang = BaueKleinePrimzahlen(MaxProbeSchranke);
+    return lang;
+}
+
+// z·2^(−64·laenge) modulo der ersten gruppen Gruppenprodukte der Tafel, je vier in einem Durchgang.
+void GruppenReste(const TKleinePrimzahlen& tabelle, const u64* z, size_t n, size_t laenge, size_t gruppen,
+                  u64* rest) {
     size_t g = 0;
     for (; g + 4 <= gruppen; g += 4) Reste<4>(z, n, laenge, &tabelle.gruppen[g], rest + g);
     for (; g < gruppen; ++g) Reste<1>(z, n, laenge, &tabelle.gruppen[g], rest + g);
@@ -101,14 +118,17 @@ const u64* Gruppen(const mpz_class& z) {
 } // namespace
 
 // Größere Schranken lassen mehr Ordnungen zu und nehmen je Schritt mehr Bits ab (weniger Schritte,
-// weniger Kurven), kosten aber je Ordnung mehr Divisionen; über 2^20 überwiegen die Divisionen auch bei
-// 500 Ziffern.
+// weniger Kurven, weniger Fermat-Tests je Fund), kosten aber je Ordnung mehr Divisionen. Gemessen mit je
+// 15 Primzahlen, jede auf einem Thread (bench/ECPP.md): 300 Ziffern 2^19 vor 2^20 (5 %), 500 und 700
+// Ziffern 2^20 (2^22 5 % langsamer), 1000 Ziffern 2^22 (2^20 23 %, 2^21 18 %, 2^23 16 % langsamer).
 std::uint32_t ProbeSchranke(const mpz_class& N) {
     const size_t bits = mpz_sizeinbase(N.get_mpz_t(), 2);
     if (bits < 256) return 1u << 14;
     if (bits < 512) return 1u << 16;
     if (bits < 800) return 1u << 17;
-    return 1u << 20;
+    if (bits < 1200) return 1u << 19;
+    if (bits < 2800) return 1u << 20;
+    return 1u << 22;
 }
 
 u64 RestMontgomery(const u64* z, size_t n, u64 d) {
@@ -118,23 +138,42 @@ u64 RestMontgomery(const u64* z, size_t n, u64 d) {
     return r;
 }
 
-TProbeTeiler::TProbeTeiler(const mpz_class& N, std::uint32_t schranke) : n1(N + 1) {
-    const TKleinePrimzahlen& tabelle = KleinePrimzahlenBis2Hoch20();
+TProbeTeiler::TProbeTeiler(const mpz_class& N, std::uint32_t schranke, unsigned threads)
+    : n1(N + 1), tafel(&KleinePrimzahlen(schranke)) {
+    const TKleinePrimzahlen& tabelle = *tafel;
     while (gruppen < tabelle.gruppenProdukt.size() &&
            tabelle.primzahlen[tabelle.gruppenAnfang[gruppen]] <= schranke) {
         ++gruppen;
     }
     // |t| ≤ 2√N + 1 < 2^(bits/2 + 2)
     laenge = (mpz_sizeinbase(N.get_mpz_t(), 2) / 2 + 2) / 64 + 1;
-    // (N + 1) mod d über GMP, dann wie jedes t mit 2^(−64·laenge) skaliert
+    // (N + 1) mod d über GMP, dann wie jedes t mit 2^(−64·laenge) skaliert; bei der langen Tafel
+    // (bei 1000 Ziffern etwa 10 ms) in Stücken auf mehreren Threads: die nächste Stufe wartet darauf
     restN1.resize(gruppen);
-    std::vector<u64> rest(gruppen);
-    for (size_t g = 0; g < gruppen; ++g) rest[g] = mpz_fdiv_ui(n1.get_mpz_t(), tabelle.gruppenProdukt[g]);
-    for (size_t g = 0; g < gruppen; ++g) Reste<1>(&rest[g], 1, laenge, &tabelle.gruppen[g], &restN1[g]);
+    auto rechne = [&](size_t von, size_t bis) {
+        for (size_t g = von; g < bis; ++g) {
+            const u64 rest = mpz_fdiv_ui(n1.get_mpz_t(), tabelle.gruppenProdukt[g]);
+            Reste<1>(&rest, 1, laenge, &tabelle.gruppen[g], &restN1[g]);
+        }
+    };
+    constexpr size_t stueck = 4096;
+    if (threads <= 1 || gruppen <= 4 * stueck) {
+        rechne(0, gruppen);
+        return;
+    }
+    std::atomic<size_t> naechstes{0};
+    std::atomic<bool> halt{false};
+    Parallel(
+        std::min<unsigned>(threads, 8),
+        [&](unsigned) {
+            for (size_t von; (von = naechstes.fetch_add(stueck)) < gruppen;)
+                rechne(von, std::min(gruppen, von + stueck));
+        },
+        halt);
 }
 
 std::vector<u64> TProbeTeiler::UnskaliertN1() const {
-    const TKleinePrimzahlen& tabelle = KleinePrimzahlenBis2Hoch20();
+    const TKleinePrimzahlen& tabelle = *tafel;
     std::vector<u64> rest(gruppen);
     for (size_t g = 0; g < gruppen; ++g) rest[g] = mpz_fdiv_ui(n1.get_mpz_t(), tabelle.gruppenProdukt[g]);
     return rest;
@@ -145,13 +184,13 @@ std::vector<u64> TProbeTeiler::UnskaliertN1() const {
 // oder, unskaliert, in unskaliert).
 const std::vector<u64>& TProbeTeiler::ResteVon(const mpz_class& t, std::vector<u64>& restT,
                                                std::vector<u64>& unskaliert) const {
-    const TKleinePrimzahlen& tabelle = KleinePrimzahlenBis2Hoch20();
+    const TKleinePrimzahlen& tabelle = *tafel;
     mpz_class betragT;
     mpz_abs(betragT.get_mpz_t(), t.get_mpz_t());
     restT.resize(gruppen);
     const size_t n = mpz_size(betragT.get_mpz_t());
     if (n <= laenge) {
-        GruppenReste(Gruppen(betragT), n, laenge, gruppen, restT.data());
+        GruppenReste(tabelle, Gruppen(betragT), n, laenge, gruppen, restT.data());
         return restN1;
     }
     for (size_t g = 0; g < gruppen; ++g)
@@ -164,7 +203,7 @@ const std::vector<u64>& TProbeTeiler::ResteVon(const mpz_class& t, std::vector<u
 // s der kleine Teil, rest = m/s. Ein Durchgang über die Tafel für alle Ziele.
 void TProbeTeiler::Ziehe(TZiel* ziele, size_t zahl, const std::vector<u64>& restT,
                          const std::vector<u64>& restN1Jetzt) const {
-    const TKleinePrimzahlen& tabelle = KleinePrimzahlenBis2Hoch20();
+    const TKleinePrimzahlen& tabelle = *tafel;
     for (size_t z = 0; z < zahl; ++z) {
         TZiel& ziel = ziele[z];
         *ziel.rest = n1 - *ziel.t;

@@ -15,15 +15,19 @@
 
 namespace PrimzahlLauf::Schnell {
 
-/// Bis wohin die Ordnungen zu N von kleinen Faktoren befreit werden (2^14 … 2^20, nach der Länge).
+/// Die größte Schranke der Probedivision.
+inline constexpr std::uint32_t MaxProbeSchranke = 1u << 22;
+
+/// Bis wohin die Ordnungen zu N von kleinen Faktoren befreit werden (2^14 … 2^22, nach der Länge).
 std::uint32_t ProbeSchranke(const mpz_class& N);
 
 /// Die Probedivision der Ordnungen einer Stufe. Threadsicher (nur lesend nach dem Anlegen). Kosten des
 /// Anlegens etwa die einer Ordnung mit |t| = N.
 class TProbeTeiler {
 public:
-    /// schranke ≤ 2^20; die Primzahlen der letzten Gruppe dürfen sie etwas überschreiten.
-    TProbeTeiler(const mpz_class& N, std::uint32_t schranke);
+    /// schranke ≤ MaxProbeSchranke; die Primzahlen der letzten Gruppe dürfen sie etwas überschreiten.
+    /// Die Reste von N + 1 rechnen bei großer Schranke bis zu threads Threads.
+    TProbeTeiler(const mpz_class& N, std::uint32_t schranke, unsigned threads = 1);
 
     /// s = der Teil von m = N + 1 − t aus 2 und den Primzahlen bis zur Schranke, rest = m/s. m > 0.
     void Teile(const mpz_class& t, mpz_class& s, mpz_class& rest) const;
@@ -31,6 +35,8 @@ public:
     /// nur einmal (die Spuren einer Diskriminante kommen paarweise, ±u).
     void TeilePaar(const mpz_class& t, mpz_class& s, mpz_class& rest, mpz_class& sGegen,
                    mpz_class& restGegen) const;
+
+    struct TKleinePrimzahlen;
 
 private:
     const std::vector<u64>& ResteVon(const mpz_class& t, std::vector<u64>& restT,
@@ -43,10 +49,11 @@ private:
     void Ziehe(TZiel* ziele, size_t zahl, const std::vector<u64>& restT,
                const std::vector<u64>& restN1Jetzt) const;
     std::vector<u64> UnskaliertN1() const;
-    mpz_class n1;            ///< N + 1
-    size_t gruppen = 0;      ///< wie viele Gruppen der Tabelle bis zur Schranke reichen
-    size_t laenge = 0;       ///< L: 64-Bit-Gruppen jedes |t| ≤ 2√N + 1
-    std::vector<u64> restN1; ///< (N + 1)·2^(−64·L) mod Gruppenprodukt
+    mpz_class n1;                   ///< N + 1
+    const TKleinePrimzahlen* tafel; ///< die Primzahlen bis (mindestens) zur Schranke
+    size_t gruppen = 0;             ///< wie viele Gruppen der Tabelle bis zur Schranke reichen
+    size_t laenge = 0;              ///< L: 64-Bit-Gruppen jedes |t| ≤ 2√N + 1
+    std::vector<u64> restN1;        ///< (N + 1)·2^(−64·L) mod Gruppenprodukt
 };
 
 /// z·2^(−64·n) mod d für die Zahl z mit den Gruppen z[0 … n − 1] (niedrigste zuerst) und ungerades
