@@ -82,9 +82,10 @@ inline constexpr auto pocklingtonRestFrist = mitAddressSanitizer ? 50ms : 5ms;
 /// (bench/SCHWELLEN.md: 102 Ziffern 27 gegen 45 ms auf allen Threads, 150 Ziffern 77 gegen 44 ms auf vier).
 inline constexpr std::size_t ecppEinThreadBisBits = 400;
 /// Von bis zu diesen Längen des Moduls rechnet PotenzKleineBasis (Fermat zur Basis 2, Wurzeln kleiner
-/// Zahlen) selbst nach Montgomery, ohne die Multiplikationen des Fensters von mpz_powm: 1500 bis 4600
-/// Bits 7 bis 13 % schneller, darunter gleich, darüber quadriert GMP schneller (bench/ECPP.md).
-inline constexpr std::size_t potenzKleinAbBits = 1400;
+/// Zahlen) selbst nach Montgomery, ohne die Multiplikationen des Fensters von mpz_powm: von 1660 bis 4600
+/// Bits 7 bis 12 % schneller, bei 1400 Bits gleich, bei 5000 Bits 15 % langsamer (dort quadriert GMP
+/// schneller; bench/PotenzBench, bench/ECPP.md).
+inline constexpr std::size_t potenzKleinAbBits = 1500;
 inline constexpr std::size_t potenzKleinBisBits = 4600;
 
 // ---- Der Zerleger (Zerleger.cpp) ----
