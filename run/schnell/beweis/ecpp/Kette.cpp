@@ -381,7 +381,14 @@ private:
 
     // Die Stufe fand keine Ordnung oder erkannte ihr N als zusammengesetzt.
     void Scheitere(std::unique_lock<std::mutex>& l, TStufe& s, TEcppUrteil u) {
-        if (u == TEcppUrteil::Offen && !s.vollstaendig) { // der Anfang reichte nicht: der Rest der Liste
+        if (u == TEcppUrteil::Offen && !s.vollstaendig) { // der Anfang reichte nicht
+            // Hat die vorige Stufe noch einen Fund, der Fermat bestand, ist der billiger als der Rest
+            // der Liste (Hunderte Wurzeln, und oft findet auch er nichts): zurück zu ihm.
+            if (!kette.empty() && kette.back()->herkunft && !kette.back()->herkunft->kandidaten.empty()) {
+                s.entschieden.store(true);
+                GeheZurueckVor(l, kette.back());
+                return;
+            }
             s.Vervollstaendige();
             bereit.notify_all();
             return;
