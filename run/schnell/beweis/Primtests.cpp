@@ -167,7 +167,8 @@ unsigned NullbitsUnten(u128 x) {
 }
 
 // BPSW in einem Montgomery-Ring zu 64 oder 128 Bit für ungerades n ≥ 5, n < 2^128 − 1.
-template <class TRing> bool Bpsw(const TRing& m, u128 n, std::int64_t D, const TSteuerung& steuerung) {
+template <class TRing>
+bool Bpsw(const TRing& m, u128 n, std::int64_t D, const TSteuerung& steuerung) {
     const u128 n1 = n - 1;
     const unsigned s = NullbitsUnten(n1);
     if (!IstStarkePseudoprimzahl(m, n1 >> s, s, 2, steuerung)) return false;
@@ -182,7 +183,8 @@ const TSteuerung& OhneStopp() {
     return ohneStopp;
 }
 
-template <class TRing> bool IstMillerRabinPrim(const TRing& m, u128 n) {
+template <class TRing>
+bool IstMillerRabinPrim(const TRing& m, u128 n) {
     const u128 n1 = n - 1;
     const unsigned s = NullbitsUnten(n1);
     for (u64 a : {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37, 41}) {
@@ -223,7 +225,8 @@ private:
 };
 
 // s ← s² − 2 ab s = 4, p − 2 Mal: 2^p − 1 ist genau dann prim, wenn am Ende s ≡ 0.
-template <class TRing> bool LucasLehmer(const TRing& m, unsigned p, const TSteuerung& steuerung) {
+template <class TRing>
+bool LucasLehmer(const TRing& m, unsigned p, const TSteuerung& steuerung) {
     const auto zwei = m.Darstellung(2);
     auto s = m.Darstellung(4);
     for (unsigned i = 0; i + 2 < p; ++i) {
@@ -262,16 +265,17 @@ bool IstBpswWahrscheinlichPrim(u128 n, const TSteuerung& steuerung) {
     assert(n > 1 && n % 2 == 1);
     if (n < 4) return true;
     if (n == ~u128{0}) return false; // 2^128 − 1 = 3 · 5 · 17 · …; n + 1 liefe über
-    const std::int64_t D =
-        SelfridgeD([n](std::int64_t d) { return Jacobi(d, n); }, [n](u64 betrag) { return n == betrag; },
-                   [n] {
-                       const u128 w = GanzeWurzel(n);
-                       return w * w == n;
-                   });
+    const std::int64_t D = SelfridgeD([n](std::int64_t d) { return Jacobi(d, n); },
+                                      [n](u64 betrag) { return n == betrag; },
+                                      [n] {
+                                          const u128 w = GanzeWurzel(n);
+                                          return w * w == n;
+                                      });
     if (D == 0) return false;
     if ((n >> 64) == 0) return Bpsw(TMont64(static_cast<u64>(n)), n, D, steuerung);
     return Bpsw(TMont128(n), n, D, steuerung);
 }
+
 
 bool IstBpswWahrscheinlichPrim(const mpz_class& n, const TSteuerung& steuerung) {
     assert(n > 1 && mpz_odd_p(n.get_mpz_t()));
@@ -297,23 +301,14 @@ bool IstBpswWahrscheinlichPrim(const mpz_class& n, const TSteuerung& steuerung) 
     };
     if (mpz_size(n.get_mpz_t()) > Politik::bpswMontgomeryBisGruppen) return bpsw(TRestGmp(n));
     switch (mpz_size(n.get_mpz_t())) {
-    case 3:
-        return bpsw(TMont<3>(GmpZuLimbs(n)));
-    case 4:
-        return bpsw(TMont<4>(GmpZuLimbs(n)));
-    case 5:
-        return bpsw(TMont<5>(GmpZuLimbs(n)));
-    case 6:
-        return bpsw(TMont<6>(GmpZuLimbs(n)));
-    case 7:
-        return bpsw(TMont<7>(GmpZuLimbs(n)));
-    case 8:
-        return bpsw(TMont<8>(GmpZuLimbs(n)));
-    case 9:
-        return bpsw(TMont<9>(GmpZuLimbs(n)));
-    default:
-        static_assert(Politik::bpswMontgomeryBisGruppen == 10);
-        return bpsw(TMont<10>(GmpZuLimbs(n)));
+    case 3: return bpsw(TMont<3>(GmpZuLimbs(n)));
+    case 4: return bpsw(TMont<4>(GmpZuLimbs(n)));
+    case 5: return bpsw(TMont<5>(GmpZuLimbs(n)));
+    case 6: return bpsw(TMont<6>(GmpZuLimbs(n)));
+    case 7: return bpsw(TMont<7>(GmpZuLimbs(n)));
+    case 8: return bpsw(TMont<8>(GmpZuLimbs(n)));
+    case 9: return bpsw(TMont<9>(GmpZuLimbs(n)));
+    default: static_assert(Politik::bpswMontgomeryBisGruppen == 10); return bpsw(TMont<10>(GmpZuLimbs(n)));
     }
 }
 

@@ -3,6 +3,8 @@
 // Gruppenfeldern von GMP: Produkt und Quadrat über mpn_mul_n bzw. mpn_sqr, die Reduktion je Gruppe ein
 // addmul_1. Gegenüber mpz_mul und mpz_mod spart das die Division und die Verwaltung der mpz-Werte:
 // für die Kurven des ECPP-Abstiegs und seiner Prüfung, und für die Potenzen einer kleinen Basis.
+// (TMont<0> in Montgomery.h rechnet dasselbe in C++ nach CIOS; über zehn Gruppen sind die Schleifen
+// von GMP schneller, siehe Politik::bpswMontgomeryBisGruppen und bench/BEWEISE.md.)
 
 #include <gmpxx.h>
 

@@ -381,19 +381,17 @@ private:
 
     // Die Stufe fand keine Ordnung oder erkannte ihr N als zusammengesetzt.
     void Scheitere(std::unique_lock<std::mutex>& l, TStufe& s, TEcppUrteil u) {
-        if (u == TEcppUrteil::Offen && !s.vollstaendig) { // der Anfang reichte nicht
-            // Hat die vorige Stufe noch einen Fund, der Fermat bestand, ist der billiger als der Rest
-            // der Liste (Hunderte Wurzeln, und oft findet auch er nichts): zurück zu ihm.
-            if (!kette.empty() && kette.back()->herkunft && !kette.back()->herkunft->kandidaten.empty()) {
-                s.entschieden.store(true);
-                GeheZurueckVor(l, kette.back());
-                return;
-            }
+        // Der Anfang reichte nicht: der Rest der Liste, außer die vorige Stufe hat noch einen Fund, der
+        // Fermat bestand. Der ist billiger als der Rest (Hunderte Wurzeln, und oft findet auch er
+        // nichts): dann zurück zu ihm wie unten.
+        const bool ersatzDavor =
+            !kette.empty() && kette.back()->herkunft && !kette.back()->herkunft->kandidaten.empty();
+        if (u == TEcppUrteil::Offen && !s.vollstaendig && !ersatzDavor) {
             s.Vervollstaendige();
             bereit.notify_all();
             return;
         }
-        if ((kette.empty() || mpz_sizeinbase(s.N.get_mpz_t(), 2) >= nachschlagAbBits) &&
+        if (s.vollstaendig && (kette.empty() || mpz_sizeinbase(s.N.get_mpz_t(), 2) >= nachschlagAbBits) &&
             u == TEcppUrteil::Offen && !s.mitNachschlag) {
             // n (oder ein langes N) ohne Ordnung in der Liste: weiter im Nachschlag (die Stufe zählt weiter)
             const std::vector<const TDiskriminante*> nachschlag = Nachschlagreihenfolge(s.N);
