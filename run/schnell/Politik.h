@@ -87,6 +87,17 @@ inline constexpr std::size_t ecppEinThreadBisBits = 400;
 /// schneller; bench/PotenzBench, bench/ECPP.md).
 inline constexpr std::size_t potenzKleinAbBits = 1500;
 inline constexpr std::size_t potenzKleinBisBits = 4600;
+/// Ab dieser Länge wählt der ECPP-Abstieg sein q auch nach der Aussicht der nächsten Stufe: was die
+/// Diskriminanten am Anfang ihrer Reihenfolge im Mittel an Ordnungen geben (Kette.cpp). Bei 1000 Ziffern
+/// fand der Anfang unter einer Aussicht von 60 in 62 % der Stufen nichts, von 60 bis 100 in 35 %, von
+/// 100 bis 150 in 23 %, von 150 bis 300 in 9 %, darüber in 2 % (367 Stufen über sechs Primzahlen). Hat
+/// kein Fund des Bündels die Aussicht ecppAussichtMindestens, prüft die Stufe bis zu ecppAussichtBuendel
+/// weitere Bündel. Bei 1000 Ziffern (13 Primzahlen, je ein Thread) 5 bis 9 % schneller, bei 300 bis 700
+/// Ziffern gleich, bei 100 und 200 Ziffern 4 bis 9 % langsamer (die Aussicht kostet Jacobi-Symbole
+/// und eine Ordnung je Fund): darum erst ab etwa 270 Ziffern (bench/ECPP.md).
+inline constexpr std::size_t ecppAussichtAbBits = 900;
+inline constexpr double ecppAussichtMindestens = 100;
+inline constexpr unsigned ecppAussichtBuendel = 2;
 
 // ---- Der Zerleger (Zerleger.cpp) ----
 /// Unser Sieb neben unseren Kurven von bis Ziffern (zwei gleich lange Faktoren findet das Sieb in

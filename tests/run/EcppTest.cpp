@@ -519,6 +519,11 @@ TEST(EcppZertifikat, ThreadsLiefernGueltigeZertifikate) {
     const mpz_class p = Zufallszahlen::ZufallsPrimzahl(zufall, 90);
     for (unsigned threads : {1u, 2u, 5u})
         PruefeZertifikatMitGp(p, std::to_string(threads) + " Threads", threads);
+    // über 900 Bit wählt der Abstieg auch nach der Aussicht der nächsten Stufe und prüft dafür weitere
+    // Bündel, auch solche, die schnelle Arbeiter schon hinter sich haben
+    const mpz_class lang = Zufallszahlen::ZufallsPrimzahl(zufall, 300);
+    for (unsigned threads : {1u, 5u})
+        PruefeZertifikatMitGp(lang, "300 Ziffern, " + std::to_string(threads) + " Threads", threads);
 }
 
 TEST(EcppKette, SackgasseUndVerboteneQ) {

@@ -1,5 +1,6 @@
 #include "run/schnell/beweis/ecpp/Kette.h"
 
+#include "run/schnell/Politik.h"
 #include "run/schnell/ablauf/Team.h"
 #include "run/schnell/beweis/Primtests.h"
 #include "run/schnell/beweis/ecpp/Diskriminanten.h"
@@ -66,6 +67,24 @@ std::vector<const TDiskriminante*> Anfang(const mpz_class& N, std::vector<long>&
     return r;
 }
 
+// Was die Stufe zu q in ihrem Anfang verspricht: die Ordnungen, die seine Diskriminanten im Mittel geben
+// (je D die Spuren, 2 oder bei −4 vier, mal 2^(t−1)/h, die Wahrscheinlichkeit von 4q = u² + |D|·v² im
+// Hauptgeschlecht). Je kleiner, desto öfter findet der Anfang nichts, und die Stufe geht zurück oder
+// prüft den Rest der Liste (Politik::ecppAussichtMindestens).
+double Aussicht(const mpz_class& q) {
+    std::vector<long> gut;
+    double aussicht = 0;
+    for (const TDiskriminante* d : Anfang(q, gut)) {
+        const double spuren = d->D == -4 ? 4.0 : 2.0;
+        aussicht += spuren * std::ldexp(1.0, static_cast<int>(d->primdiskriminanten.size()) - 1) / d->h;
+    }
+    return aussicht;
+}
+
+bool MitAussicht(const mpz_class& N) {
+    return mpz_sizeinbase(N.get_mpz_t(), 2) >= Politik::ecppAussichtAbBits;
+}
+
 // Nach der Liste der Nachschlag: für n selbst, und ab nachschlagAbBits für jede Stufe, bevor sie
 // zurückgeht (darunter ist der Rückschritt billiger als eine Nullstelle hohen Grades).
 std::vector<const TDiskriminante*> Nachschlagreihenfolge(const mpz_class& N) {
@@ -95,6 +114,7 @@ struct TStufe {
     std::vector<size_t> inArbeit;         ///< die Stellen der Liste, die Arbeiter gerade prüfen
     size_t grenze = SIZE_MAX;             ///< nach dem ersten Fund: bis hierher wird noch geprüft
     std::vector<TEcppAbstieg> kandidaten; ///< was Fermat bestand, nach Bewertung (der billigste zuerst)
+    unsigned verlaengert = 0;             ///< Bündel, die die Stufe der Aussicht wegen weiter prüfte
 
     // Hängt an die Liste, was von der ganzen Reihenfolge fehlt (unter der Sperre des Laufs).
     void Vervollstaendige() {
@@ -176,6 +196,7 @@ TBefund PruefeDiskriminante(const TStufe& stufe, const TDiskriminante& d,
     for (TEcppAbstieg& a : ordnungen) {
         if (stufe.entschieden.load(std::memory_order_relaxed)) return TBefund::Nichts;
         if (IstFermatPseudoprimzahlBasis2(a.q)) {
+            if (MitAussicht(N)) a.aussicht = Aussicht(a.q);
             kandidat = std::move(a);
             return TBefund::Kandidat;
         }
@@ -340,17 +361,38 @@ private:
     }
 
     // Nach einem Fund: ist bis zur Grenze alles geprüft (was darüber noch läuft, verfällt), nimmt die
-    // Stufe das billigste q (Bewertung). Ohne Fund und mit der ganzen Liste geprüft scheitert sie.
+    // Stufe das billigste q (Bewertung), bei langen N das billigste mit genug Aussicht. Hat keines
+    // genug, prüft sie erst noch bis zu ecppAussichtBuendel weitere Bündel (lagen die schon hinter ihr,
+    // weil schnelle Arbeiter einem langsamen vorausliefen, gleich das nächste), dann nimmt sie das
+    // billigste. Ohne Fund und mit der ganzen Liste geprüft scheitert sie.
     void EntscheideStufe(std::unique_lock<std::mutex>& l, const std::shared_ptr<TStufe>& s) {
-        const size_t ende = std::min(s->grenze, s->liste.size());
-        if (s->naechste.load() < ende) return;
-        if (std::any_of(s->inArbeit.begin(), s->inArbeit.end(), [&](size_t i) { return i < ende; })) return;
-        if (!s->kandidaten.empty()) {
-            TEcppAbstieg a = std::move(s->kandidaten.front());
-            s->kandidaten.erase(s->kandidaten.begin());
+        for (;;) {
+            const size_t ende = std::min(s->grenze, s->liste.size());
+            if (s->naechste.load() < ende) return;
+            if (std::any_of(s->inArbeit.begin(), s->inArbeit.end(), [&](size_t i) { return i < ende; })) return;
+            if (s->kandidaten.empty()) {
+                if (s->naechste.load() >= s->liste.size()) Scheitere(l, *s, TEcppUrteil::Offen);
+                return;
+            }
+            auto gewaehlt = s->kandidaten.begin();
+            if (MitAussicht(s->N)) {
+                gewaehlt = std::find_if(s->kandidaten.begin(), s->kandidaten.end(), [](const TEcppAbstieg& a) {
+                    return a.aussicht >= Politik::ecppAussichtMindestens;
+                });
+                if (gewaehlt == s->kandidaten.end()) {
+                    if (s->verlaengert < Politik::ecppAussichtBuendel && ende < s->liste.size()) {
+                        s->grenze = ende + buendel;
+                        ++s->verlaengert;
+                        bereit.notify_all();
+                        continue;
+                    }
+                    gewaehlt = s->kandidaten.begin();
+                }
+            }
+            TEcppAbstieg a = std::move(*gewaehlt);
+            s->kandidaten.erase(gewaehlt);
             NimmKandidat(l, s, std::move(a));
-        } else if (s->naechste.load() >= s->liste.size()) {
-            Scheitere(l, *s, TEcppUrteil::Offen);
+            return;
         }
     }
 
