@@ -94,8 +94,11 @@ inline constexpr std::size_t potenzKleinBisBits = 4600;
 /// kein Fund des Bündels die Aussicht ecppAussichtMindestens, prüft die Stufe bis zu ecppAussichtBuendel
 /// weitere Bündel. Bei 1000 Ziffern (13 Primzahlen, je ein Thread) 5 bis 9 % schneller, bei 300 bis 700
 /// Ziffern gleich, bei 100 und 200 Ziffern 4 bis 9 % langsamer (die Aussicht kostet Jacobi-Symbole
-/// und eine Ordnung je Fund): darum erst ab etwa 270 Ziffern (bench/ECPP.md).
+/// und eine Ordnung je Fund): darum erst ab etwa 270 Ziffern. Und nur auf bis zu ecppAussichtBisThreads
+/// Threads: bei 1000 Ziffern auf zwei Threads 5 % schneller, auf sechs gleich, auf 15 (das Bündel hat
+/// dort 60 Stellen, jede Verlängerung kostet so viel Wartezeit) 16 % langsamer (bench/ECPP.md).
 inline constexpr std::size_t ecppAussichtAbBits = 900;
+inline constexpr unsigned ecppAussichtBisThreads = 8;
 inline constexpr double ecppAussichtMindestens = 100;
 inline constexpr unsigned ecppAussichtBuendel = 2;
 

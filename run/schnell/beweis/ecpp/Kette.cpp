@@ -81,8 +81,10 @@ double Aussicht(const mpz_class& q) {
     return aussicht;
 }
 
-bool MitAussicht(const mpz_class& N) {
-    return mpz_sizeinbase(N.get_mpz_t(), 2) >= Politik::ecppAussichtAbBits;
+// Die Aussicht zählt bei langen N und kleinen Teams (auf vielen Threads ist schon das Bündel groß).
+bool MitAussicht(const mpz_class& N, unsigned threads) {
+    return mpz_sizeinbase(N.get_mpz_t(), 2) >= Politik::ecppAussichtAbBits &&
+           threads <= Politik::ecppAussichtBisThreads;
 }
 
 // Nach der Liste der Nachschlag: für n selbst, und ab nachschlagAbBits für jede Stufe, bevor sie
@@ -115,6 +117,7 @@ struct TStufe {
     size_t grenze = SIZE_MAX;             ///< nach dem ersten Fund: bis hierher wird noch geprüft
     std::vector<TEcppAbstieg> kandidaten; ///< was Fermat bestand, nach Bewertung (der billigste zuerst)
     unsigned verlaengert = 0;             ///< Bündel, die die Stufe der Aussicht wegen weiter prüfte
+    const bool mitAussicht;               ///< die Stufe wählt auch nach der Aussicht (MitAussicht)
 
     // Hängt an die Liste, was von der ganzen Reihenfolge fehlt (unter der Sperre des Laufs).
     void Vervollstaendige() {
@@ -128,8 +131,8 @@ struct TStufe {
 
 private:
     TStufe(const mpz_class& N, std::vector<long> gut, unsigned threads)
-        : N(N), liste(Anfang(N, gut)), wurzeln(N, std::move(gut)), probeteiler(N, ProbeSchranke(N), threads) {
-    }
+        : N(N), liste(Anfang(N, gut)), wurzeln(N, std::move(gut)), probeteiler(N, ProbeSchranke(N), threads),
+          mitAussicht(MitAussicht(N, threads)) {}
 };
 
 enum class TBefund { Nichts, Kandidat, Zusammengesetzt };
@@ -196,7 +199,7 @@ TBefund PruefeDiskriminante(const TStufe& stufe, const TDiskriminante& d,
     for (TEcppAbstieg& a : ordnungen) {
         if (stufe.entschieden.load(std::memory_order_relaxed)) return TBefund::Nichts;
         if (IstFermatPseudoprimzahlBasis2(a.q)) {
-            if (MitAussicht(N)) a.aussicht = Aussicht(a.q);
+            if (stufe.mitAussicht) a.aussicht = Aussicht(a.q);
             kandidat = std::move(a);
             return TBefund::Kandidat;
         }
@@ -375,7 +378,7 @@ private:
                 return;
             }
             auto gewaehlt = s->kandidaten.begin();
-            if (MitAussicht(s->N)) {
+            if (s->mitAussicht) {
                 gewaehlt = std::find_if(s->kandidaten.begin(), s->kandidaten.end(), [](const TEcppAbstieg& a) {
                     return a.aussicht >= Politik::ecppAussichtMindestens;
                 });
