@@ -364,7 +364,7 @@ private:
     }
 
     // Nach einem Fund: ist bis zur Grenze alles geprüft (was darüber noch läuft, verfällt), nimmt die
-    // Stufe das billigste q (Bewertung), bei langen N das billigste mit genug Aussicht. Hat keines
+    // Stufe das billigste q (Bewertung), mit mitAussicht das billigste mit genug Aussicht. Hat keines
     // genug, prüft sie erst noch bis zu ecppAussichtBuendel weitere Bündel (lagen die schon hinter ihr,
     // weil schnelle Arbeiter einem langsamen vorausliefen, gleich das nächste), dann nimmt sie das
     // billigste. Ohne Fund und mit der ganzen Liste geprüft scheitert sie.

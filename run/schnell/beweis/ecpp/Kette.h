@@ -30,7 +30,7 @@ struct TEcppAbstieg {
     long D = 0;
     mpz_class t, s, q; ///< N + 1 − t = s·q
     unsigned grad = 1; ///< Grad des Geschlechterfaktors von D (h/2^(t−1)): was die Nullstelle kostet
-    double aussicht = 0; ///< was der Anfang der Stufe zu q verspricht (nur bei langen N berechnet)
+    double aussicht = 0; ///< was der Anfang der Stufe zu q verspricht (nur bei langen N auf kleinen Teams berechnet)
 };
 
 /// Die nächste Stufe unter N ≥ 2^64 (ungerade, zu 6 teilerfremd): die Diskriminanten in der Reihenfolge
