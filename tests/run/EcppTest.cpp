@@ -519,8 +519,8 @@ TEST(EcppZertifikat, ThreadsLiefernGueltigeZertifikate) {
     const mpz_class p = Zufallszahlen::ZufallsPrimzahl(zufall, 90);
     for (unsigned threads : {1u, 2u, 5u})
         PruefeZertifikatMitGp(p, std::to_string(threads) + " Threads", threads);
-    // über 900 Bit wählt der Abstieg auch nach der Aussicht der nächsten Stufe und prüft dafür weitere
-    // Bündel, auch solche, die schnelle Arbeiter schon hinter sich haben
+    // über 900 Bit wählt der Abstieg auf kleinen Teams auch nach der Aussicht der nächsten Stufe und
+    // prüft dafür, wo kein Fund genug verspricht, weitere Bündel
     const mpz_class lang = Zufallszahlen::ZufallsPrimzahl(zufall, 300);
     for (unsigned threads : {1u, 5u})
         PruefeZertifikatMitGp(lang, "300 Ziffern, " + std::to_string(threads) + " Threads", threads);
